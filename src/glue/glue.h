@@ -1,0 +1,163 @@
+// The archive code: the error latch, the reader, the writer, the transfer of
+// entry bytes and extraction. The file format is in glue/format.h.
+//
+// Everything here is module-level and single-instance: one reader, one
+// writer, one transfer in progress, all on the one thread. Results are 1 (or
+// nonzero) for success and 0 for failure unless a function says otherwise.
+//
+// The error latch: GlueResetErrors(1) arms it. From then on the first failing
+// operation sets GlueError, and every later operation that honours the latch
+// does nothing and fails, so a build reports one error for the whole archive
+// at its end. With the latch disarmed (GlueErrorMask 0) the flag never sets.
+#pragma once
+
+#include <cstdint>
+
+#include "glue/format.h"
+#include "platform/file.h"
+
+// ---------------------------------------------------------------------------
+// Error latch.
+
+extern int GlueError;      // sticky error flag
+extern int GlueErrorMask;  // 0 or 0x7FFF: what a failure stores in GlueError
+// How far the last GlueOpen got: 0 nothing tried (GlueError was set), 1 the
+// file could not be opened, 2 its tail could not be read in full, 3 the tail
+// was read (after a failure: no directory there).
+extern int GlueOpenStage;
+
+// One-time initialisation of the reader's and writer's handles; later calls
+// do nothing. Every archive operation calls it first.
+void GlueInit();
+
+// Clears GlueError and arms the latch (enable != 0) or disarms it.
+void GlueResetErrors(int enable);
+
+// ---------------------------------------------------------------------------
+// Reader.
+
+// Opens a file as an archive (the program's own module file when path is
+// null), closing any archive open before. Returns the reader's handle, or
+// InvalidFile when the file cannot be opened or holds no directory. Honours
+// the latch and sets it on failure. The tail of the file is read with one read
+// of at most 640 bytes; the directory is found by probing 1..16 entries.
+FileHandle GlueOpen(const char* path);
+
+// Closes the reader or the writer, whichever owns the handle (the writer
+// writes its directory first). Any other handle: nothing.
+void GlueClose(FileHandle handle);
+
+// The first entry named `name` (case ignored, at most 16 bytes compared):
+// returned when its kind is among `kinds` (FindData, FindInline), otherwise
+// none, without looking further. Valid until the next GlueOpen.
+const GlueEntry* GlueFind(const char* name, int kinds);
+
+// StoredSize of the data entry of that name, or -1 when there is none.
+int32_t GlueStoredSize(const char* name);
+
+// Copies the inline entry's bytes (0..16) into buffer and stores their number
+// in *length (when given; 0 when not found). 1 when the entry was found.
+int GlueReadInline(const char* name, uint8_t* buffer, int* length);
+
+// 1 when both names are data entries with the same Offset.
+int GlueSameData(const char* name, const char* other);
+
+// Inspection of the open reader, for the tools and the installer.
+FileHandle GlueReaderHandle();
+int GlueEntryCount();                  // Count, from the count byte (0..15)
+int GlueProbedEntries();               // how many entries the probe unscrambled
+int64_t GlueDirectoryOffset();         // file offset where the directory starts
+const GlueEntry* GlueEntryAt(int index);  // 0 = the entry added first
+
+// ---------------------------------------------------------------------------
+// Writer.
+
+// Creates the output archive (closing one still open, directory included).
+// The file gets the program mode (0777 less the umask). Honours the latch.
+FileHandle GlueCreate(const char* path);
+
+// The slot the next entry takes, or -1 when the archive is full (15 entries).
+int GlueFreeSlot();
+
+// Fills the next slot: name, kind from TransferCompress, XOR byte from the
+// low 8 bits of flags, sizes, offset, and the marker position (kept only when
+// nonzero and below the data size, else -1). The count goes into the entry
+// added first.
+void GlueFillEntry(const char* name, TransferFlags flags, int32_t stored_size, int32_t data_size,
+                   uint32_t offset, int32_t marker_position);
+
+// Adds the file at path as entry `name`, through GlueTransfer with flags. A
+// compressed entry added from a file carries XOR byte 0. Files of 2 GiB or
+// more are refused: the format's sizes are signed 32-bit.
+int GlueAddFile(const char* path, const char* name, TransferFlags flags);
+
+// Copies a data entry of the open reader into the writer, applying the flag
+// rules: requests that cannot apply are dropped, the XOR byte comes from the
+// source entry, and the new entry has the form the transfer gave its bytes.
+int GlueCopyEntry(const char* name, TransferFlags flags);
+
+// Adds an inline entry of 0..16 bytes (length clamped). Ignores the latch.
+int GlueAddInline(const char* name, const uint8_t* bytes, int length);
+
+// Copies an inline entry of the reader into the writer.
+int GlueCopyInline(const char* name);
+
+// A second directory entry sharing the data of an existing one of the
+// writer. Nothing is written to the file; a failure leaves the latch alone.
+int GlueAddAlias(const char* new_name, const char* existing_name);
+
+// Renames the first writer entry of that name.
+int GlueRename(const char* old_name, const char* new_name);
+
+// Inspection of the writer, for the tools and tests.
+FileHandle GlueWriterHandle();
+int GlueWriterEntryCount();
+const GlueEntry* GlueWriterSlot(int slot);
+int64_t GlueWriterOffset();
+
+// ---------------------------------------------------------------------------
+// Transfer. The destination is a file or, for a plain copy with
+// TransferToMemory, memory.
+
+struct TransferTarget {
+  FileHandle File = InvalidFile;
+  uint8_t* Memory = nullptr;
+};
+inline TransferTarget ToFile(FileHandle file) { return TransferTarget{file, nullptr}; }
+inline TransferTarget ToMemory(uint8_t* memory) { return TransferTarget{InvalidFile, memory}; }
+
+// Moves *length bytes from the source's current position: expanded
+// (TransferExpand), compressed (TransferCompress) or copied plainly, with the
+// injection hook for TransferInject. Leaves the number of bytes written in
+// *length. Fails when an injection was asked for and the record was not
+// placed whole. TransferExpand wins over TransferCompress.
+int GlueTransfer(FileHandle source, TransferTarget destination, int32_t* length,
+                 TransferFlags flags);
+
+// The plain copy, in blocks of 16384 bytes, with the XOR byte applied before
+// the hook (TransferDescramble, TransferRescramble) and after it (unless
+// TransferDescramble).
+int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
+                TransferFlags flags);
+
+inline constexpr int GlueCopyBlockSize = 16384;
+
+// ---------------------------------------------------------------------------
+// Extraction.
+
+// Opens (path) or closes (null) the file that later extractions append to.
+// With the latch set, does nothing and reports success.
+int GlueSetExtractTarget(const char* path);
+
+// Makes an already open handle the extraction target; the archive code does
+// not close it (GlueSetExtractTarget(nullptr) forgets it).
+void GlueSetExtractHandle(FileHandle handle);
+
+// Writes the data of an entry, unscrambled or expanded, to the extraction
+// target or, without one, to a new file at path. A compressed entry must
+// expand to its DataSize.
+int GlueExtract(const char* name, const char* path);
+
+// Reads a plain entry's data into memory (at most capacity bytes).
+// Compressed entries cannot be read this way and fail.
+int GlueReadToMemory(const char* name, uint8_t* buffer, int32_t capacity);

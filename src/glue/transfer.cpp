@@ -1,0 +1,80 @@
+// GlueTransfer: every movement of entry bytes goes through here.
+#include <cstring>
+
+#include "glue/glue.h"
+#include "glue/inject.h"
+#include "glue/scramble.h"
+#include "lzhuf/stream.h"
+
+namespace {
+
+uint8_t Block[GlueCopyBlockSize];
+
+}  // namespace
+
+int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
+                TransferFlags flags) {
+  int result = 1;
+  int32_t remaining = *length;
+  *length = 0;
+  if (remaining < 0) {
+    result = 0;
+    remaining = 0;
+  }
+  auto x = static_cast<uint8_t>(flags & TransferXorMask);
+  uint8_t* memory = destination.Memory;
+  while (remaining != 0) {
+    int32_t n = remaining < GlueCopyBlockSize ? remaining : GlueCopyBlockSize;
+    remaining -= n;
+    if (FileRead(source, Block, static_cast<size_t>(n)) != n) {
+      result = 0;
+      break;
+    }
+    if (flags & (TransferDescramble | TransferRescramble)) XorBytes(Block, static_cast<size_t>(n), x);
+    if (DataHook && !DataHook(Block, n)) InjectActive = 0;
+    if (x != 0 && !(flags & TransferDescramble)) XorBytes(Block, static_cast<size_t>(n), x);
+    int64_t written;
+    if (flags & TransferToMemory) {
+      std::memcpy(memory, Block, static_cast<size_t>(n));
+      memory += n;
+      written = n;
+    } else {
+      written = FileWrite(destination.File, Block, static_cast<size_t>(n));
+    }
+    *length += static_cast<int32_t>(written);
+    if (written != n) {
+      result = 0;
+      break;
+    }
+  }
+  InjectionRemaining = 0;
+  if (!RecordPlaced) result = 0;
+  return result;
+}
+
+int GlueTransfer(FileHandle source, TransferTarget destination, int32_t* length,
+                 TransferFlags flags) {
+  int inject = (flags & TransferInject) ? 1 : 0;
+  ReadHookOn = WriteHookOn = InjectActive = inject;
+  RecordPlaced = inject ? 0 : 1;
+  RecordSplit = 0;
+  if (inject) DataHook = InjectRecord;
+
+  int result;
+  if (flags & TransferExpand) {
+    // The expander writes to files only.
+    result = (flags & TransferToMemory) ? 0 : ExpandStream(source, destination.File);
+    *length = StreamBytesWritten;
+  } else if (flags & TransferCompress) {
+    StreamXorByte = static_cast<uint8_t>(flags & TransferXorMask);
+    result = (flags & TransferToMemory) ? 0 : CompressStream(source, destination.File, *length);
+    StreamXorByte = 0;
+    *length = StreamBytesWritten;
+  } else {
+    result = GlueRawCopy(source, destination, length, flags);
+  }
+
+  if (!RecordPlaced) result = 0;
+  DataHook = nullptr;
+  return result;
+}

@@ -1,0 +1,448 @@
+#include "lzhuf/coder.h"
+
+#include <array>
+#include <cstring>
+
+#include "lzhuf/stream.h"
+
+uint32_t LzhufTargetLength;
+
+namespace {
+
+constexpr int N = LzhufRingSize;
+constexpr int F = LzhufMaxMatch;
+constexpr int Nil = N;  // empty link of the search trees
+constexpr int T = LzhufNodes;
+constexpr int R = LzhufRoot;
+
+// ---------------------------------------------------------------------------
+// Position code: the upper 6 bits of a match's distance - 1 get a fixed prefix
+// code of 3..8 bits, the canonical code for these lengths in increasing order
+// of value; the lower 6 bits follow as they are.
+
+constexpr int PositionCodeLength(int upper) {
+  return upper < 1 ? 3 : upper < 4 ? 4 : upper < 12 ? 5 : upper < 24 ? 6 : upper < 48 ? 7 : 8;
+}
+
+struct PositionTables {
+  std::array<uint8_t, 64> Code{};         // code, left-aligned in 8 bits
+  std::array<uint8_t, 64> Length{};       // code length
+  std::array<uint8_t, 256> DecodeUpper{};  // upper bits whose code prefixes this byte
+  std::array<uint8_t, 256> DecodeLength{};
+};
+
+constexpr PositionTables MakePositionTables() {
+  PositionTables t;
+  unsigned code = 0;  // canonical code, grows by one and shifts with the length
+  int length = 3;
+  for (int upper = 0; upper < 64; ++upper) {
+    int want = PositionCodeLength(upper);
+    code <<= (want - length);
+    length = want;
+    t.Code[upper] = static_cast<uint8_t>(code << (8 - length));
+    t.Length[upper] = static_cast<uint8_t>(length);
+    for (int low = 0; low < (1 << (8 - length)); ++low) {
+      t.DecodeUpper[t.Code[upper] | low] = static_cast<uint8_t>(upper);
+      t.DecodeLength[t.Code[upper] | low] = static_cast<uint8_t>(length);
+    }
+    ++code;
+  }
+  return t;
+}
+
+constexpr PositionTables Position = MakePositionTables();
+static_assert(Position.Code[0] == 0x00 && Position.Code[1] == 0x20 && Position.Code[3] == 0x40 &&
+                  Position.Code[4] == 0x50 && Position.Code[63] == 0xFF,
+              "the published position code");
+
+// ---------------------------------------------------------------------------
+// State, with the published array sizes.
+
+uint8_t Ring[N + F - 1];  // 59 bytes past the end mirror positions 0..58
+int16_t MatchPosition;    // distance - 1 of the last insertion's match
+int16_t MatchLength;
+int16_t Left[N + 1];
+int16_t Right[N + 257];  // the last 256 are the roots, one per first byte
+int16_t Parent[N + 1];
+
+uint16_t Frequency[T + 1];     // Frequency[T] is a sentinel fixed at 0xFFFF
+int16_t NodeParent[T + LzhufSymbols];  // the last 314 give each symbol's leaf
+int16_t Child[T];  // >= T: a leaf of symbol value - T; else children value, value + 1
+
+uint32_t PutBuffer;  // pending output bits, right-aligned
+int PutCount;
+uint16_t GetBuffer;  // input bits, left-aligned
+int GetCount;
+
+// ---------------------------------------------------------------------------
+// Search trees.
+
+void InitTrees() {
+  for (int i = N + 1; i <= N + 256; ++i) Right[i] = Nil;
+  for (int i = 0; i < N; ++i) Parent[i] = Nil;
+}
+
+// Inserts the string at r into the tree of its first byte and leaves the
+// longest match (at equal length the nearest) in MatchPosition/MatchLength.
+void InsertNode(int r) {
+  int cmp = 1;
+  const uint8_t* key = &Ring[r];
+  int p = N + 1 + key[0];
+  Right[r] = Left[r] = Nil;
+  MatchLength = 0;
+  for (;;) {
+    if (cmp >= 0) {
+      if (Right[p] != Nil) {
+        p = Right[p];
+      } else {
+        Right[p] = static_cast<int16_t>(r);
+        Parent[r] = static_cast<int16_t>(p);
+        return;
+      }
+    } else {
+      if (Left[p] != Nil) {
+        p = Left[p];
+      } else {
+        Left[p] = static_cast<int16_t>(r);
+        Parent[r] = static_cast<int16_t>(p);
+        return;
+      }
+    }
+    int i = 1;
+    for (; i < F; ++i) {
+      cmp = key[i] - Ring[p + i];
+      if (cmp != 0) break;
+    }
+    if (i > LzhufThreshold) {
+      if (i > MatchLength) {
+        MatchPosition = static_cast<int16_t>(((r - p) & (N - 1)) - 1);
+        MatchLength = static_cast<int16_t>(i);
+        if (MatchLength >= F) break;
+      }
+      if (i == MatchLength) {
+        int c = ((r - p) & (N - 1)) - 1;
+        if (c < MatchPosition) MatchPosition = static_cast<int16_t>(c);
+      }
+    }
+  }
+  // A full-length match: the new string takes the old node's place.
+  Parent[r] = Parent[p];
+  Left[r] = Left[p];
+  Right[r] = Right[p];
+  Parent[Left[p]] = static_cast<int16_t>(r);
+  Parent[Right[p]] = static_cast<int16_t>(r);
+  if (Right[Parent[p]] == p) {
+    Right[Parent[p]] = static_cast<int16_t>(r);
+  } else {
+    Left[Parent[p]] = static_cast<int16_t>(r);
+  }
+  Parent[p] = Nil;
+}
+
+void DeleteNode(int p) {
+  if (Parent[p] == Nil) return;  // not in a tree
+  int q;
+  if (Right[p] == Nil) {
+    q = Left[p];
+  } else if (Left[p] == Nil) {
+    q = Right[p];
+  } else {
+    q = Left[p];
+    if (Right[q] != Nil) {
+      do {
+        q = Right[q];
+      } while (Right[q] != Nil);
+      Right[Parent[q]] = Left[q];
+      Parent[Left[q]] = Parent[q];
+      Left[q] = Left[p];
+      Parent[Left[p]] = static_cast<int16_t>(q);
+    }
+    Right[q] = Right[p];
+    Parent[Right[p]] = static_cast<int16_t>(q);
+  }
+  Parent[q] = Parent[p];
+  if (Right[Parent[p]] == p) {
+    Right[Parent[p]] = static_cast<int16_t>(q);
+  } else {
+    Left[Parent[p]] = static_cast<int16_t>(q);
+  }
+  Parent[p] = Nil;
+}
+
+// ---------------------------------------------------------------------------
+// Adaptive Huffman model.
+
+void StartHuffman() {
+  for (int i = 0; i < LzhufSymbols; ++i) {
+    Frequency[i] = 1;
+    Child[i] = static_cast<int16_t>(i + T);
+    NodeParent[i + T] = static_cast<int16_t>(i);
+  }
+  for (int i = 0, j = LzhufSymbols; j <= R; i += 2, ++j) {
+    Frequency[j] = static_cast<uint16_t>(Frequency[i] + Frequency[i + 1]);
+    Child[j] = static_cast<int16_t>(i);
+    NodeParent[i] = NodeParent[i + 1] = static_cast<int16_t>(j);
+  }
+  Frequency[T] = 0xFFFF;
+  NodeParent[R] = 0;
+}
+
+// Halves the leaf frequencies and rebuilds the tree.
+void Rebuild() {
+  int j = 0;
+  for (int i = 0; i < T; ++i) {
+    if (Child[i] >= T) {
+      Frequency[j] = static_cast<uint16_t>((Frequency[i] + 1) / 2);
+      Child[j] = Child[i];
+      ++j;
+    }
+  }
+  for (int i = 0, node = LzhufSymbols; node < T; i += 2, ++node) {
+    unsigned f = static_cast<unsigned>(Frequency[i]) + Frequency[i + 1];
+    Frequency[node] = static_cast<uint16_t>(f);
+    int k = node - 1;
+    while (f < Frequency[k]) --k;
+    ++k;
+    // Insert the new node at k, moving nodes k .. node-1 up by one.
+    for (int m = node; m > k; --m) {
+      Frequency[m] = Frequency[m - 1];
+      Child[m] = Child[m - 1];
+    }
+    Frequency[k] = static_cast<uint16_t>(f);
+    Child[k] = static_cast<int16_t>(i);
+  }
+  for (int i = 0; i < T; ++i) {
+    int k = Child[i];
+    if (k >= T) {
+      NodeParent[k] = static_cast<int16_t>(i);
+    } else {
+      NodeParent[k] = NodeParent[k + 1] = static_cast<int16_t>(i);
+    }
+  }
+}
+
+// Counts one more occurrence of symbol c and keeps the frequencies in
+// non-decreasing index order by moving nodes.
+void Update(int c) {
+  if (Frequency[R] == LzhufMaxFrequency) Rebuild();
+  c = NodeParent[c + T];
+  do {
+    unsigned k = ++Frequency[c];
+    int l = c + 1;
+    if (k > Frequency[l]) {
+      while (k > Frequency[++l]) {
+      }
+      --l;
+      Frequency[c] = Frequency[l];
+      Frequency[l] = static_cast<uint16_t>(k);
+
+      int i = Child[c];
+      NodeParent[i] = static_cast<int16_t>(l);
+      if (i < T) NodeParent[i + 1] = static_cast<int16_t>(l);
+
+      int j = Child[l];
+      Child[l] = static_cast<int16_t>(i);
+
+      NodeParent[j] = static_cast<int16_t>(c);
+      if (j < T) NodeParent[j + 1] = static_cast<int16_t>(c);
+      Child[c] = static_cast<int16_t>(j);
+
+      c = l;
+    }
+    c = NodeParent[c];
+  } while (c != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Bits.
+
+// Appends the low `count` bits of `bits`, most significant first; whole bytes
+// go out as soon as they are complete.
+void PutBits(int count, uint32_t bits) {
+  while (count > 0) {
+    int take = count > 16 ? 16 : count;
+    count -= take;
+    PutBuffer = (PutBuffer << take) | ((bits >> count) & ((1u << take) - 1));
+    PutCount += take;
+    while (PutCount >= 8) {
+      PutCount -= 8;
+      StreamWriteByte(static_cast<uint8_t>(PutBuffer >> PutCount));
+    }
+  }
+}
+
+void FlushBits() {
+  if (PutCount > 0) StreamWriteByte(static_cast<uint8_t>(PutBuffer << (8 - PutCount)));
+  PutCount = 0;
+}
+
+// The published reader: a 16-bit buffer refilled a byte at a time while it
+// holds 8 bits or fewer. The end value reads as eight zero bits.
+void FillBits() {
+  while (GetCount <= 8) {
+    unsigned byte = StreamReadByte();
+    if (byte == StreamEnd) byte = 0;
+    GetBuffer = static_cast<uint16_t>(GetBuffer | byte << (8 - GetCount));
+    GetCount += 8;
+  }
+}
+
+int GetBit() {
+  FillBits();
+  int bit = GetBuffer >> 15;
+  GetBuffer = static_cast<uint16_t>(GetBuffer << 1);
+  --GetCount;
+  return bit;
+}
+
+unsigned GetByte() {
+  FillBits();
+  unsigned byte = GetBuffer >> 8;
+  GetBuffer = static_cast<uint16_t>(GetBuffer << 8);
+  GetCount -= 8;
+  return byte;
+}
+
+// ---------------------------------------------------------------------------
+// Symbols.
+
+void EncodeChar(int c) {
+  // Walk from the leaf to the root; an odd node is the second child (bit 1).
+  // The bit nearest the root goes out first. A code may exceed 16 bits in a
+  // badly skewed tree, which PutBits takes in pieces.
+  uint64_t code = 0;
+  int length = 0;
+  int k = NodeParent[c + T];
+  do {
+    code |= static_cast<uint64_t>(k & 1) << length;
+    ++length;
+    k = NodeParent[k];
+  } while (k != R);
+  while (length > 32) {
+    length -= 32;
+    PutBits(32, static_cast<uint32_t>(code >> length));
+  }
+  PutBits(length, static_cast<uint32_t>(code));
+  Update(c);
+}
+
+void EncodePosition(unsigned position) {
+  unsigned upper = position >> 6;
+  PutBits(Position.Length[upper], Position.Code[upper] >> (8 - Position.Length[upper]));
+  PutBits(6, position & 0x3F);
+}
+
+int DecodeChar() {
+  unsigned c = static_cast<unsigned>(Child[R]);
+  while (c < static_cast<unsigned>(T)) {
+    c += static_cast<unsigned>(GetBit());
+    c = static_cast<unsigned>(Child[c]);
+  }
+  int symbol = static_cast<int>(c) - T;
+  Update(symbol);
+  return symbol;
+}
+
+unsigned DecodePosition() {
+  unsigned i = GetByte();
+  unsigned upper = static_cast<unsigned>(Position.DecodeUpper[i]) << 6;
+  int extra = Position.DecodeLength[i] - 2;
+  while (extra-- > 0) i = (i << 1) + static_cast<unsigned>(GetBit());
+  return upper | (i & 0x3F);
+}
+
+void ResetRing() {
+  // A fresh ring as the published program starts with: spaces before the
+  // start position, zero bytes from there on (the mirror included).
+  std::memset(Ring, 0, sizeof Ring);
+  std::memset(Ring, LzhufFill, LzhufStart);
+}
+
+}  // namespace
+
+void LzhufResetBits() {
+  PutBuffer = 0;
+  PutCount = 0;
+  GetBuffer = 0;
+  GetCount = 0;
+}
+
+void LzhufEncode() {
+  uint32_t size = WriteSizePrefix();
+  if (size == 0) return;
+  StartHuffman();
+  std::memset(Left, 0, sizeof Left);
+  std::memset(Right, 0, sizeof Right);
+  std::memset(Parent, 0, sizeof Parent);
+  InitTrees();
+  ResetRing();
+  int s = 0;
+  int r = LzhufStart;
+  int len = 0;
+  while (len < F) {
+    unsigned c = StreamReadByte();
+    if (c == StreamEnd) break;
+    Ring[r + len] = static_cast<uint8_t>(c);
+    ++len;
+  }
+  for (int i = 1; i <= F; ++i) InsertNode(r - i);
+  InsertNode(r);
+  do {
+    if (MatchLength > len) MatchLength = static_cast<int16_t>(len);
+    if (MatchLength <= LzhufThreshold) {
+      MatchLength = 1;
+      EncodeChar(Ring[r]);
+    } else {
+      EncodeChar(255 - LzhufThreshold + MatchLength);
+      EncodePosition(static_cast<unsigned>(MatchPosition));
+    }
+    int last = MatchLength;
+    int i = 0;
+    for (; i < last; ++i) {
+      unsigned c = StreamReadByte();
+      if (c == StreamEnd) break;
+      DeleteNode(s);
+      Ring[s] = static_cast<uint8_t>(c);
+      if (s < F - 1) Ring[s + N] = static_cast<uint8_t>(c);
+      s = (s + 1) & (N - 1);
+      r = (r + 1) & (N - 1);
+      InsertNode(r);
+    }
+    while (i++ < last) {
+      DeleteNode(s);
+      s = (s + 1) & (N - 1);
+      r = (r + 1) & (N - 1);
+      if (--len) InsertNode(r);
+    }
+  } while (len > 0);
+  FlushBits();
+}
+
+void LzhufDecode() {
+  uint32_t size = ReadSizePrefix();
+  LzhufTargetLength = size;
+  if (size == 0) return;
+  StartHuffman();
+  ResetRing();
+  int r = LzhufStart;
+  uint32_t count = 0;
+  while (count < LzhufTargetLength) {
+    int c = DecodeChar();
+    if (c < 256) {
+      StreamWriteByte(static_cast<uint8_t>(c));
+      Ring[r] = static_cast<uint8_t>(c);
+      r = (r + 1) & (N - 1);
+      ++count;
+    } else {
+      int from = (r - static_cast<int>(DecodePosition()) - 1) & (N - 1);
+      int length = c - 255 + LzhufThreshold;
+      for (int k = 0; k < length; ++k) {
+        uint8_t byte = Ring[(from + k) & (N - 1)];
+        StreamWriteByte(byte);
+        Ring[r] = byte;
+        r = (r + 1) & (N - 1);
+        ++count;
+      }
+    }
+  }
+}

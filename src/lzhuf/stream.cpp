@@ -1,0 +1,233 @@
+#include "lzhuf/stream.h"
+
+#include <climits>
+
+#include "lzhuf/coder.h"
+#include "platform/bytes.h"
+
+TickHookFunction TickHook;
+BlockReadHookFunction BlockReadHook;
+DataHookFunction DataHook;
+int ReadHookOn;
+int WriteHookOn;
+uint8_t StreamXorByte;
+int32_t StreamBytesWritten;
+int StreamFailed;
+
+namespace {
+
+// How far the coder's bit reader may look past the last coded byte: it keeps
+// up to 16 bits buffered, so at most two bytes beyond the bits it uses.
+constexpr int LookAheadBytes = 2;
+
+enum class Mode { Compressing, Expanding };
+
+Mode CurrentMode;
+FileHandle Source = InvalidFile;
+FileHandle Destination = InvalidFile;
+
+uint8_t In[StreamBlockSize];
+int InCursor;
+int InEnd;
+int BytesPerRead;
+
+uint8_t Out[StreamBlockSize];
+int OutCursor;
+int FlushLimit;
+
+int32_t Remaining;  // compressing: source bytes still to read
+bool EndOfInput;
+int TickCount;
+
+// Expanding: how the stream stops reading. Every data block but the last is
+// exactly StreamBlockSize bytes long, so the first data block that is shorter
+// is the last one: the stream reads nothing more after it, hands the coder
+// exactly that block's payload (whatever else the read brought in belongs to
+// the file, not to the stream) and answers later requests with StreamEnd.
+// The coder may take up to LookAheadBytes of those as look-ahead; a request
+// beyond that means the coded data ran out before the size prefix was
+// reached, and the stream fails instead of inventing bytes.
+bool PrefixBlockRead;
+bool LastBlockRead;
+int EndReads;
+
+void Tick() {
+  if (++TickCount == StreamTickBytes) {
+    TickCount = 0;
+    if (TickHook) TickHook();
+  }
+}
+
+void Fail() {
+  StreamFailed = 1;
+  Remaining = 0;
+  LzhufTargetLength = 0;
+}
+
+bool BlockPasses(int n) {
+  if (n < BlockHeaderSize) return false;
+  if (LoadU16(In) != BlockTag) return false;
+  int length = LoadU16(In + 4);
+  if (length < BlockHeaderSize || length > n) return false;
+  unsigned sum = BlockChecksumSeed;
+  for (int i = BlockHeaderSize; i < length; ++i) sum += In[i];
+  return static_cast<uint16_t>(sum) == LoadU16(In + 2);
+}
+
+// Brings in the next block of source bytes (one system read each time round).
+void Refill() {
+  for (;;) {
+    if (Remaining <= 0 || LastBlockRead) {
+      EndOfInput = true;
+      return;
+    }
+    int64_t got = FileRead(Source, In, static_cast<size_t>(BytesPerRead));
+    int n = got > 0 ? static_cast<int>(got) : 0;
+    if (StreamXorByte != 0) {
+      for (int i = 0; i < n; ++i) In[i] ^= StreamXorByte;
+    }
+    InCursor = 0;
+    InEnd = n;
+    if (CurrentMode == Mode::Compressing) {
+      // Bytes read beyond the source length are not coded, but the hooks see them.
+      if (n > Remaining) InEnd = Remaining;
+      Remaining -= n;
+    }
+    if (ReadHookOn && DataHook) ReadHookOn = DataHook(In, n);
+    if (BlockReadHook) BlockReadHook(n);
+    bool passes = CurrentMode == Mode::Compressing || BlockPasses(n);
+    if (TickHook) TickHook();
+    if (!passes) {
+      Fail();
+      return;
+    }
+    if (n == 0) {
+      // The source ended. Compressing, that is a failure while bytes are
+      // still owed: the size prefix already promised them.
+      if (Remaining > 0) Fail();
+      Remaining = 0;
+      EndOfInput = true;
+      return;
+    }
+    if (CurrentMode == Mode::Expanding) {
+      int length = LoadU16(In + 4);
+      if (!PrefixBlockRead) {
+        PrefixBlockRead = true;
+        if (length != SizePrefixBlockLength) {
+          Fail();
+          return;
+        }
+      } else if (length < StreamBlockSize) {
+        LastBlockRead = true;
+      }
+      InCursor = BlockHeaderSize;
+      InEnd = length;
+    }
+    if (InCursor < InEnd) return;
+  }
+}
+
+void WriteBlock() {
+  int length = OutCursor;
+  if (CurrentMode == Mode::Compressing) {
+    unsigned sum = BlockChecksumSeed;
+    for (int i = BlockHeaderSize; i < length; ++i) sum += Out[i];
+    StoreU16(Out, BlockTag);
+    StoreU16(Out + 2, static_cast<uint16_t>(sum));
+    StoreU16(Out + 4, static_cast<uint16_t>(length));
+  }
+  if (TickHook) TickHook();
+  if (WriteHookOn && DataHook) WriteHookOn = DataHook(Out, length);
+  if (length == 0) return;
+  int64_t written = FileWrite(Destination, Out, static_cast<size_t>(length));
+  if (written > 0) StreamBytesWritten += static_cast<int32_t>(written);
+  if (written != length) Fail();
+}
+
+void Begin(Mode mode, FileHandle source, FileHandle destination) {
+  LzhufResetBits();
+  CurrentMode = mode;
+  Source = source;
+  Destination = destination;
+  StreamBytesWritten = 0;
+  InCursor = InEnd = 0;
+  EndOfInput = false;
+  StreamFailed = 0;
+  TickCount = 0;
+  PrefixBlockRead = false;
+  LastBlockRead = false;
+  EndReads = 0;
+}
+
+}  // namespace
+
+unsigned StreamReadByte() {
+  if (InCursor >= InEnd) {
+    Refill();
+  } else {
+    Tick();
+  }
+  if (EndOfInput || StreamFailed) {
+    if (CurrentMode == Mode::Expanding && !StreamFailed && ++EndReads > LookAheadBytes) Fail();
+    return StreamEnd;
+  }
+  return In[InCursor++];
+}
+
+void StreamWriteByte(unsigned byte) {
+  Out[OutCursor++] = static_cast<uint8_t>(byte);
+  if (OutCursor >= FlushLimit) {
+    WriteBlock();
+    OutCursor = CurrentMode == Mode::Compressing ? BlockHeaderSize : 0;
+  } else {
+    Tick();
+  }
+}
+
+uint32_t WriteSizePrefix() {
+  auto length = static_cast<uint32_t>(Remaining);
+  for (int i = 0; i < 4; ++i) StreamWriteByte((length >> (8 * i)) & 0xFF);
+  FlushLimit = StreamBlockSize;
+  return length;
+}
+
+uint32_t ReadSizePrefix() {
+  uint32_t length = 0;
+  for (int i = 0; i < 4; ++i) length |= (StreamReadByte() & 0xFFu) << (8 * i);
+  BytesPerRead = StreamBlockSize;
+  return StreamFailed ? 0 : length;
+}
+
+int CompressStream(FileHandle source, FileHandle destination, int32_t length) {
+  Begin(Mode::Compressing, source, destination);
+  WriteHookOn = 0;
+  if (length < 0) {
+    ReadHookOn = 0;
+    StreamXorByte = 0;
+    StreamFailed = 1;
+    return 0;
+  }
+  Remaining = length;
+  OutCursor = BlockHeaderSize;
+  FlushLimit = SizePrefixBlockLength;
+  BytesPerRead = StreamBlockSize;
+  LzhufEncode();
+  WriteBlock();
+  ReadHookOn = 0;
+  StreamXorByte = 0;
+  return StreamFailed ? 0 : 1;
+}
+
+int ExpandStream(FileHandle source, FileHandle destination) {
+  Begin(Mode::Expanding, source, destination);
+  ReadHookOn = 0;
+  Remaining = INT32_MAX;
+  OutCursor = 0;
+  FlushLimit = StreamBlockSize;
+  BytesPerRead = SizePrefixBlockLength;
+  LzhufDecode();
+  WriteBlock();
+  WriteHookOn = 0;
+  StreamXorByte = 0;
+  return StreamFailed ? 0 : 1;
+}

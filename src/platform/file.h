@@ -1,0 +1,86 @@
+// Host file services used by the archive code, the block stream and the build.
+//
+// A handle is a POSIX descriptor; InvalidFile means "no file". Reading opens
+// existing regular files only (a folder or a device is "not openable"), so a
+// path can never make a read block on a pipe. Every call retries on EINTR and
+// loops over partial transfers; a short count means end of file or an error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using FileHandle = int;
+inline constexpr FileHandle InvalidFile = -1;
+
+// A file size that cannot be taken. As a signed 32-bit number it is negative,
+// so it makes any running total of sizes negative.
+inline constexpr uint32_t FileSizeUnknown = 0x80000001u;
+
+// Mode of files that are programs (installers, archives): 0777 less the umask.
+inline constexpr unsigned FileModeProgram = 0777;
+// Mode of plain data files: 0666 less the umask.
+inline constexpr unsigned FileModeData = 0666;
+
+// Opens an existing regular file for reading. Others may read and write it.
+FileHandle FileOpenRead(const char* path);
+
+// Creates a file for writing, replacing an existing one (its contents are
+// truncated). mode is reduced by the process umask.
+FileHandle FileCreate(const char* path, unsigned mode = FileModeData);
+
+// Opens an existing file for reading and writing, without truncating it.
+FileHandle FileOpenUpdate(const char* path);
+
+// 1 when the file was closed without an error (a delayed write error shows here).
+int FileClose(FileHandle file);
+
+// Reads up to size bytes; returns the count (0 at end of file), or -1 on error.
+int64_t FileRead(FileHandle file, void* buffer, size_t size);
+
+// Writes size bytes; returns the count written, which is below size only when
+// the system refused the rest (disk full, file-size limit, I/O error).
+int64_t FileWrite(FileHandle file, const void* buffer, size_t size);
+
+enum FileSeekOrigin { SeekStart = 0, SeekCurrent = 1, SeekEnd = 2 };
+
+// Moves the file position; returns the new position or -1.
+int64_t FileSeek(FileHandle file, int64_t offset, FileSeekOrigin origin);
+
+// Size of an open file, or -1 when it cannot be taken.
+int64_t FileSize(FileHandle file);
+
+// Flushes written data to the device; 1 on success.
+int FileSync(FileHandle file);
+
+// 1 when the file was deleted.
+int FileDelete(const char* path);
+
+// Renames, replacing an existing target atomically; 1 on success.
+int FileRename(const char* from, const char* to);
+
+// 1 when both paths name the same existing file (same device and inode).
+// 0 when they differ or either does not exist.
+int FileSameInode(const char* a, const char* b);
+
+// 1 when the path names an existing folder.
+int FileIsFolder(const char* path);
+
+// Free bytes on the file system holding path, or -1 when unknown.
+int64_t FileFreeSpace(const char* path);
+
+// The program's own executable: /proc/self/exe, else argv[0] resolved.
+// Returns an empty text when neither is known. At most 255 characters are
+// kept; a longer path yields an empty text.
+const char* OwnModulePath();
+
+// Records argv[0] for the fallback of OwnModulePath.
+void SetProgramArgv0(const char* argv0);
+
+// Points the "own module" at another file (tests, and tools that read another
+// program's archive); an empty text or null restores the default.
+void SetOwnModulePath(const char* path);
+
+void SleepMilliseconds(unsigned milliseconds);
+
+// errno text of the last failing file call, for messages.
+const char* FileErrorText();

@@ -1,0 +1,27 @@
+#include "stream_helpers.h"
+
+#include "lzhuf/stream.h"
+
+Bytes Compress(const Bytes& data) {
+  ScratchDir dir;
+  WriteAll(dir / "in", data);
+  FileHandle in = FileOpenRead((dir / "in").c_str());
+  FileHandle out = FileCreate((dir / "out").c_str());
+  CompressStream(in, out, static_cast<int32_t>(data.size()));
+  FileClose(in);
+  FileClose(out);
+  return ReadAll(dir / "out");
+}
+
+Expanded Expand(const Bytes& stream) {
+  ScratchDir dir;
+  WriteAll(dir / "in", stream);
+  FileHandle in = FileOpenRead((dir / "in").c_str());
+  FileHandle out = FileCreate((dir / "out").c_str());
+  Expanded e;
+  e.Result = ExpandStream(in, out);
+  FileClose(in);
+  FileClose(out);
+  e.Data = ReadAll(dir / "out");
+  return e;
+}

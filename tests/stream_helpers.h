@@ -1,0 +1,13 @@
+// Compressing and expanding byte vectors through the block stream and real
+// files, as the archive code does.
+#pragma once
+
+#include "support.h"
+
+struct Expanded {
+  int Result = 0;
+  Bytes Data;
+};
+
+Bytes Compress(const Bytes& data);
+Expanded Expand(const Bytes& stream);

@@ -1,0 +1,462 @@
+// lumivert-glue: looks into glue archives (installers made by Lumivert, the
+// program's own archive) and makes new ones, over the same code the program
+// uses. Exit status: 0 success, 1 the file is not an archive, is damaged or
+// an entry cannot be read or written, 2 a usage error.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "glue/glue.h"
+#include "glue/verify.h"
+
+#ifndef LUMIVERT_VERSION
+#define LUMIVERT_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const char* const Usage =
+    "Usage: lumivert-glue COMMAND ...\n"
+    "Looks into glue archives, such as the installers Lumivert writes.\n"
+    "\n"
+    "  list [--json] FILE          the entries, the entry added first first: name, kind\n"
+    "                              (plain, compressed, inline), XOR byte, offset, stored\n"
+    "                              size, data size, marker position, inline bytes in hex\n"
+    "  extract FILE NAME [OUT]     the entry's data, unscrambled or expanded; OUT defaults\n"
+    "                              to the entry's name in the current folder, '-' is\n"
+    "                              standard output\n"
+    "  extract --stored FILE NAME OUT\n"
+    "                              the entry's stored bytes exactly as they lie in the file\n"
+    "  create OUT [--compress|--plain] [--xor N] NAME=PATH ... [--inline NAME=TEXT ...]\n"
+    "                              a new archive, entries in argument order; --compress,\n"
+    "                              --plain and --xor apply to the entries that follow them;\n"
+    "                              the first entry must be a file (NAME=PATH)\n"
+    "  verify FILE                 every data entry lies inside the file and every\n"
+    "                              compressed entry expands to its data size with every\n"
+    "                              block check passing\n"
+    "\n"
+    "  --help                      this text\n"
+    "  --version                   the version\n"
+    "\n"
+    "Exit status: 0 success, 1 not an archive, damaged, or an entry that cannot be read\n"
+    "or written, 2 a usage error.\n";
+
+int Fail(const char* file, const char* reason) {
+  std::fprintf(stderr, "lumivert-glue: %s: %s\n", file, reason);
+  return ExitFailed;
+}
+
+int UsageError(const char* what) {
+  std::fprintf(stderr, "lumivert-glue: %s\nTry 'lumivert-glue --help'.\n", what);
+  return ExitUsage;
+}
+
+// Standard output must have taken everything (a full disk, /dev/full).
+int FinishOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "lumivert-glue: standard output: %s\n", std::strerror(errno));
+    return status == ExitOk ? ExitFailed : status;
+  }
+  return status;
+}
+
+// Opens FILE as an archive and checks its directory; prints the reason when
+// it cannot be used.
+bool OpenArchive(const char* path) {
+  GlueResetErrors(0);
+  if (GlueOpen(path) == InvalidFile) {
+    switch (GlueOpenStage) {
+      case 1: {
+        char reason[200];
+        std::snprintf(reason, sizeof reason, "cannot open (%s)", FileErrorText());
+        Fail(path, reason);
+        break;
+      }
+      case 2:
+        Fail(path, "cannot read the end of the file");
+        break;
+      default:
+        Fail(path, "not an archive (no directory found)");
+        break;
+    }
+    return false;
+  }
+  char reason[GlueReasonSize];
+  if (!GlueVerifyDirectory(reason)) {
+    Fail(path, reason);
+    GlueClose(GlueReaderHandle());
+    return false;
+  }
+  return true;
+}
+
+const char* KindName(const GlueEntry& e) {
+  switch (EntryKind(e)) {
+    case KindPlain:
+      return "plain";
+    case KindCompressed:
+      return "compressed";
+    case KindInline:
+      return "inline";
+    default:
+      return "unknown";
+  }
+}
+
+std::string InlineHex(const GlueEntry& e) {
+  auto length = static_cast<int8_t>(EntryCount(e));
+  if (length < 0 || length > GlueInlineMax) length = 0;
+  std::string hex;
+  char pair[3];
+  for (int i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", EntryInlineData(e)[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+std::string JsonText(const char* text) {
+  std::string out = "\"";
+  for (const char* p = text; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+int List(const std::vector<const char*>& args) {
+  bool json = false;
+  const char* path = nullptr;
+  for (const char* arg : args) {
+    if (std::strcmp(arg, "--json") == 0) {
+      json = true;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      return UsageError("list: unknown option");
+    } else if (path == nullptr) {
+      path = arg;
+    } else {
+      return UsageError("list: one FILE only");
+    }
+  }
+  if (path == nullptr) return UsageError("list: FILE is missing");
+  if (!OpenArchive(path)) return ExitFailed;
+
+  int count = GlueEntryCount();
+  if (json) {
+    std::printf("{\"file\":%s,\"directory_offset\":%lld,\"entries\":[", JsonText(path).c_str(),
+                static_cast<long long>(GlueDirectoryOffset()));
+  } else {
+    std::printf("%s: %d %s, directory at offset %lld\n", path, count,
+                count == 1 ? "entry" : "entries", static_cast<long long>(GlueDirectoryOffset()));
+    std::printf("  %-15s  %-10s  %4s  %10s  %10s  %10s  %8s\n", "NAME", "KIND", "XOR", "OFFSET",
+                "STORED", "DATA", "MARKER");
+  }
+  for (int i = 0; i < count; ++i) {
+    const GlueEntry& e = *GlueEntryAt(i);
+    char raw[GlueNameSize + 1];
+    char name[GlueNameSize + 1];
+    EntryNameText(e, raw);
+    GluePrintableName(e, name);
+    if (json) {
+      std::printf("%s{\"name\":%s,\"kind\":\"%s\"", i ? "," : "", JsonText(raw).c_str(), KindName(e));
+      if (EntryIsInline(e)) {
+        std::printf(",\"inline\":\"%s\"}", InlineHex(e).c_str());
+      } else {
+        std::printf(",\"xor\":%u,\"offset\":%u,\"stored_size\":%d,\"data_size\":%d,\"marker\":%d}",
+                    EntryXorByte(e), EntryOffset(e), EntryStoredSize(e), EntryDataSize(e),
+                    EntryMarkerPosition(e));
+      }
+    } else if (EntryIsInline(e)) {
+      std::printf("  %-15s  %-10s  %4s  %10s  %10s  %10s  %8s  %s\n", name, KindName(e), "-", "-",
+                  "-", "-", "-", InlineHex(e).c_str());
+    } else {
+      std::printf("  %-15s  %-10s  0x%02x  %10u  %10d  %10d  %8d\n", name, KindName(e),
+                  EntryXorByte(e), EntryOffset(e), EntryStoredSize(e), EntryDataSize(e),
+                  EntryMarkerPosition(e));
+    }
+  }
+  if (json) std::printf("]}\n");
+  GlueClose(GlueReaderHandle());
+  return ExitOk;
+}
+
+// A temporary name beside the final one, so a failed write never leaves a
+// half-written file under the name the user asked for.
+std::string TemporaryBeside(const char* path) {
+  return std::string(path) + ".lumivert-" + std::to_string(getpid()) + ".tmp";
+}
+
+int Extract(const std::vector<const char*>& args) {
+  bool stored = false;
+  std::vector<const char*> plain;
+  for (const char* arg : args) {
+    if (std::strcmp(arg, "--stored") == 0) {
+      stored = true;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      return UsageError("extract: unknown option");
+    } else {
+      plain.push_back(arg);
+    }
+  }
+  if (plain.size() < 2 || plain.size() > 3) return UsageError("extract: FILE NAME [OUT]");
+  if (stored && plain.size() != 3) return UsageError("extract --stored: FILE NAME OUT");
+  const char* path = plain[0];
+  const char* name = plain[1];
+  if (!OpenArchive(path)) return ExitFailed;
+
+  const GlueEntry* found = GlueFind(name, FindData | FindInline);
+  if (found == nullptr) {
+    GlueClose(GlueReaderHandle());
+    std::string reason = std::string("no entry named ") + name;
+    return Fail(path, reason.c_str());
+  }
+  GlueEntry entry = *found;
+  char entry_name[GlueNameSize + 1];
+  EntryNameText(entry, entry_name);
+
+  std::string out;
+  if (plain.size() == 3) {
+    out = plain[2];
+  } else {
+    // The output is named after the entry: only a name that stays in the
+    // current folder will do.
+    if (!GlueNameIsSafe(entry_name)) {
+      GlueClose(GlueReaderHandle());
+      char printable[GlueNameSize + 1];
+      GluePrintableName(entry, printable);
+      std::string reason = std::string("entry name '") + printable +
+                           "' is not a safe file name; give OUT";
+      return Fail(path, reason.c_str());
+    }
+    out = entry_name;
+  }
+
+  bool to_stdout = out == "-";
+  std::string temporary = to_stdout ? std::string() : TemporaryBeside(out.c_str());
+  FileHandle destination = to_stdout ? STDOUT_FILENO : FileCreate(temporary.c_str());
+  if (destination == InvalidFile) {
+    GlueClose(GlueReaderHandle());
+    std::string reason = std::string("cannot create (") + FileErrorText() + ")";
+    return Fail(out.c_str(), reason.c_str());
+  }
+
+  int ok;
+  if (stored && EntryIsInline(entry)) {
+    uint8_t bytes[GlueInlineMax];
+    int length = 0;
+    GlueReadInline(entry_name, bytes, &length);
+    ok = FileWrite(destination, bytes, static_cast<size_t>(length)) == length;
+  } else if (stored) {
+    int32_t length = EntryStoredSize(entry);
+    ok = FileSeek(GlueReaderHandle(), EntryOffset(entry), SeekStart) >= 0 &&
+         GlueTransfer(GlueReaderHandle(), ToFile(destination), &length, 0);
+  } else {
+    GlueSetExtractHandle(destination);
+    ok = GlueExtract(entry_name, nullptr);
+    GlueSetExtractTarget(nullptr);
+  }
+  int write_errno = errno;
+  GlueClose(GlueReaderHandle());
+
+  if (!to_stdout) {
+    if (!FileClose(destination)) ok = 0;
+    if (ok && !FileRename(temporary.c_str(), out.c_str())) {
+      FileDelete(temporary.c_str());
+      std::string reason = std::string("cannot write (") + FileErrorText() + ")";
+      return Fail(out.c_str(), reason.c_str());
+    }
+    if (!ok) FileDelete(temporary.c_str());
+  }
+  if (!ok) {
+    char printable[GlueNameSize + 1];
+    GluePrintableName(entry, printable);
+    // A failed write names the output; anything else is the archive's fault.
+    if (write_errno == ENOSPC || write_errno == EFBIG || write_errno == EIO) {
+      std::string reason = std::string("cannot write entry ") + printable + " (" +
+                           std::strerror(write_errno) + ")";
+      return Fail(to_stdout ? "standard output" : out.c_str(), reason.c_str());
+    }
+    std::string reason = std::string("entry ") + printable + ": data damaged or cut short";
+    return Fail(path, reason.c_str());
+  }
+  return ExitOk;
+}
+
+struct CreateItem {
+  std::string Name;
+  std::string Path;    // file entries
+  std::string Text;    // inline entries
+  bool Inline = false;
+  TransferFlags Flags = 0;
+};
+
+bool ParseXor(const char* text, TransferFlags* value) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 0);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 255) return false;
+  *value = static_cast<TransferFlags>(v);
+  return true;
+}
+
+int Create(const std::vector<const char*>& args) {
+  if (args.empty()) return UsageError("create: OUT is missing");
+  const char* out = args[0];
+  if (out[0] == '-') return UsageError("create: OUT comes first");
+  bool compress = false;
+  TransferFlags xor_byte = 0;
+  std::vector<CreateItem> items;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const char* arg = args[i];
+    if (std::strcmp(arg, "--compress") == 0) {
+      compress = true;
+    } else if (std::strcmp(arg, "--plain") == 0) {
+      compress = false;
+    } else if (std::strcmp(arg, "--xor") == 0) {
+      if (i + 1 >= args.size() || !ParseXor(args[i + 1], &xor_byte)) {
+        return UsageError("create: --xor takes a number 0..255");
+      }
+      ++i;
+    } else if (std::strcmp(arg, "--inline") == 0) {
+      if (i + 1 >= args.size()) return UsageError("create: --inline takes NAME=TEXT");
+      const char* spec = args[++i];
+      const char* eq = std::strchr(spec, '=');
+      if (eq == nullptr || eq == spec) return UsageError("create: --inline takes NAME=TEXT");
+      CreateItem item;
+      item.Name.assign(spec, static_cast<size_t>(eq - spec));
+      item.Text = eq + 1;
+      item.Inline = true;
+      if (item.Text.size() > static_cast<size_t>(GlueInlineMax)) {
+        return UsageError("create: an inline text holds at most 16 bytes");
+      }
+      items.push_back(item);
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      return UsageError("create: unknown option");
+    } else {
+      const char* eq = std::strchr(arg, '=');
+      if (eq == nullptr || eq == arg || eq[1] == '\0') {
+        return UsageError("create: entries are NAME=PATH");
+      }
+      CreateItem item;
+      item.Name.assign(arg, static_cast<size_t>(eq - arg));
+      item.Path = eq + 1;
+      item.Flags = (compress ? TransferCompress : 0) | xor_byte;
+      items.push_back(item);
+    }
+  }
+  if (items.empty()) return UsageError("create: no entries given");
+  if (items.size() > static_cast<size_t>(GlueMaxEntries)) {
+    return UsageError("create: an archive holds at most 15 entries");
+  }
+  if (items[0].Inline) return UsageError("create: the first entry must be a file (NAME=PATH)");
+  for (const CreateItem& item : items) {
+    if (item.Name.size() >= static_cast<size_t>(GlueNameSize)) {
+      return UsageError("create: entry names have at most 15 characters");
+    }
+  }
+
+  std::string temporary = TemporaryBeside(out);
+  GlueResetErrors(1);
+  if (GlueCreate(temporary.c_str()) == InvalidFile) {
+    std::string reason = std::string("cannot create (") + FileErrorText() + ")";
+    return Fail(out, reason.c_str());
+  }
+  // Which input failed, for the message: the latch alone does not say.
+  const CreateItem* failed = nullptr;
+  for (const CreateItem& item : items) {
+    int ok;
+    if (item.Inline) {
+      ok = GlueAddInline(item.Name.c_str(), reinterpret_cast<const uint8_t*>(item.Text.data()),
+                         static_cast<int>(item.Text.size()));
+    } else {
+      ok = GlueAddFile(item.Path.c_str(), item.Name.c_str(), item.Flags);
+    }
+    if (!ok) {
+      failed = &item;
+      break;
+    }
+  }
+  int failed_errno = errno;
+  // Closing writes the directory; a failed write sets the latch.
+  GlueClose(GlueWriterHandle());
+  if (failed == nullptr && GlueError == 0 && FileRename(temporary.c_str(), out)) return ExitOk;
+
+  FileDelete(temporary.c_str());
+  if (failed != nullptr && !failed->Inline) {
+    FileHandle probe = FileOpenRead(failed->Path.c_str());
+    if (probe == InvalidFile) {
+      std::string reason = std::string("cannot read (") + FileErrorText() + ")";
+      return Fail(failed->Path.c_str(), reason.c_str());
+    }
+    int64_t size = FileSize(probe);
+    FileClose(probe);
+    if (size > INT32_MAX) return Fail(failed->Path.c_str(), "too large (an entry holds less than 2 GiB)");
+  }
+  std::string reason = std::string("cannot write (") + std::strerror(failed_errno ? failed_errno : EIO) + ")";
+  return Fail(out, reason.c_str());
+}
+
+int Verify(const std::vector<const char*>& args) {
+  if (args.size() != 1 || args[0][0] == '-') return UsageError("verify: FILE");
+  const char* path = args[0];
+  if (!OpenArchive(path)) return ExitFailed;
+  int count = GlueEntryCount();
+  char reason[GlueReasonSize];
+  for (int i = 0; i < count; ++i) {
+    if (!GlueVerifyEntry(i, reason)) {
+      GlueClose(GlueReaderHandle());
+      return Fail(path, reason);
+    }
+  }
+  GlueClose(GlueReaderHandle());
+  std::printf("%s: %d %s, all sound\n", path, count, count == 1 ? "entry" : "entries");
+  return ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    UsageError("a COMMAND is missing");
+    return ExitUsage;
+  }
+  std::string command = argv[1];
+  std::vector<const char*> args(argv + 2, argv + argc);
+  int status;
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(Usage, stdout);
+    status = ExitOk;
+  } else if (command == "--version") {
+    std::printf("lumivert-glue %s\n", LUMIVERT_VERSION);
+    status = ExitOk;
+  } else if (command == "list") {
+    status = List(args);
+  } else if (command == "extract") {
+    status = Extract(args);
+  } else if (command == "create") {
+    status = Create(args);
+  } else if (command == "verify") {
+    status = Verify(args);
+  } else {
+    std::string what = "unknown command '" + command + "'";
+    status = UsageError(what.c_str());
+  }
+  return FinishOutput(status);
+}
