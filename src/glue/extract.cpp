@@ -59,7 +59,7 @@ int GlueExtract(const char* name, const char* path) {
         int length = 0;
         GlueReadInline(name, bytes, &length);
         result = FileWrite(destination, bytes, static_cast<size_t>(length)) == length;
-      } else if (FileSeek(reader, EntryOffset(entry), SeekStart) >= 0) {
+      } else if (GlueStoredBytesInside(entry) && FileSeek(reader, EntryOffset(entry), SeekStart) >= 0) {
         int32_t length = EntryStoredSize(entry);
         bool compressed = EntryKind(entry) != KindPlain;
         TransferFlags flags = compressed ? TransferExpand : EntryXorByte(entry);
@@ -81,7 +81,7 @@ int GlueReadToMemory(const char* name, uint8_t* buffer, int32_t capacity) {
   int result = 0;
   FileHandle reader = GlueReaderHandle();
   const GlueEntry* entry = reader != InvalidFile ? GlueFind(name, FindData) : nullptr;
-  if (entry != nullptr && EntryKind(*entry) == KindPlain &&
+  if (entry != nullptr && EntryKind(*entry) == KindPlain && GlueStoredBytesInside(*entry) &&
       FileSeek(reader, EntryOffset(*entry), SeekStart) >= 0) {
     int32_t length = EntryStoredSize(*entry);
     if (length > capacity) length = capacity;

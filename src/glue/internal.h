@@ -7,6 +7,14 @@
 // latches does.
 void GlueLatchFailure();
 
+#include "glue/format.h"
+
+// 1 when a data entry's stored bytes lie inside the open reader's file,
+// before its directory. A directory is trusted once its probe succeeds; this
+// is the one check every transfer out of the reader makes, so a damaged
+// directory never turns other bytes of the file into an entry's data.
+int GlueStoredBytesInside(const GlueEntry& entry);
+
 // The writer's part of GlueInit and GlueClose.
 void GlueWriterInit();
 void GlueCloseWriter(FileHandle handle);

@@ -145,6 +145,12 @@ int GlueSameData(const char* name, const char* other) {
   return a != nullptr && b != nullptr && EntryOffset(*a) == EntryOffset(*b);
 }
 
+int GlueStoredBytesInside(const GlueEntry& entry) {
+  int32_t stored = EntryStoredSize(entry);
+  return ReaderFile != InvalidFile && stored >= 0 &&
+         static_cast<int64_t>(EntryOffset(entry)) + stored <= DirectoryStart;
+}
+
 FileHandle GlueReaderHandle() { return ReaderFile; }
 int GlueEntryCount() { return ReaderFile != InvalidFile ? Count : 0; }
 int GlueProbedEntries() { return ReaderFile != InvalidFile ? Probed : 0; }

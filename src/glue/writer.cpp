@@ -151,7 +151,7 @@ int GlueCopyEntry(const char* name, TransferFlags flags) {
       if (f & TransferCompress) f = (f & TransferXorClear) | x;
     }
 
-    if (FileSeek(reader, EntryOffset(s), SeekStart) >= 0) {
+    if (GlueStoredBytesInside(s) && FileSeek(reader, EntryOffset(s), SeekStart) >= 0) {
       int32_t length = EntryStoredSize(s);
       result = GlueTransfer(reader, ToFile(WriterFile), &length, f);
       RunningOffset += length;

@@ -8,6 +8,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/tests/archive_helpers.cpp" "tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o.d"
   "/work/main/tests/coder_test.cpp" "tests/CMakeFiles/core_tests.dir/coder_test.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/coder_test.cpp.o.d"
   "/work/main/tests/inject_test.cpp" "tests/CMakeFiles/core_tests.dir/inject_test.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/inject_test.cpp.o.d"
   "/work/main/tests/reader_test.cpp" "tests/CMakeFiles/core_tests.dir/reader_test.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/reader_test.cpp.o.d"

@@ -1,4 +1,6 @@
 file(REMOVE_RECURSE
+  "CMakeFiles/core_tests.dir/archive_helpers.cpp.o"
+  "CMakeFiles/core_tests.dir/archive_helpers.cpp.o.d"
   "CMakeFiles/core_tests.dir/coder_test.cpp.o"
   "CMakeFiles/core_tests.dir/coder_test.cpp.o.d"
   "CMakeFiles/core_tests.dir/inject_test.cpp.o"

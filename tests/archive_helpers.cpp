@@ -1,0 +1,51 @@
+#include "archive_helpers.h"
+
+#include <cstring>
+
+#include "glue/glue.h"
+#include "glue/scramble.h"
+
+GlueEntry MakeEntry(const char* name, uint8_t kind, uint8_t xor_byte, uint32_t offset, int32_t stored,
+                    int32_t data, int32_t marker) {
+  GlueEntry e{};
+  SetEntryName(e, name);
+  e.Bytes[EntryKindField] = kind;
+  e.Bytes[EntryXorField] = xor_byte;
+  StoreU32(e.Bytes + EntryOffsetField, offset);
+  StoreI32(e.Bytes + EntryStoredSizeField, stored);
+  StoreI32(e.Bytes + EntryDataSizeField, data);
+  StoreI32(e.Bytes + EntryMarkerField, marker);
+  e.Bytes[EntrySizeField] = GlueEntrySize;
+  StoreU32(e.Bytes + EntryMagicField, GlueMagic);
+  return e;
+}
+
+GlueEntry MakeInline(const char* name, const Bytes& bytes, uint8_t length_byte) {
+  GlueEntry e = MakeEntry(name, KindInline, 0, 0, 0, 0);
+  e.Bytes[EntryCountField] = length_byte;
+  std::memcpy(e.Bytes + EntryInlineField, bytes.data(), std::min<size_t>(bytes.size(), 16));
+  return e;
+}
+
+void WriteRawArchive(const std::string& path, const Bytes& body, std::vector<GlueEntry> entries,
+                     int count) {
+  entries[0].Bytes[EntryCountField] =
+      static_cast<uint8_t>(count >= 0 ? count : static_cast<int>(entries.size()));
+  Bytes directory;
+  for (size_t k = entries.size(); k-- > 0;) {
+    directory.insert(directory.end(), entries[k].Bytes, entries[k].Bytes + GlueEntrySize);
+  }
+  Pc1SetKey(DirectoryKey);
+  Pc1Transform(directory.data(), directory.size(), 1);
+  Bytes file = body;
+  file.insert(file.end(), directory.begin(), directory.end());
+  WriteAll(path, file);
+}
+
+void ResetGlue() {
+  GlueResetErrors(0);
+  GlueClose(GlueReaderHandle());
+  GlueClose(GlueWriterHandle());
+  GlueSetExtractTarget(nullptr);
+  GlueResetErrors(1);
+}
