@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "datagen.h"
 
 // A fresh folder under the build's temporary area, removed at destruction.
 class ScratchDir {
@@ -29,9 +29,6 @@ void WriteText(const std::string& path, const std::string& text);
 std::string DataPath(const std::string& name);  // a file under tests/data
 Bytes DataFile(const std::string& name);
 
-// The generator of the reference vectors: the same kind, size and seed give
-// the same bytes as tests/data/gen.py.
-Bytes Generate(const std::string& kind, size_t size, uint32_t seed);
 
 // Joins the payloads of a block stream: the published LZHUF layout.
 Bytes StreamPayload(const Bytes& stream);

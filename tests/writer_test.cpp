@@ -171,7 +171,9 @@ TEST_P(CopyEntry, FollowsTheFlagRules) {
   EXPECT_EQ(EntryXorByte(e), c.Xor);
   EXPECT_EQ(EntryDataSize(e), static_cast<int32_t>(data_.size()));
   EXPECT_EQ(EntryMarkerPosition(e), EntryMarkerPosition(source_entry));
-  if (c.StoredAsSource) EXPECT_EQ(Stored(dir / "out", e), Stored(source, source_entry));
+  if (c.StoredAsSource) {
+    EXPECT_EQ(Stored(dir / "out", e), Stored(source, source_entry));
+  }
   ASSERT_EQ(out.size(), data_.size());
   if (!c.Injected) {
     EXPECT_EQ(out, data_);
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"CompressedExpandedInjected", "COMP", TransferExpand | TransferInject, 1, KindPlain, 0, true,
                  false},
         CopyCase{"ClearInjected", "PLAIN0", TransferInject, 1, KindPlain, 0, true, false}),
-    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(Writer, InlineEntriesClampTheirLength) {
   Bytes twenty = Generate("random", 20, 4);

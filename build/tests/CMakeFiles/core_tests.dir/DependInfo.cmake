@@ -10,6 +10,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/tests/archive_helpers.cpp" "tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o.d"
   "/work/main/tests/coder_test.cpp" "tests/CMakeFiles/core_tests.dir/coder_test.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/coder_test.cpp.o.d"
+  "/work/main/tests/datagen.cpp" "tests/CMakeFiles/core_tests.dir/datagen.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/datagen.cpp.o.d"
   "/work/main/tests/inject_test.cpp" "tests/CMakeFiles/core_tests.dir/inject_test.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/inject_test.cpp.o.d"
   "/work/main/tests/reader_test.cpp" "tests/CMakeFiles/core_tests.dir/reader_test.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/reader_test.cpp.o.d"
   "/work/main/tests/scramble_test.cpp" "tests/CMakeFiles/core_tests.dir/scramble_test.cpp.o" "gcc" "tests/CMakeFiles/core_tests.dir/scramble_test.cpp.o.d"

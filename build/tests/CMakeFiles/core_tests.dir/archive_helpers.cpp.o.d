@@ -125,5 +125,6 @@ tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o: \
  /usr/include/c++/12/bits/vector.tcc /work/main/src/glue/format.h \
  /usr/include/c++/12/cstring /usr/include/string.h /usr/include/strings.h \
  /work/main/src/platform/bytes.h /work/main/tests/support.h \
- /work/main/src/glue/glue.h /work/main/src/platform/file.h \
- /usr/include/c++/12/cstddef /work/main/src/glue/scramble.h
+ /work/main/tests/datagen.h /work/main/src/glue/glue.h \
+ /work/main/src/platform/file.h /usr/include/c++/12/cstddef \
+ /work/main/src/glue/scramble.h

@@ -181,10 +181,24 @@ tests/CMakeFiles/core_tests.dir/support.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/support.cpp.s"
 	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/support.cpp -o CMakeFiles/core_tests.dir/support.cpp.s
 
+tests/CMakeFiles/core_tests.dir/datagen.cpp.o: tests/CMakeFiles/core_tests.dir/flags.make
+tests/CMakeFiles/core_tests.dir/datagen.cpp.o: /work/main/tests/datagen.cpp
+tests/CMakeFiles/core_tests.dir/datagen.cpp.o: tests/CMakeFiles/core_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object tests/CMakeFiles/core_tests.dir/datagen.cpp.o"
+	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/core_tests.dir/datagen.cpp.o -MF CMakeFiles/core_tests.dir/datagen.cpp.o.d -o CMakeFiles/core_tests.dir/datagen.cpp.o -c /work/main/tests/datagen.cpp
+
+tests/CMakeFiles/core_tests.dir/datagen.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/core_tests.dir/datagen.cpp.i"
+	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/datagen.cpp > CMakeFiles/core_tests.dir/datagen.cpp.i
+
+tests/CMakeFiles/core_tests.dir/datagen.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/datagen.cpp.s"
+	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/datagen.cpp -o CMakeFiles/core_tests.dir/datagen.cpp.s
+
 tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o: tests/CMakeFiles/core_tests.dir/flags.make
 tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o: /work/main/tests/stream_helpers.cpp
 tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o: tests/CMakeFiles/core_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o"
 	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o -MF CMakeFiles/core_tests.dir/stream_helpers.cpp.o.d -o CMakeFiles/core_tests.dir/stream_helpers.cpp.o -c /work/main/tests/stream_helpers.cpp
 
 tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.i: cmake_force
@@ -198,7 +212,7 @@ tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.s: cmake_force
 tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o: tests/CMakeFiles/core_tests.dir/flags.make
 tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o: /work/main/tests/archive_helpers.cpp
 tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o: tests/CMakeFiles/core_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o"
 	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o -MF CMakeFiles/core_tests.dir/archive_helpers.cpp.o.d -o CMakeFiles/core_tests.dir/archive_helpers.cpp.o -c /work/main/tests/archive_helpers.cpp
 
 tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.i: cmake_force
@@ -219,6 +233,7 @@ core_tests_OBJECTS = \
 "CMakeFiles/core_tests.dir/transfer_test.cpp.o" \
 "CMakeFiles/core_tests.dir/inject_test.cpp.o" \
 "CMakeFiles/core_tests.dir/support.cpp.o" \
+"CMakeFiles/core_tests.dir/datagen.cpp.o" \
 "CMakeFiles/core_tests.dir/stream_helpers.cpp.o" \
 "CMakeFiles/core_tests.dir/archive_helpers.cpp.o"
 
@@ -233,6 +248,7 @@ tests/core_tests: tests/CMakeFiles/core_tests.dir/writer_test.cpp.o
 tests/core_tests: tests/CMakeFiles/core_tests.dir/transfer_test.cpp.o
 tests/core_tests: tests/CMakeFiles/core_tests.dir/inject_test.cpp.o
 tests/core_tests: tests/CMakeFiles/core_tests.dir/support.cpp.o
+tests/core_tests: tests/CMakeFiles/core_tests.dir/datagen.cpp.o
 tests/core_tests: tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o
 tests/core_tests: tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o
 tests/core_tests: tests/CMakeFiles/core_tests.dir/build.make
@@ -240,7 +256,7 @@ tests/core_tests: liblumivert_core.a
 tests/core_tests: /usr/lib/x86_64-linux-gnu/libgtest_main.a
 tests/core_tests: /usr/lib/x86_64-linux-gnu/libgtest.a
 tests/core_tests: tests/CMakeFiles/core_tests.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Linking CXX executable core_tests"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Linking CXX executable core_tests"
 	cd /work/main/build/tests && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/core_tests.dir/link.txt --verbose=$(VERBOSE)
 	cd /work/main/build/tests && /usr/bin/cmake -D TEST_TARGET=core_tests -D TEST_EXECUTABLE=/work/main/build/tests/core_tests -D TEST_EXECUTOR= -D TEST_WORKING_DIR=/work/main/build/tests -D TEST_EXTRA_ARGS= -D TEST_PROPERTIES= -D TEST_PREFIX= -D TEST_SUFFIX= -D TEST_FILTER= -D NO_PRETTY_TYPES=FALSE -D NO_PRETTY_VALUES=FALSE -D TEST_LIST=core_tests_TESTS -D CTEST_FILE=/work/main/build/tests/core_tests[1]_tests.cmake -D TEST_DISCOVERY_TIMEOUT=60 -D TEST_XML_OUTPUT_DIR= -P /usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake
 

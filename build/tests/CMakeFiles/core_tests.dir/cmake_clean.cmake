@@ -3,6 +3,8 @@ file(REMOVE_RECURSE
   "CMakeFiles/core_tests.dir/archive_helpers.cpp.o.d"
   "CMakeFiles/core_tests.dir/coder_test.cpp.o"
   "CMakeFiles/core_tests.dir/coder_test.cpp.o.d"
+  "CMakeFiles/core_tests.dir/datagen.cpp.o"
+  "CMakeFiles/core_tests.dir/datagen.cpp.o.d"
   "CMakeFiles/core_tests.dir/inject_test.cpp.o"
   "CMakeFiles/core_tests.dir/inject_test.cpp.o.d"
   "CMakeFiles/core_tests.dir/reader_test.cpp.o"

@@ -158,6 +158,7 @@ tests/CMakeFiles/core_tests.dir/archive_helpers.cpp.o: /work/main/tests/archive_
   /usr/include/strings.h \
   /work/main/src/platform/bytes.h \
   /work/main/tests/support.h \
+  /work/main/tests/datagen.h \
   /work/main/src/glue/glue.h \
   /work/main/src/platform/file.h \
   /usr/include/c++/12/cstddef \
@@ -542,7 +543,160 @@ tests/CMakeFiles/core_tests.dir/coder_test.cpp.o: /work/main/tests/coder_test.cp
   /work/main/src/lzhuf/stream.h \
   /work/main/src/platform/file.h \
   /work/main/tests/stream_helpers.h \
-  /work/main/tests/support.h
+  /work/main/tests/support.h \
+  /work/main/tests/datagen.h
+
+tests/CMakeFiles/core_tests.dir/datagen.cpp.o: /work/main/tests/datagen.cpp \
+  /usr/include/stdc-predef.h \
+  /work/main/tests/datagen.h \
+  /usr/include/c++/12/cstdint \
+  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
+  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
+  /usr/include/features.h \
+  /usr/include/features-time64.h \
+  /usr/include/x86_64-linux-gnu/bits/wordsize.h \
+  /usr/include/x86_64-linux-gnu/bits/timesize.h \
+  /usr/include/x86_64-linux-gnu/sys/cdefs.h \
+  /usr/include/x86_64-linux-gnu/bits/long-double.h \
+  /usr/include/x86_64-linux-gnu/gnu/stubs.h \
+  /usr/include/x86_64-linux-gnu/gnu/stubs-64.h \
+  /usr/include/x86_64-linux-gnu/c++/12/bits/cpu_defines.h \
+  /usr/include/c++/12/pstl/pstl_config.h \
+  /usr/lib/gcc/x86_64-linux-gnu/12/include/stdint.h \
+  /usr/include/stdint.h \
+  /usr/include/x86_64-linux-gnu/bits/libc-header-start.h \
+  /usr/include/x86_64-linux-gnu/bits/types.h \
+  /usr/include/x86_64-linux-gnu/bits/typesizes.h \
+  /usr/include/x86_64-linux-gnu/bits/time64.h \
+  /usr/include/x86_64-linux-gnu/bits/wchar.h \
+  /usr/include/x86_64-linux-gnu/bits/stdint-intn.h \
+  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
+  /usr/include/c++/12/string \
+  /usr/include/c++/12/bits/stringfwd.h \
+  /usr/include/c++/12/bits/memoryfwd.h \
+  /usr/include/c++/12/bits/char_traits.h \
+  /usr/include/c++/12/bits/postypes.h \
+  /usr/include/c++/12/cwchar \
+  /usr/include/wchar.h \
+  /usr/include/x86_64-linux-gnu/bits/floatn.h \
+  /usr/include/x86_64-linux-gnu/bits/floatn-common.h \
+  /usr/lib/gcc/x86_64-linux-gnu/12/include/stddef.h \
+  /usr/lib/gcc/x86_64-linux-gnu/12/include/stdarg.h \
+  /usr/include/x86_64-linux-gnu/bits/types/wint_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/mbstate_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/__mbstate_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/__FILE.h \
+  /usr/include/x86_64-linux-gnu/bits/types/FILE.h \
+  /usr/include/x86_64-linux-gnu/bits/types/locale_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/__locale_t.h \
+  /usr/include/c++/12/type_traits \
+  /usr/include/c++/12/compare \
+  /usr/include/c++/12/concepts \
+  /usr/include/c++/12/bits/stl_construct.h \
+  /usr/include/c++/12/new \
+  /usr/include/c++/12/bits/exception.h \
+  /usr/include/c++/12/bits/move.h \
+  /usr/include/c++/12/bits/stl_iterator_base_types.h \
+  /usr/include/c++/12/bits/iterator_concepts.h \
+  /usr/include/c++/12/bits/ptr_traits.h \
+  /usr/include/c++/12/bits/ranges_cmp.h \
+  /usr/include/c++/12/bits/stl_iterator_base_funcs.h \
+  /usr/include/c++/12/bits/concept_check.h \
+  /usr/include/c++/12/debug/assertions.h \
+  /usr/include/c++/12/bits/allocator.h \
+  /usr/include/x86_64-linux-gnu/c++/12/bits/c++allocator.h \
+  /usr/include/c++/12/bits/new_allocator.h \
+  /usr/include/c++/12/bits/functexcept.h \
+  /usr/include/c++/12/bits/exception_defines.h \
+  /usr/include/c++/12/bits/cpp_type_traits.h \
+  /usr/include/c++/12/bits/localefwd.h \
+  /usr/include/x86_64-linux-gnu/c++/12/bits/c++locale.h \
+  /usr/include/c++/12/clocale \
+  /usr/include/locale.h \
+  /usr/include/x86_64-linux-gnu/bits/locale.h \
+  /usr/include/c++/12/iosfwd \
+  /usr/include/c++/12/cctype \
+  /usr/include/ctype.h \
+  /usr/include/x86_64-linux-gnu/bits/endian.h \
+  /usr/include/x86_64-linux-gnu/bits/endianness.h \
+  /usr/include/c++/12/bits/ostream_insert.h \
+  /usr/include/c++/12/bits/cxxabi_forced.h \
+  /usr/include/c++/12/bits/stl_iterator.h \
+  /usr/include/c++/12/ext/type_traits.h \
+  /usr/include/c++/12/bits/stl_function.h \
+  /usr/include/c++/12/backward/binders.h \
+  /usr/include/c++/12/ext/numeric_traits.h \
+  /usr/include/c++/12/bits/stl_algobase.h \
+  /usr/include/c++/12/bits/stl_pair.h \
+  /usr/include/c++/12/bits/utility.h \
+  /usr/include/c++/12/debug/debug.h \
+  /usr/include/c++/12/bits/predefined_ops.h \
+  /usr/include/c++/12/bits/refwrap.h \
+  /usr/include/c++/12/bits/invoke.h \
+  /usr/include/c++/12/bits/range_access.h \
+  /usr/include/c++/12/initializer_list \
+  /usr/include/c++/12/bits/basic_string.h \
+  /usr/include/c++/12/ext/alloc_traits.h \
+  /usr/include/c++/12/bits/alloc_traits.h \
+  /usr/include/c++/12/string_view \
+  /usr/include/c++/12/bits/functional_hash.h \
+  /usr/include/c++/12/bits/hash_bytes.h \
+  /usr/include/c++/12/bits/ranges_base.h \
+  /usr/include/c++/12/bits/max_size_type.h \
+  /usr/include/c++/12/numbers \
+  /usr/include/c++/12/bits/string_view.tcc \
+  /usr/include/c++/12/ext/string_conversions.h \
+  /usr/include/c++/12/cstdlib \
+  /usr/include/stdlib.h \
+  /usr/include/x86_64-linux-gnu/bits/waitflags.h \
+  /usr/include/x86_64-linux-gnu/bits/waitstatus.h \
+  /usr/include/x86_64-linux-gnu/sys/types.h \
+  /usr/include/x86_64-linux-gnu/bits/types/clock_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/clockid_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/time_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/timer_t.h \
+  /usr/include/endian.h \
+  /usr/include/x86_64-linux-gnu/bits/byteswap.h \
+  /usr/include/x86_64-linux-gnu/bits/uintn-identity.h \
+  /usr/include/x86_64-linux-gnu/sys/select.h \
+  /usr/include/x86_64-linux-gnu/bits/select.h \
+  /usr/include/x86_64-linux-gnu/bits/types/sigset_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/__sigset_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/struct_timeval.h \
+  /usr/include/x86_64-linux-gnu/bits/types/struct_timespec.h \
+  /usr/include/x86_64-linux-gnu/bits/pthreadtypes.h \
+  /usr/include/x86_64-linux-gnu/bits/thread-shared-types.h \
+  /usr/include/x86_64-linux-gnu/bits/pthreadtypes-arch.h \
+  /usr/include/x86_64-linux-gnu/bits/atomic_wide_counter.h \
+  /usr/include/x86_64-linux-gnu/bits/struct_mutex.h \
+  /usr/include/x86_64-linux-gnu/bits/struct_rwlock.h \
+  /usr/include/alloca.h \
+  /usr/include/x86_64-linux-gnu/bits/stdlib-bsearch.h \
+  /usr/include/x86_64-linux-gnu/bits/stdlib-float.h \
+  /usr/include/c++/12/bits/std_abs.h \
+  /usr/include/c++/12/cstdio \
+  /usr/include/stdio.h \
+  /usr/include/x86_64-linux-gnu/bits/types/__fpos_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/__fpos64_t.h \
+  /usr/include/x86_64-linux-gnu/bits/types/struct_FILE.h \
+  /usr/include/x86_64-linux-gnu/bits/types/cookie_io_functions_t.h \
+  /usr/include/x86_64-linux-gnu/bits/stdio_lim.h \
+  /usr/include/x86_64-linux-gnu/bits/stdio.h \
+  /usr/include/c++/12/cerrno \
+  /usr/include/errno.h \
+  /usr/include/x86_64-linux-gnu/bits/errno.h \
+  /usr/include/linux/errno.h \
+  /usr/include/x86_64-linux-gnu/asm/errno.h \
+  /usr/include/asm-generic/errno.h \
+  /usr/include/asm-generic/errno-base.h \
+  /usr/include/x86_64-linux-gnu/bits/types/error_t.h \
+  /usr/include/c++/12/bits/charconv.h \
+  /usr/include/c++/12/bits/basic_string.tcc \
+  /usr/include/c++/12/vector \
+  /usr/include/c++/12/bits/stl_uninitialized.h \
+  /usr/include/c++/12/bits/stl_vector.h \
+  /usr/include/c++/12/bits/stl_bvector.h \
+  /usr/include/c++/12/bits/vector.tcc
 
 tests/CMakeFiles/core_tests.dir/inject_test.cpp.o: /work/main/tests/inject_test.cpp \
   /usr/include/stdc-predef.h \
@@ -925,6 +1079,7 @@ tests/CMakeFiles/core_tests.dir/inject_test.cpp.o: /work/main/tests/inject_test.
   /usr/include/c++/12/cstring \
   /work/main/src/platform/bytes.h \
   /work/main/tests/support.h \
+  /work/main/tests/datagen.h \
   /work/main/src/glue/glue.h \
   /work/main/src/platform/file.h \
   /work/main/src/glue/inject.h
@@ -1310,6 +1465,7 @@ tests/CMakeFiles/core_tests.dir/reader_test.cpp.o: /work/main/tests/reader_test.
   /usr/include/c++/12/cstring \
   /work/main/src/platform/bytes.h \
   /work/main/tests/support.h \
+  /work/main/tests/datagen.h \
   /work/main/src/glue/glue.h \
   /work/main/src/platform/file.h
 
@@ -1693,7 +1849,8 @@ tests/CMakeFiles/core_tests.dir/scramble_test.cpp.o: /work/main/tests/scramble_t
   /usr/include/c++/12/cstring \
   /work/main/src/platform/bytes.h \
   /work/main/src/glue/scramble.h \
-  /work/main/tests/support.h
+  /work/main/tests/support.h \
+  /work/main/tests/datagen.h
 
 tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o: /work/main/tests/stream_helpers.cpp \
   /usr/include/stdc-predef.h \
@@ -1847,6 +2004,7 @@ tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o: /work/main/tests/stream_he
   /usr/include/c++/12/bits/stl_vector.h \
   /usr/include/c++/12/bits/stl_bvector.h \
   /usr/include/c++/12/bits/vector.tcc \
+  /work/main/tests/datagen.h \
   /work/main/src/lzhuf/stream.h \
   /work/main/src/platform/file.h \
   /usr/include/c++/12/cstddef
@@ -2231,7 +2389,8 @@ tests/CMakeFiles/core_tests.dir/stream_test.cpp.o: /work/main/tests/stream_test.
   /work/main/src/platform/file.h \
   /work/main/src/platform/bytes.h \
   /work/main/tests/stream_helpers.h \
-  /work/main/tests/support.h
+  /work/main/tests/support.h \
+  /work/main/tests/datagen.h
 
 tests/CMakeFiles/core_tests.dir/support.cpp.o: /work/main/tests/support.cpp \
   /usr/include/stdc-predef.h \
@@ -2384,6 +2543,7 @@ tests/CMakeFiles/core_tests.dir/support.cpp.o: /work/main/tests/support.cpp \
   /usr/include/c++/12/bits/stl_vector.h \
   /usr/include/c++/12/bits/stl_bvector.h \
   /usr/include/c++/12/bits/vector.tcc \
+  /work/main/tests/datagen.h \
   /usr/include/c++/12/filesystem \
   /usr/include/c++/12/bits/fs_fwd.h \
   /usr/include/c++/12/system_error \
@@ -2887,6 +3047,7 @@ tests/CMakeFiles/core_tests.dir/transfer_test.cpp.o: /work/main/tests/transfer_t
   /usr/include/c++/12/cstring \
   /work/main/src/platform/bytes.h \
   /work/main/tests/support.h \
+  /work/main/tests/datagen.h \
   /work/main/src/glue/glue.h \
   /work/main/src/platform/file.h
 
@@ -3271,6 +3432,7 @@ tests/CMakeFiles/core_tests.dir/writer_test.cpp.o: /work/main/tests/writer_test.
   /usr/include/c++/12/cstring \
   /work/main/src/platform/bytes.h \
   /work/main/tests/support.h \
+  /work/main/tests/datagen.h \
   /work/main/src/glue/glue.h \
   /work/main/src/platform/file.h \
   /work/main/src/glue/inject.h \
@@ -3467,6 +3629,12 @@ tests/CMakeFiles/core_tests.dir/writer_test.cpp.o: /work/main/tests/writer_test.
 
 /usr/include/c++/12/istream:
 
+/usr/include/semaphore.h:
+
+/usr/include/x86_64-linux-gnu/bits/types/struct_statx_timestamp.h:
+
+/usr/include/gtest/gtest-message.h:
+
 /usr/include/alloca.h:
 
 /usr/include/c++/12/string:
@@ -3600,6 +3768,8 @@ tests/CMakeFiles/core_tests.dir/writer_test.cpp.o: /work/main/tests/writer_test.
 /usr/include/x86_64-linux-gnu/asm/posix_types_64.h:
 
 /usr/include/x86_64-linux-gnu/bits/cpu-set.h:
+
+/work/main/tests/datagen.h:
 
 /usr/include/x86_64-linux-gnu/bits/types/struct_timeval.h:
 
@@ -3905,12 +4075,6 @@ tests/CMakeFiles/core_tests.dir/writer_test.cpp.o: /work/main/tests/writer_test.
 
 /work/main/src/glue/glue.h:
 
-/usr/include/semaphore.h:
-
-/usr/include/x86_64-linux-gnu/bits/types/struct_statx_timestamp.h:
-
-/usr/include/gtest/gtest-message.h:
-
 /usr/include/x86_64-linux-gnu/bits/signal_ext.h:
 
 /work/main/src/platform/file.h:
@@ -4070,6 +4234,8 @@ tests/CMakeFiles/core_tests.dir/writer_test.cpp.o: /work/main/tests/writer_test.
 /usr/include/x86_64-linux-gnu/bits/posix_opt.h:
 
 /usr/include/x86_64-linux-gnu/bits/environments.h:
+
+/work/main/tests/datagen.cpp:
 
 /usr/include/c++/12/bits/new_allocator.h:
 

@@ -6,5 +6,5 @@ CXX_DEFINES = -DLUMIVERT_TEST_DATA=\"/work/main/tests/data\"
 
 CXX_INCLUDES = -I/work/main/tests -I/work/main/src
 
-CXX_FLAGS = -O2 -g -DNDEBUG -Wall -Wextra -Wpedantic -Wshadow -DGTEST_HAS_PTHREAD=1 -std=c++20
+CXX_FLAGS = -O2 -g -DNDEBUG -Wall -Wextra -Wpedantic -Wshadow -Werror -DGTEST_HAS_PTHREAD=1 -std=c++20
 

@@ -300,4 +300,4 @@ tests/CMakeFiles/core_tests.dir/scramble_test.cpp.o: \
  /usr/include/gtest/gtest_pred_impl.h /usr/include/gtest/gtest_prod.h \
  /work/main/src/glue/format.h /usr/include/c++/12/cstring \
  /work/main/src/platform/bytes.h /work/main/src/glue/scramble.h \
- /work/main/tests/support.h
+ /work/main/tests/support.h /work/main/tests/datagen.h

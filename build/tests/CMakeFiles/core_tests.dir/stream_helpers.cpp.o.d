@@ -122,5 +122,6 @@ tests/CMakeFiles/core_tests.dir/stream_helpers.cpp.o: \
  /usr/include/c++/12/bits/stl_uninitialized.h \
  /usr/include/c++/12/bits/stl_vector.h \
  /usr/include/c++/12/bits/stl_bvector.h \
- /usr/include/c++/12/bits/vector.tcc /work/main/src/lzhuf/stream.h \
- /work/main/src/platform/file.h /usr/include/c++/12/cstddef
+ /usr/include/c++/12/bits/vector.tcc /work/main/tests/datagen.h \
+ /work/main/src/lzhuf/stream.h /work/main/src/platform/file.h \
+ /usr/include/c++/12/cstddef

@@ -300,4 +300,4 @@ tests/CMakeFiles/core_tests.dir/stream_test.cpp.o: \
  /usr/include/gtest/gtest_pred_impl.h /usr/include/gtest/gtest_prod.h \
  /work/main/src/lzhuf/stream.h /work/main/src/platform/file.h \
  /work/main/src/platform/bytes.h /work/main/tests/stream_helpers.h \
- /work/main/tests/support.h
+ /work/main/tests/support.h /work/main/tests/datagen.h

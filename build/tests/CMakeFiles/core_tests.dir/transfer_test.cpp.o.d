@@ -300,5 +300,5 @@ tests/CMakeFiles/core_tests.dir/transfer_test.cpp.o: \
  /usr/include/gtest/gtest_pred_impl.h /usr/include/gtest/gtest_prod.h \
  /work/main/tests/archive_helpers.h /work/main/src/glue/format.h \
  /usr/include/c++/12/cstring /work/main/src/platform/bytes.h \
- /work/main/tests/support.h /work/main/src/glue/glue.h \
- /work/main/src/platform/file.h
+ /work/main/tests/support.h /work/main/tests/datagen.h \
+ /work/main/src/glue/glue.h /work/main/src/platform/file.h

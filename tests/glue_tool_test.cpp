@@ -1,0 +1,174 @@
+// lumivert-glue, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include "archive_helpers.h"
+#include "support.h"
+
+namespace {
+
+const std::string Tool = LUMIVERT_GLUE_TOOL;
+
+CommandResult Glue(const std::string& args) { return RunCommand(Quote(Tool) + " " + args); }
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+class GlueTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteAll(dir / "program", Generate("random", 70000, 1));
+    WriteAll(dir / "movie", Generate("mixed", 120000, 2));
+    WriteAll(dir / "notes", Generate("text", 9000, 3));
+    archive = dir / "out.bin";
+    CommandResult made = Glue("create " + Quote(archive) + " FIRST=" + Quote(dir / "program") +
+                              " --xor 0x5a NOTES=" + Quote(dir / "notes") + " --compress MOVIE=" +
+                              Quote(dir / "movie") + " --inline ICON=lumivert");
+    ASSERT_EQ(made.Status, 0) << made.Err;
+  }
+  ScratchDir dir;
+  std::string archive;
+};
+
+TEST_F(GlueTool, CreateListExtractVerify) {
+  CommandResult list = Glue("list " + Quote(archive));
+  ASSERT_EQ(list.Status, 0) << list.Err;
+  EXPECT_NE(list.Out.find("4 entries"), std::string::npos);
+  EXPECT_LT(list.Out.find("FIRST"), list.Out.find("NOTES"));
+  EXPECT_LT(list.Out.find("NOTES"), list.Out.find("MOVIE"));
+  EXPECT_NE(list.Out.find("6c756d6976657274"), std::string::npos) << "inline bytes in hex";
+
+  for (const char* name : {"FIRST", "NOTES", "MOVIE"}) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    std::string out = dir / ("x-" + lower);
+    CommandResult r = Glue("extract " + Quote(archive) + " " + lower + " " + Quote(out));
+    ASSERT_EQ(r.Status, 0) << name << r.Err;
+    EXPECT_EQ(ReadAll(out), ReadAll(dir / (name == std::string("FIRST") ? "program" : lower == "notes" ? "notes" : "movie")))
+        << name;
+  }
+  CommandResult icon = Glue("extract " + Quote(archive) + " ICON -");
+  EXPECT_EQ(icon.Status, 0);
+  EXPECT_EQ(icon.Out, "lumivert");
+
+  // Without OUT the file takes the entry's name in the current folder.
+  CommandResult here = RunCommand("cd " + Quote(dir.Path()) + " && " + Quote(Tool) + " extract " + Quote(archive) + " movie");
+  EXPECT_EQ(here.Status, 0) << here.Err;
+  EXPECT_EQ(ReadAll(dir / "MOVIE"), ReadAll(dir / "movie"));
+
+  CommandResult verify = Glue("verify " + Quote(archive));
+  EXPECT_EQ(verify.Status, 0) << verify.Err;
+  EXPECT_NE(verify.Out.find("all sound"), std::string::npos);
+}
+
+TEST_F(GlueTool, JsonListParsesBack) {
+  std::string check =
+      "import json,sys; d=json.load(sys.stdin); e=d['entries'];"
+      "assert [x['name'] for x in e]==['FIRST','NOTES','MOVIE','ICON'];"
+      "assert [x['kind'] for x in e]==['plain','plain','compressed','inline'];"
+      "assert e[0]['offset']==0 and e[0]['stored_size']==70000 and e[0]['marker']==-1;"
+      "assert e[1]['xor']==0x5a and e[1]['offset']==70000 and e[1]['data_size']==9000;"
+      "assert e[2]['xor']==0 and e[2]['data_size']==120000 and e[2]['stored_size']<120000;"
+      "assert e[3]['inline']=='6c756d6976657274';"
+      "print('ok')";
+  CommandResult r = RunCommand(Quote(Tool) + " list --json " + Quote(archive) + " | python3 -c " + Quote(check));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "ok\n");
+}
+
+TEST_F(GlueTool, StoredBytesExactlyAsInTheFile) {
+  std::string out = dir / "stored";
+  ASSERT_EQ(Glue("extract --stored " + Quote(archive) + " NOTES " + Quote(out)).Status, 0);
+  Bytes stored = ReadAll(out);
+  Bytes notes = ReadAll(dir / "notes");
+  ASSERT_EQ(stored.size(), notes.size());
+  for (size_t i = 0; i < notes.size(); ++i) ASSERT_EQ(stored[i], notes[i] ^ 0x5A);
+}
+
+TEST_F(GlueTool, DamagedFilesGiveOneLineAndExitOne) {
+  Bytes good = ReadAll(archive);
+  struct Case {
+    const char* What;
+    Bytes File;
+    const char* Command;
+    const char* Reason;
+  };
+  Bytes flipped = good;
+  flipped[70000 + 9000 + 3000] ^= 0x08;  // inside the compressed MOVIE
+  Bytes truncated(good.begin(), good.begin() + 100000);
+  Bytes text(5000, 'x');
+  std::vector<Case> cases = {
+      {"flipped byte", flipped, "verify", "MOVIE"},
+      {"flipped byte", flipped, "extract %s MOVIE " , "MOVIE"},
+      {"truncated", truncated, "verify", "not an archive"},
+      {"truncated", truncated, "list", "not an archive"},
+      {"text", text, "list", "not an archive (no directory found)"},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir / "damaged";
+    WriteAll(path, c.File);
+    std::string command = c.Command;
+    std::string args = command.find("%s") != std::string::npos
+                           ? "extract " + Quote(path) + " MOVIE " + Quote(dir / "damaged.out")
+                           : command + " " + Quote(path);
+    CommandResult r = Glue(args);
+    EXPECT_EQ(r.Status, 1) << c.What << " " << c.Command << ": " << r.Err;
+    EXPECT_EQ(Lines(r.Err), 1) << r.Err;
+    EXPECT_EQ(r.Err.rfind("lumivert-glue: " + path + ": ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(c.Reason), std::string::npos) << r.Err;
+  }
+  EXPECT_FALSE(Exists(dir / "damaged.out")) << "a failed extraction leaves no file";
+
+  CommandResult missing = Glue("list " + Quote(dir / "nowhere"));
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_NE(missing.Err.find("cannot open (No such file or directory)"), std::string::npos) << missing.Err;
+}
+
+TEST_F(GlueTool, UnsafeEntryNamesNeedAnExplicitOutput) {
+  for (const char* name : {"../evil", "a/b", "..", "x\\y"}) {
+    std::string path = dir / "unsafe";
+    WriteRawArchive(path, Bytes(10, 'z'), {MakeEntry(name, KindPlain, 0, 0, 10, 10)});
+    CommandResult r = RunCommand("cd " + Quote(dir.Path()) + " && " + Quote(Tool) + " extract " + Quote(path) + " " +
+                                 Quote(name));
+    EXPECT_EQ(r.Status, 1) << name;
+    EXPECT_NE(r.Err.find("not a safe file name"), std::string::npos) << r.Err;
+    EXPECT_EQ(Glue("extract " + Quote(path) + " " + Quote(name) + " " + Quote(dir / "safe")).Status, 0) << name;
+  }
+  EXPECT_FALSE(Exists(dir.Path() + "/../evil"));
+}
+
+TEST_F(GlueTool, UsageErrorsExitTwo) {
+  for (const std::string& args :
+       {std::string(""), std::string("frobnicate"), std::string("list"), std::string("extract ") + Quote(archive),
+        "create " + Quote(dir / "n") + " --inline A=b X=" + Quote(dir / "notes"),
+        "create " + Quote(dir / "n") + " ABCDEFGHIJKLMNOP=" + Quote(dir / "notes"),
+        "create " + Quote(dir / "n") + " X=" + Quote(dir / "notes") + " --inline A=seventeen-bytes!!",
+        "create " + Quote(dir / "n") + " --xor 300 X=" + Quote(dir / "notes")}) {
+    CommandResult r = Glue(args);
+    EXPECT_EQ(r.Status, 2) << args;
+    EXPECT_NE(r.Err.find("lumivert-glue: "), std::string::npos);
+  }
+  EXPECT_FALSE(Exists(dir / "n"));
+  EXPECT_EQ(Glue("--help").Status, 0);
+  EXPECT_EQ(Glue("--version").Out, "lumivert-glue " LUMIVERT_VERSION_TEXT "\n");
+}
+
+TEST_F(GlueTool, CreateFailsWithoutLeavingAFile) {
+  CommandResult r = Glue("create " + Quote(dir / "new") + " A=" + Quote(dir / "notes") + " B=" + Quote(dir / "missing"));
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find(dir / "missing"), std::string::npos) << r.Err;
+  EXPECT_FALSE(Exists(dir / "new"));
+  // An existing archive under that name is not touched either.
+  Bytes before = ReadAll(archive);
+  EXPECT_EQ(Glue("create " + Quote(archive) + " A=" + Quote(dir / "missing")).Status, 1);
+  EXPECT_EQ(ReadAll(archive), before);
+}
+
+TEST_F(GlueTool, FullDeviceIsAnError) {
+  CommandResult extract = RunCommand(Quote(Tool) + " extract " + Quote(archive) + " MOVIE - >/dev/full");
+  EXPECT_NE(extract.Status, 0);
+  EXPECT_NE(extract.Err.find("No space left on device"), std::string::npos) << extract.Err;
+  CommandResult help = RunCommand(Quote(Tool) + " --help >/dev/full");
+  EXPECT_NE(help.Status, 0);
+  EXPECT_NE(help.Err.find("No space left on device"), std::string::npos) << help.Err;
+}
+
+}  // namespace
