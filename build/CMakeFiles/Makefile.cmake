@@ -49,6 +49,8 @@ set(CMAKE_MAKEFILE_DEPENDS
   "CMakeFiles/3.25.1/CMakeCCompiler.cmake"
   "CMakeFiles/3.25.1/CMakeCXXCompiler.cmake"
   "CMakeFiles/3.25.1/CMakeSystem.cmake"
+  "CMakeFiles/VerifyGlobs.cmake"
+  "CMakeFiles/cmake.verify_globs"
   "/work/main/cmake/Warnings.cmake"
   "/work/main/tests/CMakeLists.txt"
   "/work/main/tools/CMakeLists.txt"
@@ -71,8 +73,10 @@ set(CMAKE_MAKEFILE_PRODUCTS
 # Dependency information for all targets:
 set(CMAKE_DEPEND_INFO_FILES
   "CMakeFiles/lumivert_core.dir/DependInfo.cmake"
+  "CMakeFiles/lumivert_platform.dir/DependInfo.cmake"
   "tools/CMakeFiles/lumivert-glue.dir/DependInfo.cmake"
   "tests/CMakeFiles/core_tests.dir/DependInfo.cmake"
   "tests/CMakeFiles/tool_tests.dir/DependInfo.cmake"
+  "tests/CMakeFiles/ui_tests.dir/DependInfo.cmake"
   "bench/CMakeFiles/stream_bench.dir/DependInfo.cmake"
   )

@@ -6,3 +6,4 @@
 # testing this directory and lists subdirectories to be tested as well.
 include("/work/main/build/tests/core_tests[1]_include.cmake")
 include("/work/main/build/tests/tool_tests[1]_include.cmake")
+include("/work/main/build/tests/ui_tests[1]_include.cmake")

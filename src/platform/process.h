@@ -1,0 +1,21 @@
+// Starting other programs. Never through a shell: a command line is split
+// into arguments by the Windows command-line rules (blanks separate, double
+// quotes group, backslashes escape only before a quote) and the program is
+// spawned detached, found on PATH when its name holds no '/'.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Splits a command line as the Windows runtime does.
+std::vector<std::string> SplitCommandLine(const char* command_line);
+
+// Starts the program of a command line; a value of 32 or more means it was
+// started, 2 that it was not found, below 32 another failure.
+int WinExec(const char* command_line, int show);
+
+// Starts exactly the program at path, with no arguments; same results.
+int StartProgram(const char* path);
+
+// Starts a program with the given arguments (argv[0] first); same results.
+int StartArguments(const std::vector<std::string>& argv);

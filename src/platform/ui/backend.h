@@ -1,0 +1,49 @@
+// What a backend of the ui layer provides: user input, the drawing of the
+// windows the layer keeps, file dialogs, message boxes, the display's answers
+// and other programs' windows. One file per backend; the choice is made once,
+// at start (platform/ui/select.h).
+#pragma once
+
+#include "platform/ui/model.h"
+
+namespace ui::detail {
+
+enum class Change { Text, Style, Geometry, Check, Image, Font, Progress, Visibility, Enabled, FocusMoved, Order };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+
+  // Called when the queue is empty and no window needs painting: waits until
+  // the user does something (the backend posts it into the queue) and
+  // returns true, or returns false when no input can come any more.
+  virtual bool WaitForInput() = 0;
+  // A message was posted; a backend that blocks in its own loop wakes up.
+  virtual void Posted() {}
+
+  virtual void Created(Window&) {}
+  virtual void Changed(Window&, Change) {}
+  virtual void Destroyed(Window&) {}
+
+  virtual int FileDialog(bool save, OPENFILENAME* ofn) = 0;
+  virtual int MessageBox(HWND owner, const char* text, const char* caption) = 0;
+
+  // Runs without a user: message dialogs are written out and return at once.
+  virtual bool MessageDialogsOnConsole() const { return false; }
+  virtual void ConsoleMessage(const char* title, const char* text) { (void)title, (void)text; }
+
+  virtual int ColorDepth() { return 24; }
+  virtual int DesktopWidth() { return 1024; }
+  virtual int DesktopHeight() { return 768; }
+
+  // Other programs' top-level windows, refreshed into the window table
+  // before an enumeration; a command sent to one becomes a close request.
+  virtual void RefreshForeignWindows() {}
+  virtual void CloseForeignWindow(Window&) {}
+};
+
+Backend& CurrentBackend();
+void UseBackend(Backend* backend);
+
+}  // namespace ui::detail

@@ -1,0 +1,418 @@
+// The message queue, dispatch, the dialog manager's defaults and the
+// behaviour of the built-in controls.
+#include <algorithm>
+#include <deque>
+
+#include "platform/ui/backend.h"
+#include "platform/ui/model.h"
+#include "platform/ui/resources.h"
+
+namespace ui::detail {
+
+namespace {
+
+std::deque<MSG> Queue;
+bool QuitPending = false;
+int QuitCode = 0;
+std::vector<std::string> Typed;
+
+HWND PaintCandidate() {
+  for (HWND h : TopLevelsInZOrder()) {
+    Window* w = Find(h);
+    if (w != nullptr && w->NeedsPaint && (w->Style & WS_VISIBLE) &&
+        (w->DialogProc != nullptr || w->WindowProc != nullptr)) {
+      return h;
+    }
+  }
+  return 0;
+}
+
+bool IsPushButton(const Window& w) { return w.WindowKind == Kind::Button; }
+
+int DefaultButtonId(const Window& dialog) {
+  for (HWND child : dialog.Children) {
+    Window* c = Find(child);
+    if (c && c->WindowKind == Kind::Button && (c->Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return c->Id;
+  }
+  return IDOK;
+}
+
+// The first visible child containing a client point, in creation order.
+Window* ChildAt(Window& dialog, int x, int y, bool skip_transparent) {
+  POINT origin = ClientOrigin(dialog);
+  for (HWND child : dialog.Children) {
+    Window* c = Find(child);
+    if (c == nullptr || !(c->Style & WS_VISIBLE)) continue;
+    if (skip_transparent && IsTransparent(*c)) continue;
+    int cx = x + origin.x;
+    int cy = y + origin.y;
+    if (cx >= c->Rect.left && cx < c->Rect.right && cy >= c->Rect.top && cy < c->Rect.bottom) return c;
+  }
+  return nullptr;
+}
+
+// A click makes its window the active one, as a real click does.
+void ActivateByClick(HWND dialog) {
+  if (GetForegroundWindow() == dialog) return;
+  HWND old = GetForegroundWindow();
+  Foreground = dialog;
+  if (Window* d = Find(dialog)) Raise(*d);
+  if (old != 0) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, dialog);
+  SendMessage(dialog, WM_ACTIVATE, WA_CLICKACTIVE, old);
+}
+
+void ClickControl(HWND control) {
+  Window* c = Find(control);
+  if (c == nullptr || !IsWindowVisible(control) || !IsWindowEnabled(control)) return;
+  ActivateByClick(DialogOf(control));
+  c = Find(control);
+  if (c == nullptr || !IsWindowEnabled(control)) return;
+  if (IsFocusable(*c)) SetFocus(control);
+  c = Find(control);
+  if (c == nullptr) return;
+  switch (c->WindowKind) {
+    case Kind::CheckBox:
+      c->Check = c->Check ? 0 : 1;
+      CurrentBackend().Changed(*c, Change::Check);
+      break;
+    case Kind::Radio: {
+      // An automatic radio button clears the others of its group: the run
+      // of sibling radio buttons it belongs to, cut at a WS_GROUP style.
+      Window* parent = Find(c->Parent);
+      if (parent != nullptr) {
+        auto& kids = parent->Children;
+        auto at = std::find(kids.begin(), kids.end(), control);
+        auto first = at;
+        while (first != kids.begin()) {
+          Window* p = Find(*first);
+          if (p && (p->Style & WS_GROUP)) break;
+          Window* prev = Find(*(first - 1));
+          if (prev == nullptr || prev->WindowKind != Kind::Radio) break;
+          --first;
+        }
+        for (auto it = first; it != kids.end(); ++it) {
+          Window* r = Find(*it);
+          if (r == nullptr || r->WindowKind != Kind::Radio) break;
+          if (it != first && (r->Style & WS_GROUP)) break;
+          int want = *it == control ? 1 : 0;
+          if (r->Check != want) {
+            r->Check = want;
+            CurrentBackend().Changed(*r, Change::Check);
+          }
+        }
+      }
+      break;
+    }
+    case Kind::Edit:
+      return;  // a click on an edit only gives it the focus
+    default:
+      break;
+  }
+  SendMessage(c->Parent, WM_COMMAND, MakeWParam(static_cast<unsigned>(c->Id), BN_CLICKED), control);
+}
+
+void SendHelp(HWND dialog, Window* control, POINT screen) {
+  HELPINFO info;
+  info.iCtrlId = control ? control->Id : -1;
+  info.hItemHandle = control ? control->Handle : dialog;
+  info.MousePos = screen;
+  SendMessage(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void HandleInput(const MSG& msg) {
+  switch (msg.message) {
+    case UIM_CLICK:
+      ClickControl(msg.hwnd);
+      break;
+    case UIM_CLICKAT: {
+      Window* d = Find(msg.hwnd);
+      if (d == nullptr) break;
+      int x = static_cast<int16_t>(LowWord(static_cast<uintptr_t>(msg.lParam)));
+      int y = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(msg.lParam)));
+      Window* hit = ChildAt(*d, x, y, true);
+      if (hit != nullptr) {
+        ClickControl(hit->Handle);
+      } else {
+        ActivateByClick(msg.hwnd);
+        SendMessage(msg.hwnd, WM_LBUTTONDOWN, 0, msg.lParam);
+        SendMessage(msg.hwnd, WM_LBUTTONUP, 0, msg.lParam);
+      }
+      break;
+    }
+    case UIM_TYPE: {
+      Window* e = Find(msg.hwnd);
+      if (e == nullptr || !IsWindowEnabled(msg.hwnd) || !IsWindowVisible(msg.hwnd)) break;
+      ActivateByClick(DialogOf(msg.hwnd));
+      SetFocus(msg.hwnd);
+      if (Find(msg.hwnd) && !(e->Style & ES_READONLY)) SetWindowText(msg.hwnd, TypedText(msg.wParam).c_str());
+      break;
+    }
+    case UIM_LEAVE:
+      HandleDialogKey(DialogOf(msg.hwnd), VK_TAB);
+      break;
+    case UIM_HELPCLICK: {
+      Window* d = Find(msg.hwnd);
+      if (d == nullptr) break;
+      int x = static_cast<int16_t>(LowWord(static_cast<uintptr_t>(msg.lParam)));
+      int y = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(msg.lParam)));
+      POINT screen{x, y};
+      ClientToScreen(msg.hwnd, &screen);
+      // Labels and pictures have no help of their own: the point counts.
+      SendHelp(msg.hwnd, ChildAt(*d, x, y, true), screen);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+LRESULT ControlMessage(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case BM_GETCHECK:
+      return w.Check;
+    case BM_SETCHECK:
+      if (w.Check != static_cast<int>(wparam)) {
+        w.Check = static_cast<int>(wparam);
+        CurrentBackend().Changed(w, Change::Check);
+      }
+      return 0;
+    case BM_SETIMAGE: {
+      HANDLE old = w.Image;
+      w.Image = static_cast<HANDLE>(lparam);
+      CurrentBackend().Changed(w, Change::Image);
+      return old;
+    }
+    case WM_SETTEXT:
+      return SetWindowText(w.Handle, reinterpret_cast<const char*>(lparam));
+    case WM_SETFONT:
+      w.Font = static_cast<HFONT>(wparam);
+      CurrentBackend().Changed(w, Change::Font);
+      return 0;
+    case WM_GETFONT:
+      return w.Font;
+    case PBM_SETRANGE: {
+      LRESULT old = MakeLParam(static_cast<unsigned>(w.RangeLow), static_cast<unsigned>(w.RangeHigh));
+      w.RangeLow = static_cast<int>(LowWord(static_cast<uintptr_t>(lparam)));
+      w.RangeHigh = static_cast<int>(HighWord(static_cast<uintptr_t>(lparam)));
+      CurrentBackend().Changed(w, Change::Progress);
+      return old;
+    }
+    case PBM_SETRANGE32:
+      w.RangeLow = static_cast<int>(wparam);
+      w.RangeHigh = static_cast<int>(lparam);
+      CurrentBackend().Changed(w, Change::Progress);
+      return 0;
+    case PBM_SETPOS: {
+      int old = w.Position;
+      w.Position = static_cast<int>(wparam);
+      CurrentBackend().Changed(w, Change::Progress);
+      return old;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string& TypedText(size_t index) { return Typed[index]; }
+
+size_t StoreTypedText(const std::string& text) {
+  Typed.push_back(text);
+  return Typed.size() - 1;
+}
+
+void ResetQueue() {
+  Queue.clear();
+  QuitPending = false;
+  QuitCode = 0;
+  Typed.clear();
+}
+
+bool QueueIsEmpty() { return Queue.empty() && !QuitPending && PaintCandidate() == 0; }
+
+void CommitFocusedEdit(HWND dialog) {
+  Window* f = Find(Focus);
+  if (f != nullptr && f->WindowKind == Kind::Edit && f->Parent == dialog) {
+    SendMessage(dialog, WM_COMMAND, MakeWParam(static_cast<unsigned>(f->Id), EN_KILLFOCUS), f->Handle);
+  }
+}
+
+void HandleDialogKey(HWND dialog, WPARAM key) {
+  Window* d = Find(dialog);
+  if (d == nullptr) return;
+  switch (key) {
+    case VK_ESCAPE:
+      CommitFocusedEdit(dialog);
+      SendMessage(dialog, WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), GetDlgItem(dialog, IDCANCEL));
+      break;
+    case VK_RETURN: {
+      CommitFocusedEdit(dialog);
+      d = Find(dialog);
+      if (d == nullptr) return;
+      Window* f = Find(Focus);
+      int id = (f != nullptr && f->Parent == dialog && IsPushButton(*f)) ? f->Id : DefaultButtonId(*d);
+      HWND button = GetDlgItem(dialog, id);
+      if (button != 0 && (!IsWindowEnabled(button) || !IsWindowVisible(button))) return;
+      SendMessage(dialog, WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), button);
+      break;
+    }
+    case VK_TAB: {
+      std::vector<HWND> stops;
+      for (HWND child : d->Children) {
+        Window* c = Find(child);
+        if (c && (c->Style & WS_TABSTOP) && IsWindowVisible(child) && IsWindowEnabled(child)) stops.push_back(child);
+      }
+      if (stops.empty()) return;
+      auto at = std::find(stops.begin(), stops.end(), Focus);
+      HWND next = (at == stops.end() || at + 1 == stops.end()) ? stops.front() : *(at + 1);
+      SetFocus(next);
+      break;
+    }
+    case VK_F1: {
+      Window* f = Find(Focus);
+      if (f != nullptr && DialogOf(Focus) != dialog) f = nullptr;
+      POINT screen{};
+      if (f != nullptr) screen = POINT{(f->Rect.left + f->Rect.right) / 2, (f->Rect.top + f->Rect.bottom) / 2};
+      SendHelp(dialog, f, screen);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+LRESULT Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Window* w = Find(window);
+  if (w == nullptr) return 0;
+  switch (w->WindowKind) {
+    case Kind::Generic:
+      return w->WindowProc ? w->WindowProc(window, message, wparam, lparam)
+                           : DefWindowProc(window, message, wparam, lparam);
+    case Kind::Foreign:
+      if (message == WM_COMMAND || message == WM_CLOSE) CurrentBackend().CloseForeignWindow(*w);
+      return 0;
+    case Kind::Dialog: {
+      if (message == WM_GETFONT) return w->Font;
+      if (message == WM_SETICON && wparam == ICON_SMALL) {
+        w->SmallIcon = static_cast<HANDLE>(lparam);
+        CurrentBackend().Changed(*w, Change::Image);
+      }
+      INT_PTR handled = w->DialogProc ? w->DialogProc(window, message, wparam, lparam) : 0;
+      w = Find(window);
+      if (w == nullptr || handled) return handled;
+      // The dialog manager's defaults.
+      if (message == WM_SYSCOMMAND && wparam == SC_CLOSE) {
+        CommitFocusedEdit(window);
+        SendMessage(window, WM_CLOSE, 0, 0);
+      } else if (message == WM_CLOSE) {
+        PostMessage(window, WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), GetDlgItem(window, IDCANCEL));
+      } else if (message == DM_GETDEFID) {
+        return MakeLParam(static_cast<unsigned>(DefaultButtonId(*w)), 0x534B);
+      } else if (message == WM_KEYDOWN) {
+        HandleDialogKey(window, wparam);
+      }
+      return 0;
+    }
+    default:
+      if (message == WM_KEYDOWN) {
+        HandleDialogKey(DialogOf(window), wparam);
+        return 0;
+      }
+      return ControlMessage(*w, message, wparam, lparam);
+  }
+}
+
+}  // namespace ui::detail
+
+namespace ui {
+
+using namespace detail;
+
+int PostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (window != 0 && Find(window) == nullptr) return 0;
+  Queue.push_back(MSG{window, message, wparam, lparam});
+  CurrentBackend().Posted();
+  return 1;
+}
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return Deliver(window, message, wparam, lparam);
+}
+
+void PostQuitMessage(int exit_code) {
+  QuitPending = true;
+  QuitCode = exit_code;
+  CurrentBackend().Posted();
+}
+
+int GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/) {
+  for (;;) {
+    if (!Queue.empty()) {
+      *msg = Queue.front();
+      Queue.pop_front();
+      return 1;
+    }
+    if (QuitPending) {
+      QuitPending = false;
+      *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(QuitCode), 0};
+      return 0;
+    }
+    if (HWND paint = PaintCandidate()) {
+      *msg = MSG{paint, WM_PAINT, 0, 0};
+      return 1;
+    }
+    // Nothing waits: the user's turn. When no input can ever come, the run
+    // ends as a quit with a failure code rather than waiting for nothing.
+    if (!CurrentBackend().WaitForInput()) {
+      if (Queue.empty() && !QuitPending) {
+        QuitPending = true;
+        QuitCode = 1;
+      }
+    }
+  }
+}
+
+int PeekMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/, UINT remove) {
+  if (!Queue.empty()) {
+    *msg = Queue.front();
+    if (remove & PM_REMOVE) Queue.pop_front();
+    return 1;
+  }
+  if (HWND paint = PaintCandidate()) {
+    // A paint message stays until the window is painted.
+    *msg = MSG{paint, WM_PAINT, 0, 0};
+    return 1;
+  }
+  if (QuitPending) {
+    *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(QuitCode), 0};
+    if (remove & PM_REMOVE) QuitPending = false;
+    return 1;
+  }
+  return 0;
+}
+
+int TranslateMessage(const MSG* /*msg*/) { return 0; }
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  if (msg->message >= UIM_CLICK && msg->message <= UIM_LEAVE) {
+    HandleInput(*msg);
+    return 0;
+  }
+  if (msg->message == WM_PAINT) {
+    Window* w = Find(msg->hwnd);
+    if (w == nullptr) return 0;
+    w->NeedsPaint = false;  // the default painting validates the window
+  }
+  return Deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+int IsDialogMessage(HWND dialog, MSG* msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN || dialog == 0) return 0;
+  if (DialogOf(msg->hwnd) != dialog) return 0;
+  HandleDialogKey(dialog, msg->wParam);
+  return 1;
+}
+
+}  // namespace ui

@@ -1,0 +1,268 @@
+// The ui layer through its headless backend: the message-queue order, modal
+// dialogs, the dialog manager's keys, the controls' behaviour, the scripted
+// user and its failure report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/headless.h"
+#include "platform/ui/templates.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using namespace ui;
+namespace hl = ui::headless;
+
+const char* const TestTemplates = R"(
+dialog 9001 "Outer" 10 10 200 100
+  style popup caption sysmenu visible
+  font 8 "MS Sans Serif"
+  edit 10 "" 5 5 100 12
+  pushbutton 11 "Inner" 5 30 40 14
+  checkbox 12 "Check" 5 50 60 10
+  radio 13 "One" 80 50 40 10
+  radio 14 "Two" 80 62 40 10
+  radio 15 "Other group" 80 74 40 10 group
+  pushbutton 16 "Disabled" 120 30 40 14 disabled
+  ltext -1 "Label" 120 5 60 9
+end
+dialog 9002 "Inner" 20 20 100 50
+  style popup caption
+  font 8 "MS Sans Serif"
+  defpushbutton 1 "OK" 5 5 40 14
+  pushbutton 21 "End outer" 50 5 40 14
+end
+)";
+
+std::vector<std::string> Log;
+HWND Outer;
+
+INT_PTR InnerProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    Log.push_back("inner init");
+    return 1;
+  }
+  if (message == WM_COMMAND) {
+    Log.push_back("inner command " + std::to_string(LowWord(wparam)));
+    if (LowWord(wparam) == 21) EndDialog(Outer, 77);  // from outside the outer dialog
+    if (LowWord(wparam) == IDOK || LowWord(wparam) == IDCANCEL || LowWord(wparam) == 21) EndDialog(dialog, 5);
+    return 1;
+  }
+  return 0;
+}
+
+INT_PTR OuterProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      Outer = dialog;
+      Log.push_back("outer init");
+      PostMessage(dialog, WM_USER + 50, 1, 0);
+      PostMessage(dialog, WM_USER + 50, 2, 0);
+      return 1;
+    case WM_USER + 50:
+      Log.push_back("posted " + std::to_string(wparam));
+      return 1;
+    case WM_PAINT:
+      Log.push_back("paint");
+      return 0;
+    case WM_LBUTTONDOWN:
+      Log.push_back("background " + std::to_string(LowWord(static_cast<uintptr_t>(lparam))) + "," +
+                    std::to_string(HighWord(static_cast<uintptr_t>(lparam))));
+      return 0;
+    case WM_COMMAND: {
+      unsigned id = LowWord(wparam);
+      unsigned code = HighWord(wparam);
+      if (id == 10) {
+        if (code == EN_KILLFOCUS) {
+          char text[64];
+          GetDlgItemText(dialog, 10, text, sizeof text);
+          Log.push_back(std::string("edit left: ") + text);
+        }
+        return 1;
+      }
+      Log.push_back("command " + std::to_string(id));
+      if (id == 11) Log.push_back("inner returned " + std::to_string(DialogBoxParam(nullptr, 9002, dialog, InnerProc, 0)));
+      if (id == IDCANCEL) EndDialog(dialog, 2);
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+class UiLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hl::Reset();
+    std::string error;
+    ASSERT_TRUE(ui::detail::AddTemplates(TestTemplates, &error)) << error;
+    Log.clear();
+  }
+  INT_PTR RunOuter() { return DialogBoxParam(nullptr, 9001, 0, OuterProc, 0); }
+};
+
+TEST_F(UiLayer, PostedMessagesInOrderThenPaint) {
+  hl::Key(VK_ESCAPE);
+  EXPECT_EQ(RunOuter(), 2);
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  std::vector<std::string> expected = {"outer init", "posted 1", "posted 2", "paint", "command 2"};
+  EXPECT_EQ(Log, expected);
+}
+
+TEST_F(UiLayer, InnerDialogEndsTheOuterFromOutside) {
+  hl::Click(11);
+  hl::Click(21);
+  EXPECT_EQ(RunOuter(), 77);
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  auto at = std::find(Log.begin(), Log.end(), "inner returned 5");
+  EXPECT_NE(at, Log.end());
+}
+
+TEST_F(UiLayer, MissingTemplateReturnsAtOnce) { EXPECT_EQ(DialogBoxParam(nullptr, 4242, 0, OuterProc, 0), -1); }
+
+TEST_F(UiLayer, EditReportsLosingTheFocusBeforeTheClick) {
+  hl::Type(10, "typed");
+  hl::Click(11);
+  hl::Key(VK_ESCAPE);  // closes the inner dialog
+  hl::Key(VK_ESCAPE);
+  RunOuter();
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  auto left = std::find(Log.begin(), Log.end(), "edit left: typed");
+  auto clicked = std::find(Log.begin(), Log.end(), "command 11");
+  ASSERT_NE(left, Log.end());
+  ASSERT_NE(clicked, Log.end());
+  EXPECT_LT(left, clicked);
+}
+
+TEST_F(UiLayer, EscapeAndCloseCommitTheFocusedEditFirst) {
+  for (bool close : {false, true}) {
+    Log.clear();
+    hl::Type(10, "kept");
+    if (close) {
+      hl::Close();
+    } else {
+      hl::Key(VK_ESCAPE);
+    }
+    EXPECT_EQ(RunOuter(), 2);
+    ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+    auto left = std::find(Log.begin(), Log.end(), "edit left: kept");
+    auto cancel = std::find(Log.begin(), Log.end(), "command 2");
+    ASSERT_NE(left, Log.end()) << close;
+    ASSERT_NE(cancel, Log.end()) << close;
+    EXPECT_LT(left, cancel);
+  }
+}
+
+TEST_F(UiLayer, AutomaticButtonsAndDisabledControls) {
+  hl::Click(12);
+  hl::Click(13);
+  hl::Click(14);
+  hl::Click(15);
+  hl::Click(16);  // disabled: nothing happens
+  hl::Then([] {
+    hl::DialogState d = hl::ActiveDialog();
+    EXPECT_EQ(d.Control(12)->Check, 1);
+    EXPECT_EQ(d.Control(13)->Check, 0) << "a radio clears the others of its group";
+    EXPECT_EQ(d.Control(14)->Check, 1);
+    EXPECT_EQ(d.Control(15)->Check, 1) << "the next group is not touched";
+    EXPECT_EQ(d.FocusId, 15);
+  });
+  hl::Key(VK_ESCAPE);
+  RunOuter();
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  EXPECT_EQ(std::count(Log.begin(), Log.end(), "command 16"), 0);
+  EXPECT_EQ(std::count(Log.begin(), Log.end(), "command 14"), 1);
+}
+
+TEST_F(UiLayer, BackgroundClicksCarryClientCoordinates) {
+  // The label is a static: clicks on it go to the dialog.
+  RECT label{120, 5, 180, 14};
+  MapDialogRect(0, &label);
+  hl::ClickAt(label.left + 2, label.top + 2);
+  hl::ClickAt(290, 140);
+  hl::Key(VK_ESCAPE);
+  RunOuter();
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  std::string first = "background " + std::to_string(label.left + 2) + "," + std::to_string(label.top + 2);
+  EXPECT_NE(std::find(Log.begin(), Log.end(), first), Log.end());
+  EXPECT_NE(std::find(Log.begin(), Log.end(), "background 290,140"), Log.end());
+}
+
+TEST_F(UiLayer, GeometryInScreenPixels) {
+  hl::Then([] {
+    hl::DialogState d = hl::ActiveDialog();
+    // 200 x 100 dialog units are 300 x 163 client pixels, plus the frame.
+    EXPECT_EQ(d.Rect.right - d.Rect.left, 300 + 6);
+    EXPECT_EQ(d.Rect.bottom - d.Rect.top, 163 + 22 + 3);
+    EXPECT_EQ(d.Control(11)->Rect.left, 8);  // 5 units
+    EXPECT_EQ(d.Control(11)->Rect.top, 49);  // 30 units
+    RECT r{0, 0, 470, 245};
+    AdjustWindowRect(&r, WS_CAPTION, 0);
+    EXPECT_EQ(r.left, -3);
+    EXPECT_EQ(r.top, -22);
+    EXPECT_EQ(r.right, 473);
+    EXPECT_EQ(r.bottom, 248);
+  });
+  hl::Key(VK_ESCAPE);
+  RunOuter();
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+}
+
+TEST_F(UiLayer, AnExhaustedScriptFailsWithTheStateAndNeverHangs) {
+  hl::Type(10, "half done");
+  INT_PTR result = RunOuter();
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(hl::Failed());
+  std::string report = hl::FailureReport();
+  EXPECT_NE(report.find("ran out"), std::string::npos) << report;
+  EXPECT_NE(report.find("dialog 9001 \"Outer\""), std::string::npos) << report;
+  EXPECT_NE(report.find("half done"), std::string::npos) << report;
+}
+
+TEST_F(UiLayer, ActionsThatCannotBeDoneFail) {
+  hl::Click(999);
+  RunOuter();
+  EXPECT_TRUE(hl::Failed());
+  EXPECT_NE(hl::FailureReport().find("control 999"), std::string::npos) << hl::FailureReport();
+}
+
+TEST_F(UiLayer, ConsoleMessageDialogsReturnAtOnce) {
+  hl::UseConsole(true);
+  testing::internal::CaptureStderr();
+  INT_PTR r = DialogBoxParam(nullptr, 252, 0, nullptr, 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, IDOK);
+  EXPECT_EQ(err, "lumivert: Lumivert: Can't create the installer file.\n");
+  EXPECT_FALSE(hl::Failed());
+}
+
+TEST_F(UiLayer, WindowsInZOrderAndForeignCommands) {
+  hl::AddForeignWindow("Other program", "Xterm");
+  hl::Then([] {
+    HWND top = GetWindow(GetDesktopWindow(), GW_CHILD);
+    char title[64];
+    GetWindowText(top, title, sizeof title);
+    EXPECT_STREQ(title, "Outer") << "the newest window is on top";
+    HWND next = GetWindow(top, GW_HWNDNEXT);
+    GetWindowText(next, title, sizeof title);
+    EXPECT_STREQ(title, "Other program");
+    SendMessage(next, WM_COMMAND, IDCANCEL, 0);
+  });
+  hl::Key(VK_ESCAPE);
+  RunOuter();
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  EXPECT_EQ(hl::ClosedForeignWindows(), std::vector<std::string>({"Other program"}));
+}
+
+TEST_F(UiLayer, TemplateParserReportsTheLine) {
+  std::vector<ui::detail::DialogTemplate> out;
+  std::string error;
+  EXPECT_FALSE(ui::detail::ParseTemplates("dialog 1 \"x\" 0 0 10 10\n  bogus 1 2\nend\n", &out, &error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  EXPECT_NE(ui::detail::FindTemplate(152), nullptr) << "the built-in templates parse";
+  EXPECT_NE(ui::detail::FindTemplate(307), nullptr);
+}
+
+}  // namespace
