@@ -74,6 +74,8 @@ set(CMAKE_MAKEFILE_PRODUCTS
 set(CMAKE_DEPEND_INFO_FILES
   "CMakeFiles/lumivert_core.dir/DependInfo.cmake"
   "CMakeFiles/lumivert_platform.dir/DependInfo.cmake"
+  "CMakeFiles/lumivert_app.dir/DependInfo.cmake"
+  "CMakeFiles/lumivert.dir/DependInfo.cmake"
   "tools/CMakeFiles/lumivert-glue.dir/DependInfo.cmake"
   "tests/CMakeFiles/core_tests.dir/DependInfo.cmake"
   "tests/CMakeFiles/tool_tests.dir/DependInfo.cmake"

@@ -177,12 +177,12 @@ CMakeFiles/lumivert_core.dir/src/glue/scramble.cpp.o: /work/main/src/glue/scramb
   /usr/include/x86_64-linux-gnu/bits/wchar.h \
   /usr/include/x86_64-linux-gnu/bits/stdint-intn.h \
   /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
+  /work/main/src/glue/format.h \
   /usr/include/c++/12/cstring \
   /usr/include/string.h \
   /usr/include/x86_64-linux-gnu/bits/types/locale_t.h \
   /usr/include/x86_64-linux-gnu/bits/types/__locale_t.h \
   /usr/include/strings.h \
-  /work/main/src/glue/format.h \
   /work/main/src/platform/bytes.h
 
 CMakeFiles/lumivert_core.dir/src/glue/transfer.cpp.o: /work/main/src/glue/transfer.cpp \

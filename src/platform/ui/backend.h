@@ -29,6 +29,8 @@ class Backend {
   virtual int FileDialog(bool save, OPENFILENAME* ofn) = 0;
   virtual int MessageBox(HWND owner, const char* text, const char* caption) = 0;
 
+  // Whether somebody can answer the program's windows.
+  virtual bool HasUser() const { return true; }
   // Runs without a user: message dialogs are written out and return at once.
   virtual bool MessageDialogsOnConsole() const { return false; }
   virtual void ConsoleMessage(const char* title, const char* text) { (void)title, (void)text; }

@@ -150,6 +150,7 @@ class Headless final : public Backend {
     return IDOK;
   }
 
+  bool HasUser() const override { return !console_; }
   bool MessageDialogsOnConsole() const override { return console_; }
 
   void ConsoleMessage(const char* title, const char* text) override {

@@ -341,6 +341,7 @@ int AppendMenu(HMENU menu, UINT flags, uintptr_t id, const char* text);
 // Display and system.
 
 int DisplayColorDepth();  // planes x bits per pixel of the display
+int HasUser();            // somebody can answer windows (a display, or a test's script)
 int IsNtFamily();         // this host is not of the NT family; tests may change the answer
 void SetNtFamilyForTesting(int nt);
 

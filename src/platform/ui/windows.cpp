@@ -582,6 +582,7 @@ int NtFamily = 0;
 }
 
 int DisplayColorDepth() { return CurrentBackend().ColorDepth(); }
+int HasUser() { return CurrentBackend().HasUser() ? 1 : 0; }
 int IsNtFamily() { return NtFamily; }
 void SetNtFamilyForTesting(int nt) { NtFamily = nt; }
 

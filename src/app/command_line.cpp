@@ -1,0 +1,100 @@
+#include <cstring>
+
+#include "app/app.h"
+#include "checks/paths.h"
+#include "frame/frame.h"
+#include "settings/settings.h"
+
+std::string CommandLineError;
+
+namespace {
+
+std::string CommandLineText;
+char RefusedOption;
+
+bool EndsWithIgnoringCase(const char* text, const char* ending) {
+  size_t n = std::strlen(text), m = std::strlen(ending);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; ++i) {
+    char a = text[n - m + i], b = ending[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetCommandLine(const char* text) { CommandLineText = text ? text : ""; }
+
+const char* ReadOptionValue(const char* text, char* destination) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  if (*p == '-') return p;  // no value: the destination keeps what it holds
+  const char* start = p;
+  while (*p != '\0' && !(*p == '-' && p > start && p[-1] == ' ')) ++p;
+  const char* end = p;
+  while (end > start && end[-1] == ' ') --end;
+  size_t length = static_cast<size_t>(end - start);
+  // A value longer than its field, or one holding control characters (a line
+  // break would make a new key of the settings file), is refused, never cut.
+  bool controls = false;
+  for (const char* c = start; c < end; ++c) controls |= static_cast<unsigned char>(*c) < 0x20;
+  if (length > static_cast<size_t>(PathMax) || controls) {
+    if (CommandLineError.empty()) {
+      RefusedOption = text[-1];
+      CommandLineError = std::string("the value of option -") + RefusedOption +
+                         (controls ? " holds a control character" : " is longer than 255 characters");
+    }
+    return p;
+  }
+  std::memcpy(destination, start, length);
+  destination[length] = '\0';
+  return p;
+}
+
+int ParseCommandLine() {
+  AutoMode = 0;
+  Settings.ExtraFile[0] = '\0';
+  CommandLineError.clear();
+  const char* p = CommandLineText.c_str();
+  for (;;) {
+    while (*p == ' ') ++p;
+    if (*p != '-') break;
+    char letter = p[1];
+    if (letter == 'a') {
+      AutoMode = 1;
+      p += 2;
+    } else if (letter == 'd') {
+      p += 2;
+    } else if (letter == 'e') {
+      p = ReadOptionValue(p + 2, Settings.ExtraFile);
+    } else if (letter == 'p') {
+      Settings.ProjectorFile[0] = '\0';
+      p = ReadOptionValue(p + 2, Settings.ProjectorFile);
+    } else if (letter == 'q') {
+      AutoMode = 2;
+      Settings.ProjectorFile[0] = '\0';
+      p = ReadOptionValue(p + 2, Settings.ProjectorFile);
+    } else if (letter == 'r') {
+      AutoMode = 2;
+      p += 2;
+    } else {
+      break;  // any other letter, or none: the rest is ignored
+    }
+  }
+  char* projector = Settings.ProjectorFile;
+  size_t n = std::strlen(projector);
+  if (n > 2 && projector[0] == '"' && projector[n - 1] == '"') {
+    std::memmove(projector, projector + 1, n - 2);
+    projector[n - 2] = '\0';
+    n -= 2;
+  }
+  if (n <= 4) AutoMode = 0;  // no automatic build without a projector path
+  if (AutoMode == 2 && EndsWithIgnoringCase(projector, ".swf")) {
+    CopyText(Settings.Installer, projector, sizeof Settings.Installer);
+    std::memcpy(Settings.Installer + n - 4, ".exe", 4);
+  }
+  if (AutoMode != 0 && Settings.Installer[0] == '\0') CopyText(Settings.Installer, "install.exe", sizeof Settings.Installer);
+  return CommandLineError.empty() ? 1 : 0;
+}

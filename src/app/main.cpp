@@ -1,0 +1,61 @@
+// The lumivert program: the wizard, or with -a, -q or -r an automatic build.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "platform/file.h"
+#include "platform/ui/select.h"
+
+#ifndef LUMIVERT_VERSION
+#define LUMIVERT_VERSION "unknown"
+#endif
+
+namespace {
+
+const char* const Usage =
+    "Usage: lumivert [OPTIONS]\n"
+    "Turns a Macromedia Director projector into a self-installing screensaver.\n"
+    "Without options the wizard opens (it needs a display). The stored settings of\n"
+    "the last run are the starting point; options override them for this run.\n"
+    "\n"
+    "  -a          build the installer at once, without the wizard\n"
+    "  -pPATH      the projector to convert\n"
+    "  -qPATH      build at once from this projector; a .swf path names the\n"
+    "              installer after it (.exe)\n"
+    "  -r          build at once, naming a .swf projector's installer after it\n"
+    "  -ePATH      an extra file for the installer to carry\n"
+    "  -d          accepted, no effect\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "\n"
+    "A value may follow its letter directly or after blanks; it ends at a blank\n"
+    "followed by '-'. An automatic build needs a projector path of more than 4\n"
+    "characters and writes install.exe when no installer path is stored.\n"
+    "Exit status: 0 success, 1 a failed build, 2 a refused command line.\n";
+
+int Print(const char* text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::perror("lumivert: standard output");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetProgramArgv0(argc > 0 ? argv[0] : nullptr);
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Print(Usage);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print("lumivert " LUMIVERT_VERSION "\n");
+  // The shell has removed the quotes; the options are read from the
+  // arguments joined by single blanks.
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+  ui::StartUserInterface();
+  return RunLumivert(command_line.c_str());
+}

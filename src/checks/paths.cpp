@@ -1,0 +1,75 @@
+#include "checks/paths.h"
+
+#include <cstring>
+
+#include "platform/file.h"
+
+char PathDirectory[256];
+char PathFileName[2560];
+
+namespace {
+
+const char* LastOf(const char* path, const char* separators) {
+  const char* last = nullptr;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (std::strchr(separators, *p) != nullptr) last = p;
+  }
+  return last;
+}
+
+void CopyCut(char* out, size_t capacity, const char* from, size_t length) {
+  if (length > capacity - 1) length = capacity - 1;
+  std::memcpy(out, from, length);
+  out[length] = '\0';
+}
+
+}  // namespace
+
+void DirectoryPart(const char* path) {
+  if (path == nullptr) path = "";
+  const char* cut = LastOf(path, "/\\");
+  if (cut == nullptr) {
+    PathDirectory[0] = '\0';
+    return;
+  }
+  size_t length = static_cast<size_t>(cut - path);
+  if (*cut == '/' && length == 0) length = 1;  // the root folder keeps its slash
+  CopyCut(PathDirectory, sizeof PathDirectory, path, length);
+}
+
+void FileNamePart(const char* path) {
+  if (path == nullptr) path = "";
+  DirectoryPart(path);
+  const char* cut = LastOf(path, "/\\:");
+  const char* name = cut ? cut + 1 : path;
+  CopyCut(PathFileName, sizeof PathFileName, name, std::strlen(name));
+  if (std::strcmp(PathFileName, ".") == 0 || std::strcmp(PathFileName, "..") == 0 ||
+      std::strpbrk(PathFileName, "|<>") != nullptr) {
+    PathFileName[0] = '\0';
+  }
+}
+
+void CopyFileName(const char* path, char field[64]) {
+  if (path == nullptr) path = "";
+  const char* cut = LastOf(path, "/\\:");
+  const char* name = cut ? cut + 1 : path;
+  std::memset(field, 0, 64);
+  size_t n = std::strlen(name);
+  std::memcpy(field, name, n > 64 ? 64 : n);
+}
+
+char JoinSeparator(const char* path) {
+  const char* cut = path ? LastOf(path, "/\\") : nullptr;
+  return (cut != nullptr && *cut == '\\') ? '\\' : '/';
+}
+
+int SamePath(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return 0;
+  if (FileSameInode(a, b)) return 1;
+  return std::strcmp(a, b) == 0;
+}
+
+void ResetPathState() {
+  PathDirectory[0] = '\0';
+  PathFileName[0] = '\0';
+}
