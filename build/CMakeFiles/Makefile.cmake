@@ -52,6 +52,7 @@ set(CMAKE_MAKEFILE_DEPENDS
   "CMakeFiles/VerifyGlobs.cmake"
   "CMakeFiles/cmake.verify_globs"
   "/work/main/cmake/Warnings.cmake"
+  "/work/main/stubs/CMakeLists.txt"
   "/work/main/tests/CMakeLists.txt"
   "/work/main/tools/CMakeLists.txt"
   )
@@ -65,6 +66,7 @@ set(CMAKE_MAKEFILE_OUTPUTS
 # Byproducts of CMake generate step:
 set(CMAKE_MAKEFILE_PRODUCTS
   "CMakeFiles/CMakeDirectoryInformation.cmake"
+  "stubs/CMakeFiles/CMakeDirectoryInformation.cmake"
   "tools/CMakeFiles/CMakeDirectoryInformation.cmake"
   "tests/CMakeFiles/CMakeDirectoryInformation.cmake"
   "bench/CMakeFiles/CMakeDirectoryInformation.cmake"
@@ -75,8 +77,13 @@ set(CMAKE_DEPEND_INFO_FILES
   "CMakeFiles/lumivert_core.dir/DependInfo.cmake"
   "CMakeFiles/lumivert_platform.dir/DependInfo.cmake"
   "CMakeFiles/lumivert_app.dir/DependInfo.cmake"
+  "CMakeFiles/lumivert-unpacked.dir/DependInfo.cmake"
   "CMakeFiles/lumivert.dir/DependInfo.cmake"
+  "stubs/CMakeFiles/lumivert-installer.dir/DependInfo.cmake"
+  "stubs/CMakeFiles/lumivert-screensaver.dir/DependInfo.cmake"
+  "stubs/CMakeFiles/kvst.dir/DependInfo.cmake"
   "tools/CMakeFiles/lumivert-glue.dir/DependInfo.cmake"
+  "tools/CMakeFiles/lumivert-pack.dir/DependInfo.cmake"
   "tests/CMakeFiles/core_tests.dir/DependInfo.cmake"
   "tests/CMakeFiles/tool_tests.dir/DependInfo.cmake"
   "tests/CMakeFiles/ui_tests.dir/DependInfo.cmake"

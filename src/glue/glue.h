@@ -109,6 +109,15 @@ int GlueAddAlias(const char* new_name, const char* existing_name);
 // Renames the first writer entry of that name.
 int GlueRename(const char* old_name, const char* new_name);
 
+// Opens an existing file to append an archive to it (the packer: the program
+// image stays in front, entries follow at their file offsets). Honours the
+// latch like GlueCreate.
+FileHandle GlueAppendTo(const char* path);
+
+// Sets the marker position of the first writer entry of that name (the
+// packer, which finds the settings markers of the programs it adds).
+int GlueSetMarkerPosition(const char* name, int32_t position);
+
 // Inspection of the writer, for the tools and tests.
 FileHandle GlueWriterHandle();
 int GlueWriterEntryCount();

@@ -222,6 +222,33 @@ int GlueRename(const char* old_name, const char* new_name) {
 }
 
 FileHandle GlueWriterHandle() { return WriterFile; }
+FileHandle GlueAppendTo(const char* path) {
+  GlueInit();
+  if (WriterFile != InvalidFile) GlueClose(WriterFile);
+  SlotCount = 0;
+  RunningOffset = 0;
+  if (GlueError) return InvalidFile;
+  WriterFile = FileOpenUpdate(path);
+  if (WriterFile != InvalidFile) {
+    int64_t end = FileSeek(WriterFile, 0, SeekEnd);
+    if (end < 0) {
+      FileClose(WriterFile);
+      WriterFile = InvalidFile;
+    } else {
+      RunningOffset = end;
+    }
+  }
+  if (WriterFile == InvalidFile) GlueLatchFailure();
+  return WriterFile;
+}
+
+int GlueSetMarkerPosition(const char* name, int32_t position) {
+  GlueEntry* entry = WriterEntryNamed(name);
+  if (entry == nullptr) return 0;
+  StoreI32(entry->Bytes + EntryMarkerField, position);
+  return 1;
+}
+
 int GlueWriterEntryCount() { return SlotCount; }
 const GlueEntry* GlueWriterSlot(int slot) {
   return slot >= 0 && slot < GlueDirectorySlots ? &Slots[slot] : nullptr;

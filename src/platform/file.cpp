@@ -197,3 +197,4 @@ void SleepMilliseconds(unsigned milliseconds) {
 }
 
 const char* FileErrorText() { return std::strerror(LastErrno); }
+int FileErrorCode() { return LastErrno; }

@@ -82,5 +82,6 @@ void SetOwnModulePath(const char* path);
 
 void SleepMilliseconds(unsigned milliseconds);
 
-// errno text of the last failing file call, for messages.
+// errno text and value of the last failing file call, for messages.
 const char* FileErrorText();
+int FileErrorCode();

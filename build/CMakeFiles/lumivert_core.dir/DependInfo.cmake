@@ -19,6 +19,7 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/src/lzhuf/coder.cpp" "CMakeFiles/lumivert_core.dir/src/lzhuf/coder.cpp.o" "gcc" "CMakeFiles/lumivert_core.dir/src/lzhuf/coder.cpp.o.d"
   "/work/main/src/lzhuf/stream.cpp" "CMakeFiles/lumivert_core.dir/src/lzhuf/stream.cpp.o" "gcc" "CMakeFiles/lumivert_core.dir/src/lzhuf/stream.cpp.o.d"
   "/work/main/src/platform/file.cpp" "CMakeFiles/lumivert_core.dir/src/platform/file.cpp.o" "gcc" "CMakeFiles/lumivert_core.dir/src/platform/file.cpp.o.d"
+  "/work/main/src/platform/process.cpp" "CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o" "gcc" "CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o.d"
   "/work/main/src/records/records.cpp" "CMakeFiles/lumivert_core.dir/src/records/records.cpp.o" "gcc" "CMakeFiles/lumivert_core.dir/src/records/records.cpp.o.d"
   )
 

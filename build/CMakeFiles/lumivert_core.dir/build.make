@@ -237,6 +237,20 @@ CMakeFiles/lumivert_core.dir/src/records/records.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/lumivert_core.dir/src/records/records.cpp.s"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/records/records.cpp -o CMakeFiles/lumivert_core.dir/src/records/records.cpp.s
 
+CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o: CMakeFiles/lumivert_core.dir/flags.make
+CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o: /work/main/src/platform/process.cpp
+CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o: CMakeFiles/lumivert_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o -MF CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o.d -o CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o -c /work/main/src/platform/process.cpp
+
+CMakeFiles/lumivert_core.dir/src/platform/process.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/lumivert_core.dir/src/platform/process.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/process.cpp > CMakeFiles/lumivert_core.dir/src/platform/process.cpp.i
+
+CMakeFiles/lumivert_core.dir/src/platform/process.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/lumivert_core.dir/src/platform/process.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/process.cpp -o CMakeFiles/lumivert_core.dir/src/platform/process.cpp.s
+
 # Object files for target lumivert_core
 lumivert_core_OBJECTS = \
 "CMakeFiles/lumivert_core.dir/src/platform/file.cpp.o" \
@@ -250,7 +264,8 @@ lumivert_core_OBJECTS = \
 "CMakeFiles/lumivert_core.dir/src/glue/inject.cpp.o" \
 "CMakeFiles/lumivert_core.dir/src/glue/record.cpp.o" \
 "CMakeFiles/lumivert_core.dir/src/glue/verify.cpp.o" \
-"CMakeFiles/lumivert_core.dir/src/records/records.cpp.o"
+"CMakeFiles/lumivert_core.dir/src/records/records.cpp.o" \
+"CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o"
 
 # External object files for target lumivert_core
 lumivert_core_EXTERNAL_OBJECTS =
@@ -267,9 +282,10 @@ liblumivert_core.a: CMakeFiles/lumivert_core.dir/src/glue/inject.cpp.o
 liblumivert_core.a: CMakeFiles/lumivert_core.dir/src/glue/record.cpp.o
 liblumivert_core.a: CMakeFiles/lumivert_core.dir/src/glue/verify.cpp.o
 liblumivert_core.a: CMakeFiles/lumivert_core.dir/src/records/records.cpp.o
+liblumivert_core.a: CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o
 liblumivert_core.a: CMakeFiles/lumivert_core.dir/build.make
 liblumivert_core.a: CMakeFiles/lumivert_core.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Linking CXX static library liblumivert_core.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Linking CXX static library liblumivert_core.a"
 	$(CMAKE_COMMAND) -P CMakeFiles/lumivert_core.dir/cmake_clean_target.cmake
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/lumivert_core.dir/link.txt --verbose=$(VERBOSE)
 

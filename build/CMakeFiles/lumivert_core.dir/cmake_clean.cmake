@@ -21,6 +21,8 @@ file(REMOVE_RECURSE
   "CMakeFiles/lumivert_core.dir/src/lzhuf/stream.cpp.o.d"
   "CMakeFiles/lumivert_core.dir/src/platform/file.cpp.o"
   "CMakeFiles/lumivert_core.dir/src/platform/file.cpp.o.d"
+  "CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o"
+  "CMakeFiles/lumivert_core.dir/src/platform/process.cpp.o.d"
   "CMakeFiles/lumivert_core.dir/src/records/records.cpp.o"
   "CMakeFiles/lumivert_core.dir/src/records/records.cpp.o.d"
   "liblumivert_core.a"

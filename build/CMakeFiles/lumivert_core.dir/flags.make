@@ -6,5 +6,5 @@ CXX_DEFINES =
 
 CXX_INCLUDES = -I/work/main/src
 
-CXX_FLAGS = -O2 -g -DNDEBUG -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wundef -Wcast-qual -Wmissing-declarations -Wimplicit-fallthrough -fno-exceptions -Wnon-virtual-dtor -Woverloaded-virtual -Werror -std=c++20
+CXX_FLAGS = -O2 -g -DNDEBUG -fPIC -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wundef -Wcast-qual -Wmissing-declarations -Wimplicit-fallthrough -fno-exceptions -Wnon-virtual-dtor -Woverloaded-virtual -Werror -std=c++20
 

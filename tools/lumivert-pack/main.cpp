@@ -1,0 +1,133 @@
+// lumivert-pack: appends the program's own archive to the linked lumivert
+// program: INSTALLER (the installer program, XOR-scrambled), SCRSAVER (the
+// screensaver program), DLL (its run-time library), SETTING (the default
+// settings picture) and the inline ICON.
+//
+//   lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT
+//
+// A program that is to carry a settings record must hold exactly one marker,
+// lying whole in one 16384-byte copy block and in one 10240-byte stream block
+// with at least one byte after it: the build finds it in either.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "glue/glue.h"
+#include "glue/inject.h"
+#include "glue/verify.h"
+#include "lzhuf/stream.h"
+#include "platform/bytes.h"
+#include "platform/file.h"
+
+namespace {
+
+constexpr uint8_t InstallerXor = 0x6B;
+
+int Fail(const std::string& file, const std::string& reason) {
+  std::fprintf(stderr, "lumivert-pack: %s: %s\n", file.c_str(), reason.c_str());
+  return 1;
+}
+
+bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
+  FileHandle f = FileOpenRead(path);
+  if (f == InvalidFile) return false;
+  int64_t size = FileSize(f);
+  bytes->resize(static_cast<size_t>(size > 0 ? size : 0));
+  bool ok = size >= 0 && FileRead(f, bytes->data(), bytes->size()) == size;
+  FileClose(f);
+  return ok;
+}
+
+bool FitsBlock(int64_t position, int block) {
+  // The 8 marker bytes and one more in the same block.
+  return position % block + InjectionMarkerSize < block;
+}
+
+// The marker's position, or -1 with the reason.
+int64_t FindMarker(const std::vector<uint8_t>& program, std::string* reason) {
+  int64_t found = -1;
+  for (size_t p = 0; p + InjectionMarkerSize <= program.size(); ++p) {
+    if (LoadU32(program.data() + p) != InjectionMarkerFirst || LoadU32(program.data() + p + 4) != InjectionMarkerSecond) {
+      continue;
+    }
+    if (found >= 0) {
+      *reason = "holds two settings markers";
+      return -1;
+    }
+    found = static_cast<int64_t>(p);
+  }
+  if (found < 0) {
+    *reason = "holds no settings marker";
+    return -1;
+  }
+  if (!FitsBlock(found, GlueCopyBlockSize) || !FitsBlock(found, StreamBlockSize)) {
+    *reason = "its settings marker at " + std::to_string(found) + " crosses a block boundary";
+    return -1;
+  }
+  return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 8) {
+    std::fprintf(stderr, "Usage: lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT\n");
+    return 2;
+  }
+  const char* out = argv[1];
+  const char* program = argv[2];
+  const char* installer = argv[3];
+  const char* saver = argv[4];
+  const char* library = argv[5];
+  const char* setting = argv[6];
+  std::string icon = argv[7];
+  if (icon.size() > static_cast<size_t>(GlueInlineMax)) return Fail("ICON", "the icon text holds at most 16 bytes");
+
+  int64_t markers[2];
+  const char* carriers[2] = {installer, saver};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWhole(carriers[i], &bytes)) return Fail(carriers[i], "cannot be read");
+    std::string reason;
+    markers[i] = FindMarker(bytes, &reason);
+    if (markers[i] < 0) return Fail(carriers[i], reason);
+  }
+
+  std::vector<uint8_t> image;
+  if (!ReadWhole(program, &image)) return Fail(program, "cannot be read");
+  std::string temporary = std::string(out) + ".packing";
+  FileHandle copy = FileCreate(temporary.c_str(), FileModeProgram);
+  if (copy == InvalidFile || FileWrite(copy, image.data(), image.size()) != static_cast<int64_t>(image.size()) ||
+      !FileClose(copy)) {
+    FileDelete(temporary.c_str());
+    return Fail(temporary, "cannot be written");
+  }
+
+  GlueResetErrors(1);
+  GlueAppendTo(temporary.c_str());
+  GlueAddFile(installer, "INSTALLER", InstallerXor);
+  GlueSetMarkerPosition("INSTALLER", static_cast<int32_t>(markers[0]));
+  GlueAddFile(saver, "SCRSAVER", 0);
+  GlueSetMarkerPosition("SCRSAVER", static_cast<int32_t>(markers[1]));
+  GlueAddFile(library, "DLL", 0);
+  GlueAddFile(setting, "SETTING", 0);
+  GlueAddInline("ICON", reinterpret_cast<const uint8_t*>(icon.data()), static_cast<int>(icon.size()));
+  GlueClose(GlueWriterHandle());
+  if (GlueError) {
+    FileDelete(temporary.c_str());
+    return Fail(temporary, "the archive could not be written");
+  }
+
+  // What was written must read back.
+  GlueResetErrors(0);
+  char reason[GlueReasonSize];
+  bool sound = GlueOpen(temporary.c_str()) != InvalidFile && GlueVerifyDirectory(reason);
+  for (int i = 0; sound && i < GlueEntryCount(); ++i) sound = GlueVerifyEntry(i, reason);
+  GlueClose(GlueReaderHandle());
+  if (!sound || !FileRename(temporary.c_str(), out)) {
+    FileDelete(temporary.c_str());
+    return Fail(out, sound ? "cannot take its name" : reason);
+  }
+  return 0;
+}
