@@ -87,5 +87,6 @@ set(CMAKE_DEPEND_INFO_FILES
   "tests/CMakeFiles/core_tests.dir/DependInfo.cmake"
   "tests/CMakeFiles/tool_tests.dir/DependInfo.cmake"
   "tests/CMakeFiles/ui_tests.dir/DependInfo.cmake"
+  "tests/CMakeFiles/app_tests.dir/DependInfo.cmake"
   "bench/CMakeFiles/stream_bench.dir/DependInfo.cmake"
   )

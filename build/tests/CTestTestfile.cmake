@@ -7,3 +7,4 @@
 include("/work/main/build/tests/core_tests[1]_include.cmake")
 include("/work/main/build/tests/tool_tests[1]_include.cmake")
 include("/work/main/build/tests/ui_tests[1]_include.cmake")
+include("/work/main/build/tests/app_tests[1]_include.cmake")

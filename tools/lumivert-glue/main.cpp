@@ -12,6 +12,7 @@
 
 #include "glue/glue.h"
 #include "glue/verify.h"
+#include "tools/lumivert-glue/records.h"
 
 #ifndef LUMIVERT_VERSION
 #define LUMIVERT_VERSION "unknown"
@@ -42,6 +43,8 @@ const char* const Usage =
     "  verify FILE                 every data entry lies inside the file and every\n"
     "                              compressed entry expands to its data size with every\n"
     "                              block check passing\n"
+    "  records [--json] FILE       the settings records in an installer's INSTALLER and\n"
+    "                              SCRSAVER entries, unpacked\n"
     "\n"
     "  --help                      this text\n"
     "  --version                   the version\n"
@@ -454,6 +457,8 @@ int main(int argc, char** argv) {
     status = Create(args);
   } else if (command == "verify") {
     status = Verify(args);
+  } else if (command == "records") {
+    status = PrintRecords(args);
   } else {
     std::string what = "unknown command '" + command + "'";
     status = UsageError(what.c_str());

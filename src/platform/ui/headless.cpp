@@ -65,6 +65,7 @@ class Headless final : public Backend {
       script_.pop_front();
       if (a.What == Do::Then) {
         if (a.Check) a.Check();
+        if (!QueueIsEmpty()) return true;  // the check posted something: let it run
         continue;
       }
       if (a.What == Do::PickFile || a.What == Do::CancelFile || a.What == Do::AnswerBox) {

@@ -9,6 +9,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/tools/lumivert-glue/main.cpp" "tools/CMakeFiles/lumivert-glue.dir/lumivert-glue/main.cpp.o" "gcc" "tools/CMakeFiles/lumivert-glue.dir/lumivert-glue/main.cpp.o.d"
+  "/work/main/tools/lumivert-glue/records.cpp" "tools/CMakeFiles/lumivert-glue.dir/lumivert-glue/records.cpp.o" "gcc" "tools/CMakeFiles/lumivert-glue.dir/lumivert-glue/records.cpp.o.d"
   )
 
 # Targets to which this target links.

@@ -1,6 +1,8 @@
 file(REMOVE_RECURSE
   "CMakeFiles/lumivert-glue.dir/lumivert-glue/main.cpp.o"
   "CMakeFiles/lumivert-glue.dir/lumivert-glue/main.cpp.o.d"
+  "CMakeFiles/lumivert-glue.dir/lumivert-glue/records.cpp.o"
+  "CMakeFiles/lumivert-glue.dir/lumivert-glue/records.cpp.o.d"
   "lumivert-glue"
   "lumivert-glue.pdb"
 )

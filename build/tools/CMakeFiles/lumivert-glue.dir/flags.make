@@ -4,7 +4,7 @@
 # compile CXX with /usr/bin/c++
 CXX_DEFINES = -DLUMIVERT_VERSION=\"4.01\"
 
-CXX_INCLUDES = -I/work/main/src
+CXX_INCLUDES = -I/work/main -I/work/main/src
 
 CXX_FLAGS = -O2 -g -DNDEBUG -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wundef -Wcast-qual -Wmissing-declarations -Wimplicit-fallthrough -fno-exceptions -Wnon-virtual-dtor -Woverloaded-virtual -Werror -std=c++20
 

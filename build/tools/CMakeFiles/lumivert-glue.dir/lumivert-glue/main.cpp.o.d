@@ -133,4 +133,4 @@ tools/CMakeFiles/lumivert-glue.dir/lumivert-glue/main.cpp.o: \
  /usr/include/c++/12/bits/vector.tcc /work/main/src/glue/glue.h \
  /work/main/src/glue/format.h /work/main/src/platform/bytes.h \
  /work/main/src/platform/file.h /usr/include/c++/12/cstddef \
- /work/main/src/glue/verify.h
+ /work/main/src/glue/verify.h /work/main/tools/lumivert-glue/records.h

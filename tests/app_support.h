@@ -1,0 +1,39 @@
+// Running Lumivert inside the test process with the headless backend: a
+// scratch folder as the current folder and as the settings folder, and the
+// packed lumivert program (which carries the program's own archive) as the
+// program's own file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support.h"
+
+class LumivertTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs with this command line. Console: no user, message dialogs on
+  // stderr (kept in Err). Scripted: the headless script answers.
+  int Run(const std::string& command_line, bool console = true);
+
+  std::string IniPath() const { return dir / "cfg/lumivert/Lumivert.ini"; }
+  std::string Ini() const;
+  void WriteIni(const std::string& body);  // the keys of section [Lumivert]
+
+  ScratchDir dir;
+  std::string Err;
+
+ private:
+  std::string old_cwd_;
+};
+
+// A small BMP file: width x height, bits per pixel, compression; header_size
+// 40 for a Windows header, 12 for an OS/2 one.
+Bytes MakeBmp(int width, int height, int bits = 8, int compression = 0, int header_size = 40);
+
+// A file that looks like a Director projector: an ELF-less blob of seeded
+// bytes that is neither a Flash movie nor a Flash projector.
+Bytes MakeProjector(size_t size, uint32_t seed = 1);

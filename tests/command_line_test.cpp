@@ -1,0 +1,81 @@
+// The command line, as the start-up reads it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "frame/frame.h"
+#include "settings/settings.h"
+
+namespace {
+
+struct Case {
+  const char* Line;
+  const char* StoredProjector;  // from the INI file, before the command line
+  const char* StoredInstaller;
+  int Auto;
+  const char* Projector;
+  const char* Installer;
+  const char* Extra;
+};
+
+class CommandLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLine, ReadsTheOptions) {
+  const Case& c = GetParam();
+  ResetRunState();
+  CopyText(Settings.ProjectorFile, c.StoredProjector, 256);
+  CopyText(Settings.Installer, c.StoredInstaller, 256);
+  CopyText(Settings.ExtraFile, "left over", 256);
+  SetCommandLine(c.Line);
+  EXPECT_EQ(ParseCommandLine(), 1) << CommandLineError;
+  EXPECT_EQ(AutoMode, c.Auto) << c.Line;
+  EXPECT_STREQ(Settings.ProjectorFile, c.Projector) << c.Line;
+  EXPECT_STREQ(Settings.Installer, c.Installer) << c.Line;
+  EXPECT_STREQ(Settings.ExtraFile, c.Extra) << c.Line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLine,
+    ::testing::Values(
+        Case{"", "C:\\m\\movie.exe", "", 0, "C:\\m\\movie.exe", "", ""},
+        Case{"-a", "C:\\m\\movie.exe", "", 1, "C:\\m\\movie.exe", "install.exe", ""},
+        Case{"-a", "", "", 0, "", "", ""},
+        Case{"-a", "a.ex", "", 0, "a.ex", "", ""},  // four characters: no automatic build
+        Case{"-q C:\\Movies\\intro.swf", "", "", 2, "C:\\Movies\\intro.swf", "C:\\Movies\\intro.exe", ""},
+        Case{"-qC:\\Movies\\INTRO.SWF", "", "old.exe", 2, "C:\\Movies\\INTRO.SWF", "C:\\Movies\\INTRO.exe", ""},
+        Case{"-p \"C:\\My Movies\\a-b.exe\" -a", "", "", 1, "C:\\My Movies\\a-b.exe", "install.exe", ""},
+        Case{"-pC:\\x.exe-a", "", "", 0, "C:\\x.exe-a", "", ""},
+        Case{"-e -a", "C:\\m\\movie.exe", "", 1, "C:\\m\\movie.exe", "install.exe", ""},
+        Case{"-e extra file.txt -a", "/m/movie.exe", "out.exe", 1, "/m/movie.exe", "out.exe", "extra file.txt"},
+        Case{"-x -a", "C:\\m\\movie.exe", "", 0, "C:\\m\\movie.exe", "", ""},
+        Case{"-A", "C:\\m\\movie.exe", "", 0, "C:\\m\\movie.exe", "", ""},
+        Case{"-ad", "C:\\m\\movie.exe", "", 1, "C:\\m\\movie.exe", "install.exe", ""},
+        Case{"-p one.exe -p two.exe", "", "", 0, "two.exe", "", ""},
+        Case{"-p -a", "C:\\m\\movie.exe", "", 0, "", "", ""},
+        Case{"-r", "/movies/clip.swf", "", 2, "/movies/clip.swf", "/movies/clip.exe", ""},
+        Case{"-d -a -e /tmp/x", "/m/movie.exe", "", 1, "/m/movie.exe", "install.exe", "/tmp/x"},
+        Case{"   -a   ", "/m/movie.exe", "", 1, "/m/movie.exe", "install.exe", ""},
+        Case{"-p \"\"", "", "", 0, "\"\"", "", ""},
+        Case{"-e \"quoted extra\" -a", "/m/movie.exe", "", 1, "/m/movie.exe", "install.exe", "\"quoted extra\""},
+        Case{"a -a", "/m/movie.exe", "", 0, "/m/movie.exe", "", ""}));
+
+TEST(CommandLineRefusal, LongOrControlValuesAreRefusedNotCut) {
+  ResetRunState();
+  SetCommandLine(("-p " + std::string(256, 'x') + " -a").c_str());
+  EXPECT_EQ(ParseCommandLine(), 0);
+  EXPECT_NE(CommandLineError.find("-p"), std::string::npos) << CommandLineError;
+  EXPECT_NE(CommandLineError.find("255"), std::string::npos) << CommandLineError;
+
+  ResetRunState();
+  SetCommandLine(("-p " + std::string(255, 'y')).c_str());
+  EXPECT_EQ(ParseCommandLine(), 1) << "255 characters fit";
+  EXPECT_EQ(std::string(Settings.ProjectorFile), std::string(255, 'y'));
+
+  ResetRunState();
+  SetCommandLine("-e a\nExtraKey=1 -a");
+  EXPECT_EQ(ParseCommandLine(), 0);
+  EXPECT_NE(CommandLineError.find("-e"), std::string::npos) << CommandLineError;
+}
+
+}  // namespace

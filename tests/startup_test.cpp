@@ -1,0 +1,123 @@
+// Start-up: the page rendering, the completeness check of the program file,
+// runs without a display, and the end of the run.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app_support.h"
+#include "frame/frame.h"
+#include "platform/file.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/ui.h"
+#include "settings/settings.h"
+
+namespace hl = ui::headless;
+
+namespace {
+
+struct SkinCase {
+  int Depth;
+  const char* Mode;  // nullptr: no "Mode" key
+  int Nt;
+  int Skin;
+  int NtOffset;
+  int ProgressId;
+};
+
+class Skin : public LumivertTest, public ::testing::WithParamInterface<SkinCase> {};
+
+TEST_P(Skin, IsChosenAtStartUp) {
+  const SkinCase& c = GetParam();
+  if (c.Mode != nullptr) WriteIni(std::string("Mode=") + c.Mode + "\n");
+  hl::SetColorDepth(c.Depth);
+  ui::SetNtFamilyForTesting(c.Nt);
+  int skin = -1, nt = -1;
+  hl::Then([&] {
+    skin = SkinOffset;
+    nt = NtDialogOffset;
+    ui::PostMessage(MainWindow, ui::WM_DESTROY, 0, 0);
+  });
+  Run("", false);
+  EXPECT_FALSE(hl::Failed()) << hl::FailureReport();
+  EXPECT_EQ(skin, c.Skin);
+  EXPECT_EQ(nt, c.NtOffset);
+  EXPECT_EQ(107 + skin + nt, c.ProgressId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Skin,
+                         ::testing::Values(SkinCase{24, nullptr, 0, 0, 0, 107}, SkinCase{24, nullptr, 1, 0, 200, 307},
+                                           SkinCase{24, "8", 1, 100, 100, 307}, SkinCase{8, nullptr, 0, 100, 0, 207},
+                                           SkinCase{8, "2", 0, 0, 0, 107}, SkinCase{8, "2", 1, 0, 200, 307},
+                                           SkinCase{16, "8x", 0, 100, 0, 207}, SkinCase{4, "", 0, 100, 0, 207},
+                                           SkinCase{32, "5", 0, 0, 0, 107}));
+
+TEST_F(LumivertTest, ProgramFileWithoutItsArchiveStopsTheRun) {
+  WriteText(dir / "lumivert.exe", std::string(5000, 'x'));
+  SetOwnModulePath((dir / "lumivert.exe").c_str());
+  EXPECT_EQ(Run("-a -p /m/movie.exe"), 1);
+  EXPECT_EQ(Err, "lumivert: Error: LUMIVERT.EXE is not complete. Please reinstall.\n");
+  EXPECT_FALSE(Exists(IniPath())) << "nothing is saved";
+  EXPECT_FALSE(Exists(dir / "install.exe"));
+}
+
+TEST_F(LumivertTest, UnreadableProgramFileIsReportedByTheBuildOnly) {
+  SetOwnModulePath((dir / "no-such-program").c_str());
+  WriteAll(dir / "movie.exe", MakeProjector(5000));
+  EXPECT_EQ(Run("-a -p movie.exe"), 1);
+  EXPECT_EQ(Err.find("not complete"), std::string::npos) << Err;
+  EXPECT_NE(Err.find("lumivert: Error opening file: Error reading input file."), std::string::npos) << Err;
+  EXPECT_TRUE(Exists(IniPath())) << "the settings are saved after a failed build";
+}
+
+TEST_F(LumivertTest, WizardWithoutADisplayEndsWithAMessage) {
+  EXPECT_EQ(Run(""), 1);
+  EXPECT_EQ(Err, "lumivert: the wizard needs a display; use -a, -q or -r for an automatic build\n");
+  EXPECT_TRUE(Exists(IniPath())) << "the settings are saved";
+}
+
+TEST_F(LumivertTest, RefusedCommandLineKeepsTheStoredSettings) {
+  WriteIni("ProjectorFile=/kept/movie.exe\n");
+  std::string before = Ini();
+  EXPECT_EQ(Run("-a -p " + std::string(300, 'z')), 2);
+  EXPECT_NE(Err.find("option -p"), std::string::npos) << Err;
+  EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(LumivertTest, AutomaticRunWithAShortProjectorIsAWizardRun) {
+  int mode = -1;
+  hl::Then([&] {
+    mode = AutoMode;
+    ui::PostMessage(MainWindow, ui::WM_DESTROY, 0, 0);
+  });
+  Run("-a -p a.ex", false);
+  EXPECT_EQ(mode, 0);
+  EXPECT_FALSE(Exists(dir / "install.exe"));
+}
+
+TEST_F(LumivertTest, TheNextWindowIsBroughtToTheFront) {
+  hl::AddForeignWindow("", "Untitled");              // no title: passed over
+  hl::AddForeignWindow("Minimised", "Xterm", true, true);
+  hl::AddForeignWindow("Always on top", "Panel", true, false, true);
+  hl::AddForeignWindow("Editor", "Gedit");
+  hl::AddForeignWindow("Hidden", "Gedit", false);
+  ui::HWND chosen = 0;
+  hl::Then([] { ui::PostMessage(MainWindow, ui::WM_DESTROY, 0, 0); });
+  Run("", false);
+  chosen = ui::GetForegroundWindow();
+  char title[64] = "";
+  ui::GetWindowText(chosen, title, sizeof title);
+  EXPECT_STREQ(title, "Editor");
+}
+
+TEST(ProgramBinary, HelpAndVersionAreTheWholeCommandLine) {
+  CommandResult help = RunCommand(Quote(LUMIVERT_PROGRAM) + " --help");
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_NE(help.Out.find("Usage: lumivert"), std::string::npos);
+  CommandResult version = RunCommand(Quote(LUMIVERT_PROGRAM) + " --version");
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out, "lumivert 4.01\n");
+  CommandResult full = RunCommand(Quote(LUMIVERT_PROGRAM) + " --help >/dev/full");
+  EXPECT_NE(full.Status, 0);
+  EXPECT_NE(full.Err.find("No space left on device"), std::string::npos) << full.Err;
+}
+
+}  // namespace

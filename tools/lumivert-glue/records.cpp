@@ -1,0 +1,218 @@
+// Prints the record in each of INSTALLER and SCRSAVER, found at the entry's
+// marker position and unpacked as the programs themselves do.
+#include "tools/lumivert-glue/records.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "glue/glue.h"
+#include "glue/inject.h"
+#include "glue/verify.h"
+#include "platform/bytes.h"
+#include "records/records.h"
+
+namespace {
+
+struct Output {
+  bool Json = false;
+  bool First = true;
+  std::string Text;
+
+  static std::string Escape(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c < 0x20 || c >= 0x7F) {
+        char e[8];
+        std::snprintf(e, sizeof e, "\\u%04x", c);
+        out += e;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    return out;
+  }
+  void Begin(const char* name, const char* title, int length, int32_t at) {
+    if (Json) {
+      Text += std::string(First ? "" : ",") + "\"" + name + "\":{\"length\":" + std::to_string(length) +
+              ",\"marker\":" + std::to_string(at);
+    } else {
+      Text += std::string(title) + " record (" + std::to_string(length) + " bytes at " + std::to_string(at) + "):\n";
+    }
+    First = false;
+  }
+  void End() {
+    if (Json) Text += "}";
+  }
+  void Str(const char* key, const std::string& value) {
+    if (Json) {
+      Text += ",\"" + std::string(key) + "\":\"" + Escape(value) + "\"";
+    } else {
+      Text += "  " + std::string(key) + std::string(18 - std::min<size_t>(17, std::strlen(key)), ' ') + Escape(value) + "\n";
+    }
+  }
+  void Num(const char* key, long long value) {
+    if (Json) {
+      Text += ",\"" + std::string(key) + "\":" + std::to_string(value);
+    } else {
+      Text += "  " + std::string(key) + std::string(18 - std::min<size_t>(17, std::strlen(key)), ' ') + std::to_string(value) + "\n";
+    }
+  }
+};
+
+// The entry's data (expanded or unscrambled) into memory, through a
+// temporary file.
+bool EntryData(const char* name, std::string* data) {
+  char path[] = "/tmp/lumivert-glue-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return false;
+  GlueSetExtractHandle(fd);
+  bool ok = GlueExtract(name, nullptr) != 0;
+  GlueSetExtractTarget(nullptr);
+  if (ok) {
+    off_t size = lseek(fd, 0, SEEK_END);
+    data->resize(static_cast<size_t>(size > 0 ? size : 0));
+    ok = size >= 0 && pread(fd, data->data(), data->size(), 0) == size;
+  }
+  close(fd);
+  unlink(path);
+  return ok;
+}
+
+// The unpacked record of an entry, or a reason.
+bool RecordOf(const char* name, int length, std::string* record, int32_t* at, std::string* reason) {
+  const GlueEntry* e = GlueFind(name, FindData);
+  if (e == nullptr) {
+    *reason = std::string("no entry ") + name;
+    return false;
+  }
+  *at = EntryMarkerPosition(*e);
+  std::string data;
+  if (!EntryData(name, &data)) {
+    *reason = std::string("entry ") + name + ": data damaged or cut short";
+    return false;
+  }
+  if (*at < 0 || static_cast<size_t>(*at) + RecordHeaderSize + length > data.size()) {
+    *reason = std::string("entry ") + name + ": no record at its marker position";
+    return false;
+  }
+  std::string tagged = data.substr(static_cast<size_t>(*at), static_cast<size_t>(RecordHeaderSize + length));
+  auto* bytes = reinterpret_cast<uint8_t*>(tagged.data());
+  if (LoadU32(bytes) == InjectionMarkerFirst) {
+    *reason = std::string("entry ") + name + ": its record was never written (the marker is still there)";
+    return false;
+  }
+  if (LoadI32(bytes + 4) != length || !UnpackRecord(bytes)) {
+    *reason = std::string("entry ") + name + ": damaged record";
+    return false;
+  }
+  *record = tagged.substr(RecordHeaderSize);
+  return true;
+}
+
+}  // namespace
+
+int PrintRecords(const std::vector<const char*>& args) {
+  Output out;
+  const char* path = nullptr;
+  for (const char* a : args) {
+    if (std::strcmp(a, "--json") == 0) {
+      out.Json = true;
+    } else if (path == nullptr && a[0] != '-') {
+      path = a;
+    } else {
+      std::fprintf(stderr, "lumivert-glue: records [--json] FILE\nTry 'lumivert-glue --help'.\n");
+      return 2;
+    }
+  }
+  if (path == nullptr) {
+    std::fprintf(stderr, "lumivert-glue: records: FILE is missing\nTry 'lumivert-glue --help'.\n");
+    return 2;
+  }
+  GlueResetErrors(0);
+  char reason[GlueReasonSize];
+  if (GlueOpen(path) == InvalidFile) {
+    std::fprintf(stderr, "lumivert-glue: %s: %s\n", path,
+                 GlueOpenStage == 1 ? "cannot open" : "not an archive (no directory found)");
+    return 1;
+  }
+  if (!GlueVerifyDirectory(reason)) {
+    std::fprintf(stderr, "lumivert-glue: %s: %s\n", path, reason);
+    return 1;
+  }
+  std::string r;
+  int32_t at = 0;
+  std::string why;
+  if (out.Json) out.Text = "{";
+  if (!RecordOf("INSTALLER", InstallerRecordSize, &r, &at, &why)) {
+    std::fprintf(stderr, "lumivert-glue: %s: %s\n", path, why.c_str());
+    return 1;
+  }
+  const auto* b = reinterpret_cast<const uint8_t*>(r.data());
+  auto text = [&](int offset, int width) { return RecordText(b + offset, width); };
+  out.Begin("installer", "INSTALLER", InstallerRecordSize, at);
+  out.Num("fixed_7", LoadI32(b + InstallerFixed7));
+  out.Str("saver_file", text(InstallerSaverName, 64));
+  out.Str("projector_file", text(InstallerProjector, 64));
+  out.Str("fixed_2a", text(InstallerFixed2a, 64));
+  out.Str("extra_file", text(InstallerExtraName, 64));
+  const char* slots[5] = {"msg_question", "msg_installed", "msg_error", "msg_reserved", "msg_decompress"};
+  for (int i = 0; i < 5; ++i) out.Str(slots[i], text(InstallerMessages + 64 * i, 64));
+  out.Str("yes", text(InstallerYes, 32));
+  out.Str("no", text(InstallerNo, 32));
+  out.Num("compressed", b[InstallerCompressed]);
+  out.Num("action", b[InstallerAction]);
+  out.Str("readme_file", text(InstallerReadme, 64));
+  out.Str("library", text(InstallerLibrary, 12));
+  out.Str("display_command", text(InstallerDisplayCommand, 52));
+  out.Str("entry_dll", text(InstallerDllEntry, 4));
+  out.Str("entry_extra", text(InstallerExtraEntry, 8));
+  out.Str("entry_preview", text(InstallerPreviewEntry, 8));
+  out.Str("entry_setting", text(InstallerSettingEntry, 8));
+  out.Str("entry_saver", text(InstallerSaverEntry, 12));
+  out.Num("progress_total", LoadI32(b + InstallerProgressTotal));
+  out.Num("fixed_12121212", LoadU32(b + InstallerFixed12));
+  out.End();
+
+  if (!RecordOf("SCRSAVER", SaverRecordSize, &r, &at, &why)) {
+    std::fprintf(stderr, "lumivert-glue: %s: %s\n", path, why.c_str());
+    return 1;
+  }
+  b = reinterpret_cast<const uint8_t*>(r.data());
+  out.Begin("saver", "SCRSAVER", SaverRecordSize, at);
+  out.Num("fixed_7", LoadI32(b + SaverFixed7));
+  out.Str("projector_file", text(SaverExeName, 128));
+  out.Str("saver_name", text(SaverName, 64));
+  out.Str("line_1", text(SaverMessage1, 48));
+  out.Str("line_2", text(SaverMessage2, 48));
+  out.Str("line_3", text(SaverMessage3, 48));
+  out.Str("text_a", text(SaverTextA, 48));
+  out.Str("text_b", text(SaverTextB, 40));
+  out.Str("class_1", text(SaverClass1, 16));
+  out.Str("class_2", text(SaverClass2, 16));
+  out.Str("class_3", text(SaverClass3, 16));
+  out.Str("class_4", text(SaverClass4, 12));
+  out.Str("class_5", text(SaverClass5, 20));
+  out.Str("class_6", text(SaverClass6, 16));
+  out.Str("library", text(SaverLibrary, 9));
+  out.Num("interactive", b[SaverInteractive]);
+  out.Num("has_preview", b[SaverHasPreview]);
+  out.Num("byte_851", b[SaverFlag851]);
+  out.Str("link_url", text(SaverLinkUrl, 128));
+  out.Num("link_x", LoadI32(b + SaverLinkX));
+  out.Num("link_y", LoadI32(b + SaverLinkY));
+  out.Num("link_width", LoadI32(b + SaverLinkWidth));
+  out.Num("link_height", LoadI32(b + SaverLinkHeight));
+  out.Num("fixed_8", LoadI32(b + SaverFixed8));
+  out.Num("fixed_1", LoadI32(b + SaverFixed1));
+  out.End();
+  if (out.Json) out.Text += "}\n";
+  GlueClose(GlueReaderHandle());
+  std::fputs(out.Text.c_str(), stdout);
+  return 0;
+}
