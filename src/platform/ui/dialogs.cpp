@@ -177,6 +177,8 @@ int EndDialog(HWND dialog, INT_PTR result) {
     d->Style &= ~WS_VISIBLE;
     CurrentBackend().Changed(*d, Change::Visibility);
   }
+  // Wakes the dialog's loop, which may be waiting for input.
+  PostMessage(dialog, 0, 0, 0);
   return 1;
 }
 
