@@ -1,0 +1,375 @@
+// Builds end to end: automatic runs of Lumivert, the installers they write,
+// and those installers installing.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "app_support.h"
+#include "build/build.h"
+#include "checks/report.h"
+#include "frame/frame.h"
+#include "glue/glue.h"
+#include "glue/inject.h"
+#include "platform/bytes.h"
+#include "platform/ui/headless.h"
+#include "records/records.h"
+#include "settings/builtin_texts.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::vector<std::string> EntryNames(const std::string& path) {
+  std::vector<std::string> names;
+  GlueResetErrors(0);
+  if (GlueOpen(path.c_str()) == InvalidFile) return names;
+  for (int i = 0; i < GlueEntryCount(); ++i) {
+    char name[GlueNameSize + 1];
+    EntryNameText(*GlueEntryAt(i), name);
+    names.push_back(name);
+  }
+  GlueClose(GlueReaderHandle());
+  return names;
+}
+
+// The unpacked record inside an entry of an installer.
+Bytes RecordIn(const std::string& installer, const char* entry, int length) {
+  GlueResetErrors(0);
+  if (GlueOpen(installer.c_str()) == InvalidFile) return {};
+  const GlueEntry* e = GlueFind(entry, FindData);
+  if (e == nullptr) return {};
+  int32_t at = EntryMarkerPosition(*e);
+  ScratchDir tmp;
+  std::string out = tmp / "data";
+  bool ok = GlueExtract(entry, out.c_str());
+  GlueClose(GlueReaderHandle());
+  Bytes data = ReadAll(out);
+  if (!ok || at < 0 || static_cast<size_t>(at) + 8 + length > data.size()) return {};
+  Bytes tagged(data.begin() + at, data.begin() + at + 8 + length);
+  if (!UnpackRecord(tagged.data())) return {};
+  return Bytes(tagged.begin() + 8, tagged.end());
+}
+
+std::string Text(const Bytes& record, int offset, int width) { return RecordText(record.data() + offset, width); }
+
+class Build : public LumivertTest {
+ protected:
+  void SetUp() override {
+    LumivertTest::SetUp();
+    projector_ = MakeProjector(300000, 7);
+    WriteAll(dir / "MOVIE.EXE", projector_);
+  }
+  // An automatic build of the stored settings; the exit code.
+  int Automatic(const std::string& ini, const std::string& options = "-a") {
+    WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n" + ini);
+    return Run(options);
+  }
+  CommandResult Install(const std::string& installer, const std::string& target) {
+    return RunCommand(Quote(installer) + " --yes --target " + Quote(target));
+  }
+  Bytes projector_;
+};
+
+class BuildBothWays : public Build, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::string Compress() const { return GetParam() ? "CompressInstaller=1\n" : ""; }
+};
+
+TEST_P(BuildBothWays, PlainProjectInstallsByteForByte) {
+  ASSERT_EQ(Automatic(Compress()), 0) << Err;
+  EXPECT_EQ(EntryNames(dir / "setup.exe"),
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+  EXPECT_FALSE(Exists(dir / "setup.T$$"));
+
+  CommandResult installed = Install(dir / "setup.exe", dir / "target");
+  ASSERT_EQ(installed.Status, 0) << installed.Out << installed.Err;
+  EXPECT_EQ(ReadAll(dir / "target/MOVIE.exe"), projector_);
+  EXPECT_EQ(ReadAll(dir / "target/SETTING.bmp"), ReadAll(std::string(LUMIVERT_SOURCE) + "/resources/own/setting.bmp"));
+  EXPECT_EQ(ReadAll(dir / "target/kvst.dll"), ReadAll(LUMIVERT_KVST));
+  EXPECT_TRUE(Exists(dir / "target/MOVIE.scr"));
+
+  Bytes installer = RecordIn(dir / "setup.exe", "INSTALLER", InstallerRecordSize);
+  ASSERT_EQ(installer.size(), static_cast<size_t>(InstallerRecordSize));
+  EXPECT_EQ(Text(installer, InstallerSaverName, 64), "MOVIE.scr");
+  EXPECT_EQ(Text(installer, InstallerProjector, 64), "MOVIE.exe");
+  EXPECT_EQ(installer[InstallerCompressed], GetParam() ? 1 : 0);
+  EXPECT_EQ(LoadI32(installer.data() + InstallerProgressTotal), GetParam() ? 300000 + 
+            static_cast<int32_t>(ReadAll(LUMIVERT_KVST).size()) + static_cast<int32_t>(ReadAll(LUMIVERT_SAVER).size()) +
+            static_cast<int32_t>(ReadAll(std::string(LUMIVERT_SOURCE) + "/resources/own/setting.bmp").size()) : 7);
+  Bytes saver = RecordIn(dir / "setup.exe", "SCRSAVER", SaverRecordSize);
+  ASSERT_EQ(saver.size(), static_cast<size_t>(SaverRecordSize));
+  EXPECT_EQ(Text(saver, SaverExeName, 128), "MOVIE.exe");
+  EXPECT_EQ(Text(saver, SaverName, 64), "MOVIE");
+  EXPECT_EQ(LoadI32(saver.data() + SaverLinkX), 172) << "the default screen's link";
+
+  // The installed screensaver reads its record and its library.
+  CommandResult shown = RunCommand(Quote(dir / "target/MOVIE.scr") + " -c");
+  EXPECT_EQ(shown.Status, 0) << shown.Err;
+  EXPECT_NE(shown.Out.find("Lumivert V4.01"), std::string::npos) << shown.Out;
+}
+
+TEST_P(BuildBothWays, OnePictureByTwoSpellingsIsStoredOnce) {
+  WriteAll(dir / "pic.bmp", MakeBmp(120, 90));
+  std::string picture = dir / "pic.bmp";
+  std::string spelled = dir.Path() + "/./pic.bmp";
+  ASSERT_EQ(Automatic(Compress() + "PreviewPicture=" + picture + "\nUsePreviewPicture=1\nSettingsPicture=" + spelled +
+                      "\n"),
+            0)
+      << Err;
+  EXPECT_EQ(EntryNames(dir / "setup.exe"),
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "PREVIEW", "SETTING", "PROJECTOR"}));
+  GlueOpen((dir / "setup.exe").c_str());
+  EXPECT_EQ(GlueSameData("PREVIEW", "SETTING"), 1);
+  GlueClose(GlueReaderHandle());
+  ASSERT_EQ(Install(dir / "setup.exe", dir / "t").Status, 0);
+  EXPECT_EQ(ReadAll(dir / "t/PREVIEW.bmp"), ReadAll(picture));
+  EXPECT_EQ(ReadAll(dir / "t/SETTING.bmp"), ReadAll(picture));
+  EXPECT_EQ(RecordIn(dir / "setup.exe", "SCRSAVER", SaverRecordSize)[SaverHasPreview], 1);
+}
+
+TEST_P(BuildBothWays, SamePictureWithoutThePreview) {
+  WriteAll(dir / "pic.bmp", MakeBmp(120, 90));
+  ASSERT_EQ(Automatic(Compress() + "PreviewPicture=" + (dir / "pic.bmp") + "\nUsePreviewPicture=0\nSettingsPicture=" +
+                      (dir / "pic.bmp") + "\n"),
+            0)
+      << Err;
+  EXPECT_EQ(EntryNames(dir / "setup.exe"),
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+  ASSERT_EQ(Install(dir / "setup.exe", dir / "t").Status, 0);
+  EXPECT_EQ(ReadAll(dir / "t/SETTING.bmp"), ReadAll(dir / "pic.bmp"));
+  EXPECT_FALSE(Exists(dir / "t/PREVIEW.bmp"));
+}
+
+TEST_P(BuildBothWays, MissingReadmeIsLeftOutAndTheActionForgotten) {
+  ASSERT_EQ(Automatic(Compress() + "PostInstall=3\nReadMe=" + (dir / "gone.txt") + "\n"), 0) << Err;
+  EXPECT_EQ(EntryNames(dir / "setup.exe"),
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+  EXPECT_TRUE(Err.empty()) << Err;
+  EXPECT_EQ(Ini().find("PostInstall"), std::string::npos) << Ini();
+}
+
+TEST_P(BuildBothWays, ReadmeExtraFileAndRecordFields) {
+  std::string long_name = std::string(66, 'r') + ".txt";  // 70 characters
+  WriteText(dir / long_name, "Read me first.\n");
+  WriteText(dir / "notes.dat", "extra");
+  WriteAll(dir / "pic.bmp", MakeBmp(300, 200));
+  ASSERT_EQ(Automatic(Compress() + "PostInstall=3\nReadMe=" + (dir / long_name) + "\nSettingsPicture=" +
+                          (dir / "pic.bmp") + "\nEnableWebLink=0\nLinkPos2=9\nInteractiveSaver=1\n",
+                      "-a -e " + (dir / "notes.dat")),
+            0)
+      << Err;
+  EXPECT_EQ(EntryNames(dir / "setup.exe"), std::vector<std::string>({"INSTALLER", "DLL", "ICON", "EXTRA", "SCRSAVER",
+                                                                      "SETTING", "README", "PROJECTOR"}));
+  Bytes installer = RecordIn(dir / "setup.exe", "INSTALLER", InstallerRecordSize);
+  EXPECT_EQ(installer[InstallerAction], ActionReadme);
+  EXPECT_EQ(Text(installer, InstallerReadme, 64), long_name.substr(long_name.size() - 63));
+  EXPECT_EQ(Text(installer, InstallerExtraName, 64), "notes.dat");
+  Bytes saver = RecordIn(dir / "setup.exe", "SCRSAVER", SaverRecordSize);
+  EXPECT_EQ(LoadI32(saver.data() + SaverLinkX), -1) << "no web link on the user's picture";
+  EXPECT_EQ(LoadI32(saver.data() + SaverLinkY), 9);
+  EXPECT_EQ(saver[SaverInteractive], 3);
+  CommandResult installed = Install(dir / "setup.exe", dir / "t");
+  ASSERT_EQ(installed.Status, 0) << installed.Err;
+  EXPECT_EQ(ReadAll(dir / ("t/" + long_name.substr(long_name.size() - 63))), ReadAll(dir / long_name));
+  EXPECT_EQ(ReadAll(dir / "t/notes.dat"), ReadAll(dir / "notes.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compression, BuildBothWays, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Compressed" : "Plain"; });
+
+TEST_F(Build, ActionAfterInstallIsCountedTheInstallersWay) {
+  struct Case {
+    int PostInstall;
+    int Byte;
+  } cases[] = {{0, 0}, {1, 2}, {2, 1}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Automatic("PostInstall=" + std::to_string(c.PostInstall) + "\n"), 0) << Err;
+    EXPECT_EQ(RecordIn(dir / "setup.exe", "INSTALLER", InstallerRecordSize)[InstallerAction], c.Byte)
+        << c.PostInstall;
+  }
+}
+
+TEST_F(Build, TwoFoldersTwoUmasksOneInstaller) {
+  ScratchDir other;
+  std::string a = dir / "a.exe";
+  std::string b = other / "b.exe";
+  WriteAll(other / "MOVIE.EXE", projector_);
+  std::string env = "XDG_CONFIG_HOME=" + Quote(dir / "c1") + " ";
+  CommandResult first = RunCommand("cd " + Quote(dir.Path()) + " && umask 022 && " + env + Quote(LUMIVERT_PROGRAM) +
+                                   " -a -p MOVIE.EXE");
+  std::string env2 = "XDG_CONFIG_HOME=" + Quote(other / "c2") + " ";
+  CommandResult second = RunCommand("cd " + Quote(other.Path()) + " && umask 077 && " + env2 +
+                                    Quote(LUMIVERT_PROGRAM) + " -a -p MOVIE.EXE");
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  ASSERT_EQ(second.Status, 0) << second.Err;
+  EXPECT_EQ(ReadAll(dir / "install.exe"), ReadAll(other / "install.exe"));
+  struct stat s1, s2;
+  ASSERT_EQ(stat((dir / "install.exe").c_str(), &s1), 0);
+  ASSERT_EQ(stat((other / "install.exe").c_str(), &s2), 0);
+  EXPECT_EQ(s1.st_mode & 0777, 0755u);
+  EXPECT_EQ(s2.st_mode & 0777, 0700u);
+}
+
+struct FailureCase {
+  const char* Name;
+  const char* Message;
+};
+
+class BuildFailure : public Build, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BuildFailure, ReportsLeavesNothingAndKeepsTheOldInstaller) {
+  const FailureCase& c = GetParam();
+  std::string projector = dir / "MOVIE.EXE";
+  std::string installer = dir / "setup.exe";
+  std::string name = c.Name;
+  if (name == "missing projector") {
+    projector = dir / "none.exe";
+  } else if (name == "flash projector") {
+    Bytes flash = projector_;
+    StoreU32(flash.data() + flash.size() - 8, 0xFA123456u);
+    projector = dir / "flash.exe";
+    WriteAll(projector, flash);
+  } else if (name == "name of 64 characters") {
+    projector = dir / (std::string(60, 'p') + ".exe");
+    WriteAll(projector, projector_);
+  } else if (name == "name not ending in exe") {
+    projector = dir / "movie.dir";
+    WriteAll(projector, projector_);
+  } else if (name == "unwritable folder") {
+    WriteText(dir / "file", "a file, not a folder");
+    installer = dir / "file/setup.exe";
+  }
+  WriteText(dir / "setup.exe", "the old installer");
+  WriteIni("ProjectorFile=" + projector + "\nInstaller=" + installer + "\n");
+  EXPECT_EQ(Run("-a"), 1);
+  EXPECT_NE(Err.find(c.Message), std::string::npos) << Err;
+  EXPECT_EQ(ReadAll(dir / "setup.exe"), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'i', 'n', 's', 't', 'a', 'l',
+                                              'l', 'e', 'r'}));
+  CommandResult listing = RunCommand("ls -a " + Quote(dir.Path()));
+  EXPECT_EQ(listing.Out.find(".T$$"), std::string::npos) << listing.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildFailure,
+    ::testing::Values(FailureCase{"missing projector", "lumivert: Error opening projector: Error reading input file."},
+                      FailureCase{"flash projector", "lumivert: Lumivert: This is not a Director projector."},
+                      FailureCase{"name of 64 characters", "lumivert: File name too long: Error reading input file."},
+                      FailureCase{"name not ending in exe", "lumivert: File name not EXE: Error reading input file."},
+                      FailureCase{"unwritable folder", "lumivert: Lumivert: Can't create the installer file."}),
+    [](const ::testing::TestParamInfo<FailureCase>& p) {
+      std::string n = p.param.Name;
+      for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n;
+    });
+
+TEST_F(Build, PicturesThatCannotBeUsed) {
+  // Unsuitable pictures are dropped at load: the build goes on with the
+  // default settings screen and without a preview.
+  WriteAll(dir / "deep.bmp", MakeBmp(50, 50, 24));
+  ASSERT_EQ(Automatic("SettingsPicture=" + (dir / "deep.bmp") + "\nPreviewPicture=" + (dir / "deep.bmp") +
+                      "\nUsePreviewPicture=1\n"),
+            0)
+      << Err;
+  EXPECT_EQ(EntryNames(dir / "setup.exe"),
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+
+  // A picture that cannot be opened by the time the build runs stops it.
+  ResetRunState();
+  ui::headless::Reset();
+  ui::headless::UseConsole(true);
+  UnpackRecord(DefaultTextsRecord.data());
+  CopyText(Settings.ProjectorFile, (dir / "MOVIE.EXE").c_str(), 256);
+  CopyText(Settings.Installer, (dir / "other.exe").c_str(), 256);
+  CopyText(Settings.PreviewPicture, (dir / "vanished.bmp").c_str(), 256);
+  Settings.UsePreviewPicture = 1;
+  AutoMode = 1;
+  testing::internal::CaptureStderr();
+  BuildInstaller(0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error opening BMP: Error reading input file."), std::string::npos) << err;
+  EXPECT_NE(err.find("vanished.bmp: cannot be opened"), std::string::npos) << err;
+  EXPECT_FALSE(Exists(dir / "other.exe"));
+  EXPECT_FALSE(Exists(dir / "other.T$$"));
+}
+
+TEST_F(Build, NonExeInstallerNameGoesThroughATemporaryName) {
+  WriteText(dir / "setup.bin", "old");
+  WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.bin") + "\n");
+  ASSERT_EQ(Run("-a"), 0) << Err;
+  EXPECT_EQ(EntryNames(dir / "setup.bin").size(), 6u);
+  EXPECT_FALSE(Exists(dir / "setup.bin.T$$"));
+}
+
+TEST_F(Build, InterruptedBuildLeavesNothing) {
+  // A build big enough to be caught in the middle.
+  WriteAll(dir / "BIG.EXE", MakeProjector(40 * 1000 * 1000, 3));
+  WriteText(dir / "install.exe", "the old installer");
+  WriteIni("CompressInstaller=1\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(LUMIVERT_PROGRAM, LUMIVERT_PROGRAM, "-a", "-p", (dir / "BIG.EXE").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait until the temporary file exists, then interrupt.
+  for (int i = 0; i < 200 && !Exists(dir / "install.T$$"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Exists(dir / "install.T$$")) << "the build did not start writing";
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(Exists(dir / "install.T$$"));
+  EXPECT_EQ(ReadAll(dir / "install.exe").size(), 17u) << "the old installer stays";
+}
+
+TEST_F(Build, DamagedInstallersRefuseToInstall) {
+  ASSERT_EQ(Automatic("CompressInstaller=1\n"), 0) << Err;
+  Bytes good = ReadAll(dir / "setup.exe");
+  GlueOpen((dir / "setup.exe").c_str());
+  const GlueEntry* projector = GlueFind("PROJECTOR", FindData);
+  ASSERT_NE(projector, nullptr);
+  size_t inside = EntryOffset(*projector) + static_cast<size_t>(EntryStoredSize(*projector)) / 2;
+  GlueClose(GlueReaderHandle());
+  struct Case {
+    const char* What;
+    Bytes File;
+  };
+  Bytes flipped = good;
+  flipped[inside] ^= 0x10;
+  Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() - 100));
+  for (const Case& c : {Case{"flipped byte", flipped}, Case{"truncated", cut}}) {
+    std::string copy = dir / "copy.exe";
+    WriteAll(copy, c.File);
+    chmod(copy.c_str(), 0755);
+    std::string target = dir / "target";
+    CommandResult r = Install(copy, target);
+    EXPECT_EQ(r.Status, 1) << c.What << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("The screensaver could not be installed."), std::string::npos) << c.What << r.Err;
+    EXPECT_FALSE(Exists(target)) << c.What << ": nothing is left installed";
+    CommandResult check = RunCommand(Quote(copy) + " --check");
+    EXPECT_EQ(check.Status, 1) << c.What;
+  }
+}
+
+TEST_F(Build, InstallerQuestionsAndItsOwnArchive) {
+  ASSERT_EQ(Automatic("MsgActive=11111\nMsgQuestion=Install MOVIE now?\n"), 0) << Err;
+  CommandResult declined = RunCommand("echo no | " + Quote(dir / "setup.exe") + " --target " + Quote(dir / "t"));
+  EXPECT_EQ(declined.Status, 2);
+  EXPECT_NE(declined.Out.find("Install MOVIE now? [Yes/No]"), std::string::npos) << declined.Out;
+  EXPECT_FALSE(Exists(dir / "t"));
+  CommandResult accepted = RunCommand("echo y | " + Quote(dir / "setup.exe") + " --target " + Quote(dir / "t"));
+  EXPECT_EQ(accepted.Status, 0) << accepted.Err;
+  EXPECT_TRUE(Exists(dir / "t/MOVIE.exe"));
+
+  // The installer program straight from the build, whose record was never
+  // written: incomplete.
+  CommandResult bare = RunCommand(Quote(LUMIVERT_INSTALLER) + " --yes --target " + Quote(dir / "u"));
+  EXPECT_EQ(bare.Status, 2);
+  EXPECT_NE(bare.Err.find("incomplete"), std::string::npos) << bare.Err;
+}
+
+}  // namespace
