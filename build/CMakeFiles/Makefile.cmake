@@ -89,4 +89,5 @@ set(CMAKE_DEPEND_INFO_FILES
   "tests/CMakeFiles/ui_tests.dir/DependInfo.cmake"
   "tests/CMakeFiles/app_tests.dir/DependInfo.cmake"
   "bench/CMakeFiles/stream_bench.dir/DependInfo.cmake"
+  "bench/CMakeFiles/build_bench.dir/DependInfo.cmake"
   )
