@@ -1,0 +1,101 @@
+#include "build/fill_records.h"
+
+#include <cstring>
+
+#include "checks/checks.h"
+#include "checks/paths.h"
+#include "checks/report.h"
+#include "frame/frame.h"
+#include "platform/bytes.h"
+#include "settings/builtin_texts.h"
+#include "settings/settings.h"
+
+uint8_t InstallerRecord[InstallerRecordSize];
+uint8_t SaverRecord[SaverRecordSize];
+
+namespace {
+
+bool EndsWithExe(const char* name) {
+  size_t n = std::strlen(name);
+  if (n < 4) return false;
+  const char* e = name + n - 4;
+  return e[0] == '.' && (e[1] | 32) == 'e' && (e[2] | 32) == 'x' && (e[3] | 32) == 'e';
+}
+
+// The name with its last four characters replaced (or dropped, for "").
+void WithExtension(const char* name, const char* extension, char* out, size_t capacity) {
+  size_t n = std::strlen(name);
+  size_t stem = n >= 4 ? n - 4 : 0;
+  size_t e = std::strlen(extension);
+  if (stem + e + 1 > capacity) stem = capacity - e - 1;
+  std::memcpy(out, name, stem);
+  std::memcpy(out + stem, extension, e);
+  out[stem + e] = '\0';
+}
+
+}  // namespace
+
+int InstallerActionFor(int post_install) {
+  switch (post_install) {
+    case 1: return ActionDisplaySettings;
+    case 2: return ActionStartSaver;
+    case 3: return ActionReadme;
+    default: return ActionNothing;
+  }
+}
+
+void FillInstallerRecord() {
+  FileNamePart(Settings.ProjectorFile);
+  char name[2560];
+  std::strcpy(name, PathFileName);
+  if (std::strlen(name) >= 64) {
+    ReportError(CurrentPageWindow, "File name too long");
+    return;
+  }
+  if (!EndsWithExe(name)) {
+    ReportError(CurrentPageWindow, "File name not EXE");
+    return;
+  }
+  char with[80];
+  WithExtension(name, ".scr", with, sizeof with);
+  SetRecordText(InstallerRecord + InstallerSaverName, with, 64);
+  WithExtension(name, ".exe", with, sizeof with);
+  SetRecordText(InstallerRecord + InstallerProjector, with, 64);
+  CopyFileName(Settings.ExtraFile, reinterpret_cast<char*>(InstallerRecord + InstallerExtraName));
+  StoreU32(InstallerRecord + InstallerCompressed, static_cast<uint8_t>(Settings.CompressInstaller));
+  for (int slot = 0; slot < MessageSlots; ++slot) {
+    ActiveInstallerMessage(slot, reinterpret_cast<char*>(InstallerRecord + InstallerMessages + 64 * slot), 64);
+  }
+  SetRecordText(InstallerRecord + InstallerYes, "Yes", 32);
+  SetRecordText(InstallerRecord + InstallerNo, "No", 32);
+  if (Settings.PostInstall == 3 && !FileExists(Settings.ReadMe)) Settings.PostInstall = 0;
+  StoreU32(InstallerRecord + InstallerAction, static_cast<uint32_t>(InstallerActionFor(Settings.PostInstall)));
+  std::memset(InstallerRecord + InstallerReadme, 0, 64);
+  if (Settings.PostInstall == 3) {
+    FileNamePart(Settings.ReadMe);
+    size_t n = std::strlen(PathFileName);
+    // A long name keeps its end, where its extension is.
+    const char* kept = n <= 62 ? PathFileName : PathFileName + n - 63;
+    SetRecordText(InstallerRecord + InstallerReadme, kept, 64);
+  }
+}
+
+void FillSaverRecord() {
+  FileNamePart(Settings.ProjectorFile);
+  char with[200];
+  WithExtension(PathFileName, ".exe", with, sizeof with);
+  SetRecordText(SaverRecord + SaverExeName, with, 128);
+  WithExtension(PathFileName, "", with, sizeof with);
+  SetRecordText(SaverRecord + SaverName, with, 64);
+  SetRecordText(SaverRecord + SaverMessage1, Settings.SaverMsg1, 48);
+  SetRecordText(SaverRecord + SaverMessage2, Settings.SaverMsg2, 48);
+  SetRecordText(SaverRecord + SaverMessage3, Settings.SaverMsg3, 48);
+  SetRecordText(SaverRecord + SaverTextA, BuiltInSaverTextA(), 48);
+  SetRecordText(SaverRecord + SaverTextB, BuiltInSaverTextB(), 40);
+  SaverRecord[SaverInteractive] = Settings.InteractiveSaver ? 3 : 0;
+}
+
+void ResetRecords() {
+  InitInstallerRecord(InstallerRecord);
+  InitSaverRecord(SaverRecord);
+}
