@@ -165,6 +165,8 @@ void SetProgramArgv0(const char* argv0) {
   if (argv0 != nullptr && std::strlen(argv0) < sizeof Argv0) std::strcpy(Argv0, argv0);
 }
 
+const char* ProgramArgv0() { return Argv0; }
+
 const char* OwnModulePath() {
   if (OverridePath[0] != '\0') {
     std::strcpy(OwnPath, OverridePath);

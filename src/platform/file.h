@@ -75,6 +75,8 @@ const char* OwnModulePath();
 
 // Records argv[0] for the fallback of OwnModulePath.
 void SetProgramArgv0(const char* argv0);
+// argv[0] as the process received it ("" when not recorded).
+const char* ProgramArgv0();
 
 // Points the "own module" at another file (tests, and tools that read another
 // program's archive); an empty text or null restores the default.

@@ -4,6 +4,8 @@
 // at start (platform/ui/select.h).
 #pragma once
 
+#include <string>
+
 #include "platform/ui/model.h"
 
 namespace ui::detail {
@@ -38,6 +40,15 @@ class Backend {
   virtual int ColorDepth() { return 24; }
   virtual int DesktopWidth() { return 1024; }
   virtual int DesktopHeight() { return 768; }
+
+  // The help viewer: a topic in a window, a popup at the pointer, closing.
+  virtual void ShowHelpTopic(HWND owner, int context, const std::string& title, const std::string& text) {
+    (void)owner, (void)context, (void)title, (void)text;
+  }
+  virtual void ShowHelpPopup(HWND owner, int context, const std::string& text, POINT at) {
+    (void)owner, (void)context, (void)text, (void)at;
+  }
+  virtual void CloseHelpViewer() {}
 
   // Other programs' top-level windows, refreshed into the window table
   // before an enumeration; a command sent to one becomes a close request.

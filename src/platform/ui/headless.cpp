@@ -169,6 +169,15 @@ class Headless final : public Backend {
 
   void CloseForeignWindow(Window& w) override { closed_.push_back(w.Text); }
 
+  void ShowHelpTopic(HWND, int context, const std::string& title, const std::string&) override {
+    help_.push_back("topic " + std::to_string(context) + ": " + title);
+  }
+  void ShowHelpPopup(HWND, int context, const std::string& text, POINT) override {
+    help_.push_back("popup " + std::to_string(context) + ": " + text);
+  }
+  void CloseHelpViewer() override { help_.push_back("quit"); }
+  std::vector<std::string> help_;
+
   // --- the test side
   void Add(Action a) { script_.push_back(std::move(a)); }
 
@@ -177,6 +186,7 @@ class Headless final : public Backend {
     messages_.clear();
     file_dialogs_.clear();
     closed_.clear();
+    help_.clear();
     failed_ = false;
     report_.clear();
     console_ = false;
@@ -401,6 +411,7 @@ void AddForeignWindow(const std::string& title, const std::string& class_name, b
 }
 
 const std::vector<std::string>& ClosedForeignWindows() { return Instance().closed_; }
+const std::vector<std::string>& HelpShown() { return Instance().help_; }
 
 void SetColorDepth(int bits) { Instance().depth_ = bits; }
 void SetDesktopSize(int width, int height) {

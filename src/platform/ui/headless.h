@@ -94,6 +94,10 @@ struct FileDialogCall {
 };
 const std::vector<FileDialogCall>& FileDialogs();
 
+// What the help viewer was asked to show, in order: "topic N: TITLE",
+// "popup N: TEXT", "quit".
+const std::vector<std::string>& HelpShown();
+
 // Other programs' top-level windows, for the program's window enumerations.
 void AddForeignWindow(const std::string& title, const std::string& class_name, bool visible = true,
                       bool minimized = false, bool topmost = false);

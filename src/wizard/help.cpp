@@ -1,0 +1,149 @@
+// Help and web links: page topics from "?", popups for single controls from
+// F1 or the context-help pointer, and the opener of web addresses and
+// documents.
+#include <cstring>
+#include <strings.h>
+
+#include "frame/controls.h"
+#include "frame/frame.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/ui/help.h"
+#include "wizard/wizard.h"
+
+using namespace ui;
+
+HWND HelpOwner;
+
+namespace {
+
+char HelpPath[288];
+char RegistryBuffer[256];
+
+struct Pair {
+  int16_t First, Second;
+};
+
+// (bitmap-skin template id, help context), ended by a 0.
+constexpr Pair PageHelpContexts[] = {{101, 100}, {103, 103}, {104, 104}, {105, 105}, {106, 106}, {0, 0}};
+
+// (asked help id, shown instead), ended by a 0.
+constexpr Pair ControlHelpAliases[] = {{11206, 11305}, {11205, 11306}, {11132, 11305},
+                                       {11127, 11126}, {11128, 11126}, {11130, 11126}, {0, 0}};
+
+// Help ids (control id + 10000) that have popup help, ended by a 0.
+constexpr int16_t PopupHelpIds[] = {
+    10190, 11002, 11003, 11005, 11006, 11106, 11016, 11116, 11004, 11101, 11301, 11302, 11303, 11304, 11305,
+    11306, 11204, 11203, 15084, 15089, 15085, 15086, 15087, 15088, 11102, 11007, 11019, 11108, 11140, 11131,
+    11119, 11126, 11121, 11122, 11123, 11125, 15090, 15091, 15092, 15093, 15096, 15095, 15097, 0};
+
+const char* ReadRegistryText(HKEY root, const char* subkey, const char* value_name) {
+  HKEY key;
+  if (RegOpenKey(root, subkey, &key) != ERROR_SUCCESS) return nullptr;
+  uint32_t type = 0;
+  uint32_t size = sizeof RegistryBuffer;
+  long result = RegQueryValueEx(key, value_name, nullptr, &type, reinterpret_cast<uint8_t*>(RegistryBuffer), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return nullptr;
+  RegistryBuffer[sizeof RegistryBuffer - 1] = '\0';
+  if (type == REG_EXPAND_SZ) {
+    char expanded[256];
+    if (ExpandEnvironmentStrings(RegistryBuffer, expanded, sizeof expanded) <= sizeof expanded) {
+      std::memcpy(RegistryBuffer, expanded, sizeof expanded);
+    }
+  }
+  return RegistryBuffer;
+}
+
+}  // namespace
+
+const char* HelpFileName() {
+  const char* program = ProgramArgv0();
+  size_t n = std::strlen(program);
+  if (n <= 4 || n + 5 > sizeof HelpPath) {
+    std::strcpy(HelpPath, "lumivert.hlp");
+    return HelpPath;
+  }
+  std::strcpy(HelpPath, program);
+  if (strcasecmp(HelpPath + n - 4, ".exe") == 0) {
+    std::strcpy(HelpPath + n - 4, ".hlp");
+  } else {
+    std::strcat(HelpPath, ".hlp");
+  }
+  return HelpPath;
+}
+
+void ShowPageHelp(int dialog_id) {
+  for (const Pair* p = PageHelpContexts; p->First != 0; ++p) {
+    if (p->First != dialog_id) continue;
+    HelpOwner = MainWindow;
+    WinHelp(HelpOwner, HelpFileName(), HELP_CONTEXT, static_cast<uintptr_t>(p->Second));
+    return;
+  }
+}
+
+void ShowControlHelp(const HELPINFO* info) {
+  if (info == nullptr) return;
+  auto id = static_cast<int16_t>(info->iCtrlId);
+  if (id == -1) {
+    // A label or picture: the painted label areas of the bitmap skin count.
+    POINT at = info->MousePos;
+    ScreenToClient(CurrentPageWindow, &at);
+    id = static_cast<int16_t>(LabelAreaAt(at.x, at.y));
+  } else {
+    id = static_cast<int16_t>(id + 10000);
+  }
+  for (const Pair* a = ControlHelpAliases; a->First != 0; ++a) {
+    if (a->First == id) {
+      id = a->Second;
+      break;
+    }
+  }
+  for (const int16_t* p = PopupHelpIds; *p != 0; ++p) {
+    if (*p != id) continue;
+    SetHelpPointer(info->MousePos);
+    WinHelp(MainWindow, HelpFileName(), HELP_CONTEXTPOPUP, static_cast<uintptr_t>(static_cast<uint16_t>(id)));
+    return;
+  }
+}
+
+void CloseHelp() {
+  if (HelpOwner == 0) return;
+  WinHelp(HelpOwner, HelpFileName(), HELP_QUIT, 0);
+  SleepMilliseconds(20);
+}
+
+// The command line that opens the text, or "" when its kind has no program.
+std::string DocumentCommand(const char* text) {
+  if (text == nullptr) return std::string();
+  const char* kind;
+  if (std::strstr(text, "://") != nullptr) {
+    kind = ".html";
+  } else {
+    kind = std::strrchr(text, '.');
+    if (kind == nullptr) return std::string();
+  }
+  const char* found = ReadRegistryText(HKEY_CLASSES_ROOT, kind, nullptr);
+  if (found == nullptr) return std::string();
+  std::string class_key = std::string(found) + "\\shell\\Open\\Command";
+  found = ReadRegistryText(HKEY_CLASSES_ROOT, class_key.c_str(), nullptr);
+  if (found == nullptr) return std::string();
+  std::string command = found;
+  size_t star = command.find("%*");
+  if (star != std::string::npos) command.replace(star, 2, "  ");
+  size_t one = command.find("%1");
+  if (one != std::string::npos) {
+    command.replace(one, 2, text);
+  } else {
+    command += std::string(" ") + text;
+  }
+  if (command.size() >= 384) return std::string();  // the command line's buffer
+  return command;
+}
+
+int OpenDocument(const char* text) {
+  std::string command = DocumentCommand(text);
+  if (command.empty()) return 0;
+  return WinExec(command.c_str(), SW_SHOWNORMAL) >= 32 ? 1 : 0;
+}

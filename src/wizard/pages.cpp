@@ -1,0 +1,328 @@
+// The five main pages: welcome, projector, installer file and options, the
+// action after installing, ready. Their controls show the project settings
+// and their commands change them at once; text fields take effect when they
+// lose the focus, check boxes and radio buttons on every click.
+#include <cstring>
+
+#include "checks/checks.h"
+#include "checks/paths.h"
+#include "checks/report.h"
+#include "frame/controls.h"
+#include "frame/frame.h"
+#include "settings/builtin_texts.h"
+#include "settings/settings.h"
+#include "wizard/pages.h"
+#include "wizard/wizard.h"
+
+using namespace ui;
+
+int ProjectorNeedsCheck = 1;
+OPENFILENAME FileRequest;
+
+namespace {
+
+bool FileRequestPrepared;
+char FileTitle[256];
+char FilterBuffer[40];
+constexpr uint32_t OpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;  // 0x1804
+constexpr uint32_t SaveFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;                      // 0x804
+
+// Reads a field with room for more than a path holds, so that a longer text
+// is seen and refused rather than cut.
+constexpr int FieldRead = 1024;
+
+bool EndsWithExe(const char* text) {
+  size_t n = std::strlen(text);
+  if (n <= 4) return false;
+  const char* e = text + n - 4;
+  return e[0] == '.' && (e[1] | 32) == 'e' && (e[2] | 32) == 'x' && (e[3] | 32) == 'e';
+}
+
+// PathDirectory, a separator unless it ends with one, then the name.
+std::string JoinedToFolder(const char* cut_from, const char* name) {
+  std::string joined = PathDirectory;
+  if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') joined += JoinSeparator(cut_from);
+  return joined + name;
+}
+
+void RunChooser(HWND owner, const char* current, const char* filter, const char* title, uint32_t flags) {
+  PrepareFileRequest();
+  FileNamePart(current);
+  SetFileFilter(filter);
+  FileRequest.lpstrTitle = title;
+  FileRequest.hwndOwner = owner;
+  FileRequest.nFilterIndex = 1;
+  FileRequest.Flags = flags;
+}
+
+void ShowMainPage(HWND page, int number, bool* forward) {
+  switch (number) {
+    case PageWelcome:
+      EnableWindow(GetDlgItem(page, 1002), 0);
+      break;
+    case PageProjector:
+      SetDlgItemText(page, 1101, Settings.ProjectorFile);
+      *forward = Settings.ProjectorFile[0] != '\0';
+      EnableWindow(GetDlgItem(page, 1003), *forward);
+      EnableWindow(GetDlgItem(page, 1016), *forward);
+      EnableWindow(GetDlgItem(page, 1116), *forward);
+      break;
+    case PageInstaller:
+      SetDlgItemText(page, 1102, Settings.Installer);
+      *forward = Settings.Installer[0] != '\0';
+      EnableWindow(GetDlgItem(page, 1003), *forward);
+      CheckDlgButton(page, 1108, Settings.CompressInstaller ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(page, 1140, Settings.InteractiveSaver ? BST_CHECKED : BST_UNCHECKED);
+      break;
+    case PageAction:
+      for (int i = 0; i < 4; ++i) CheckDlgButton(page, 5090 + i, i == Settings.PostInstall ? BST_CHECKED : BST_UNCHECKED);
+      SetDlgItemText(page, 5096, Settings.ReadMe);
+      EnableWindow(GetDlgItem(page, 5096), Settings.PostInstall == 3);
+      break;
+    case PageReady:
+      CheckDlgButton(page, 5097, Settings.TestAfterCreate ? BST_CHECKED : BST_UNCHECKED);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int PathFits(HWND owner, const char* path) {
+  if (std::strlen(path) <= static_cast<size_t>(PathMax)) return 1;
+  ReportError(owner, "Path longer than 255 characters");
+  return 0;
+}
+
+void PrepareFileRequest() {
+  if (FileRequestPrepared) return;
+  FileRequestPrepared = true;
+  FileRequest = OPENFILENAME();
+  FileRequest.lStructSize = 76;
+  FileRequest.lpstrFile = PathFileName;
+  FileRequest.nMaxFile = sizeof PathFileName;
+  FileRequest.lpstrFileTitle = FileTitle;
+  FileRequest.nMaxFileTitle = sizeof FileTitle;
+  PathDirectory[0] = '\0';
+  FileRequest.lpstrInitialDir = PathDirectory;
+  FileRequest.lpstrFilter = FilterBuffer;
+}
+
+void SetFileFilter(const char* text) {
+  std::memset(FilterBuffer, 0, sizeof FilterBuffer);
+  size_t n = std::strlen(text);
+  std::memcpy(FilterBuffer, text, n < sizeof FilterBuffer ? n : sizeof FilterBuffer);
+  for (char& c : FilterBuffer) {
+    if (c == '|') c = '\0';
+  }
+}
+
+void CreatePageControls(HWND page, int number) {
+  switch (number) {
+    case PageWelcome:
+      NextButtonWidth = 210;
+      CreatePageButton(HomePageUrl, 1106, 201, 150);
+      break;
+    case PageProjector:
+      CreatePageEdit("", 0, 186, 86, 228, 24, 1101);
+      CreateBrowseButton(1004, 86);
+      NextButtonWidth = 102;
+      CreatePageButton("&Preview Window", 1116, 231, 144);
+      NextButtonWidth = 102;
+      CreatePageButton("&Settings Window", 1016, 339, 144);
+      break;
+    case PageInstaller:
+      CreatePageEdit("", 0, 186, 86, 228, 24, 1102);
+      CreateBrowseButton(1007, 86);
+      CreatePageButton("&Messages", 1019, 190, 124);
+      CreatePageCheckBox(1108, 190, 157, 138 + 20, 16, 'o');
+      CreatePageCheckBox(1140, 190, 174, 168 + 20, 16, 'r');
+      break;
+    case PageAction:
+      for (int i = 0; i < 4; ++i) CreatePageRadio(5090 + i, 190, 71 + 22 * i, 140 + 20, 14, '\0');
+      CreatePageEdit("", 0, 210, 159, 204, 24, 5096);
+      CreateBrowseButton(5095, 159);
+      break;
+    case PageReady:
+      CreatePageCheckBox(5097, 190, 146, 155 + 20, 16, 't');
+      break;
+    default:
+      CreateEditorControls(page, number);
+      break;
+  }
+  (void)page;
+}
+
+void ApplyPageState(HWND page) {
+  PageCancelCommand = 0;
+  bool forward = true;
+  int number = PageOf(page);
+  switch (number) {
+    case PageSettingsScreen:
+      ShowSettingsScreenState(page);
+      PageCancelCommand = 1205;
+      break;
+    case PagePreview:
+      ShowPreviewState(page);
+      PageCancelCommand = 1306;
+      break;
+    case PageMessages:
+      ShowMessagesState(page);
+      PageCancelCommand = 1119;
+      break;
+    default:
+      ShowMainPage(page, number, &forward);
+      break;
+  }
+  if (PageInitializing && !forward) {
+    SetFocus(GetDlgItem(page, 1002));
+    PageInitFocus = 0;
+  }
+}
+
+bool PageMayLeave(HWND page) {
+  if (PageOf(page) != PageProjector || !ProjectorNeedsCheck) return true;
+  bool passed = CheckProjector(page, InvalidFile, Settings.ProjectorFile) != 0;
+  ProjectorNeedsCheck = !passed;
+  return passed;
+}
+
+int CompleteInstallerPath(HWND page) {
+  char completed[FieldRead + 300];
+  CopyText(completed, Settings.Installer, sizeof completed);
+  size_t n = std::strlen(completed);
+  if (!(n > 4 && EndsWithExe(completed)) && n > 0) std::strcat(completed, ".exe");
+  std::string result = completed;
+  if (std::strpbrk(completed, ":\\/") == nullptr) {
+    DirectoryPart(Settings.ProjectorFile);
+    if (PathDirectory[0] != '\0') result = JoinedToFolder(Settings.ProjectorFile, completed);
+  }
+  if (!PathFits(page, result.c_str())) return 0;
+  CopyText(Settings.Installer, result.c_str(), sizeof Settings.Installer);
+  return 1;
+}
+
+void BrowseProjector(HWND owner) {
+  RunChooser(owner, Settings.ProjectorFile, "Director Projectors|*.exe|", "Open Director Projector:", OpenFlags);
+  if (!GetOpenFileName(&FileRequest)) return;
+  char chosen[sizeof PathFileName];
+  std::strcpy(chosen, PathFileName);
+  if (!PathFits(CurrentPageWindow, chosen)) return;
+  if (!CheckProjector(CurrentPageWindow, InvalidFile, chosen)) return;
+  CopyText(Settings.ProjectorFile, chosen, sizeof Settings.ProjectorFile);
+  DirectoryPart(chosen);
+  ProjectorNeedsCheck = 0;
+  if (Settings.Installer[0] == '\0') {
+    std::string installer = JoinedToFolder(chosen, "install.exe");
+    if (PathFits(CurrentPageWindow, installer.c_str())) {
+      CopyText(Settings.Installer, installer.c_str(), sizeof Settings.Installer);
+    }
+  }
+}
+
+void SaveInstallerAs(HWND owner) {
+  if (Settings.Installer[0] == '\0') CopyText(Settings.Installer, "install.exe", sizeof Settings.Installer);
+  RunChooser(owner, Settings.Installer, "Executable Files|*.exe|", "Save Installer As:", SaveFlags);
+  if (!GetSaveFileName(&FileRequest)) return;
+  if (PathFits(owner, PathFileName)) CopyText(Settings.Installer, PathFileName, sizeof Settings.Installer);
+}
+
+int BrowseReadme(HWND owner) {
+  RunChooser(owner, Settings.ReadMe, "All Files|*.*|", "Open File:", OpenFlags);
+  if (!GetOpenFileName(&FileRequest)) return 0;
+  if (!PathFits(owner, PathFileName)) return 0;
+  CopyText(Settings.ReadMe, PathFileName, sizeof Settings.ReadMe);
+  return 1;
+}
+
+INT_PTR PageCommand(HWND page, int id, unsigned code) {
+  int number = PageOf(page);
+  char text[FieldRead];
+  switch (number) {
+    case PageWelcome:
+      if (id == 1106) OpenDocument(HomePageUrl);
+      return 0;
+    case PageProjector:
+      if (id == 1101) {
+        if (code != EN_KILLFOCUS) return 0;
+        ProjectorNeedsCheck = 1;
+        GetDlgItemText(page, 1101, text, sizeof text);
+        if (PathFits(page, text)) CopyText(Settings.ProjectorFile, text, sizeof Settings.ProjectorFile);
+        ApplyPageState(page);
+      } else if (id == 1004) {
+        BrowseProjector(page);
+        ApplyPageState(page);
+      } else if (id == 1116) {
+        BeginPreviewEdit();
+        GoToPage(101 + PagePreview);
+      } else if (id == 1016) {
+        BeginSettingsScreenEdit();
+        GoToPage(101 + PageSettingsScreen);
+      }
+      return 0;
+    case PageInstaller:
+      if (id == 1102) {
+        if (code != EN_KILLFOCUS) return 0;
+        GetDlgItemText(page, 1102, text, sizeof text);
+        char before[sizeof Settings.Installer];
+        std::strcpy(before, Settings.Installer);
+        if (PathFits(page, text)) {
+          CopyText(Settings.Installer, text, sizeof Settings.Installer);
+          // A completed path that would not fit is refused: the old one stays.
+          if (!CompleteInstallerPath(page)) std::strcpy(Settings.Installer, before);
+        }
+        ApplyPageState(page);
+      } else if (id == 1007) {
+        SaveInstallerAs(page);
+        ApplyPageState(page);
+      } else if (id == 1019) {
+        BeginMessagesEdit();
+        GoToPage(101 + PageMessages);
+      } else if (id == 1108) {
+        Settings.CompressInstaller = IsDlgButtonChecked(page, 1108) ? 1 : 0;
+        ApplyPageState(page);
+      } else if (id == 1140) {
+        Settings.InteractiveSaver = IsDlgButtonChecked(page, 1140) ? 1 : 0;
+        ApplyPageState(page);
+      }
+      return 0;
+    case PageAction:
+      if (id >= 5090 && id <= 5093) {
+        if (IsDlgButtonChecked(page, id)) {
+          int value = id - 5090;
+          if (value != Settings.PostInstall) {
+            Settings.PostInstall = value;
+            ApplyPageState(page);
+          }
+        }
+      } else if (id == 5095) {
+        if (BrowseReadme(page)) {
+          Settings.PostInstall = 3;
+          ApplyPageState(page);
+        }
+      } else if (id == 5096 && code == EN_KILLFOCUS) {
+        GetDlgItemText(page, 5096, text, sizeof text);
+        if (FileExists(text) && PathFits(page, text)) {
+          CopyText(Settings.ReadMe, text, sizeof Settings.ReadMe);
+        } else {
+          ReportError(CurrentPageWindow, "Error opening file");
+          ApplyPageState(page);
+        }
+      }
+      return 0;
+    case PageReady:
+      if (id == 5097) Settings.TestAfterCreate = IsDlgButtonChecked(page, 5097) ? 1 : 0;
+      return 0;
+    default:
+      return EditorCommand(page, number, id, code);
+  }
+}
+
+void ResetPagesState() {
+  ProjectorNeedsCheck = 1;
+  FileRequestPrepared = false;
+  FileRequest = OPENFILENAME();
+  FileTitle[0] = '\0';
+  std::memset(FilterBuffer, 0, sizeof FilterBuffer);
+}
