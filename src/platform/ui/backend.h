@@ -23,6 +23,8 @@ class Backend {
   virtual bool WaitForInput() = 0;
   // A message was posted; a backend that blocks in its own loop wakes up.
   virtual void Posted() {}
+  // A peek at the queue: a backend takes the user's doings in without waiting.
+  virtual void Poll() {}
 
   virtual void Created(Window&) {}
   virtual void Changed(Window&, Change) {}
@@ -54,6 +56,7 @@ class Backend {
   // before an enumeration; a command sent to one becomes a close request.
   virtual void RefreshForeignWindows() {}
   virtual void CloseForeignWindow(Window&) {}
+  virtual void ActivateForeignWindow(Window&) {}
 };
 
 Backend& CurrentBackend();

@@ -374,6 +374,7 @@ int GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/) {
 }
 
 int PeekMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/, UINT remove) {
+  CurrentBackend().Poll();
   if (!Queue.empty()) {
     *msg = Queue.front();
     if (remove & PM_REMOVE) Queue.pop_front();

@@ -399,6 +399,11 @@ HWND GetFocus() { return Find(Focus) ? Focus : 0; }
 int SetForegroundWindow(HWND window) {
   Window* w = Find(window);
   if (w == nullptr) return 0;
+  if (w->WindowKind == Kind::Foreign) {
+    CurrentBackend().ActivateForeignWindow(*w);
+    Foreground = window;
+    return 1;
+  }
   Window* top = Find(DialogOf(window));
   if (top == nullptr) return 0;
   HWND old = GetForegroundWindow();

@@ -1,0 +1,734 @@
+// The FLTK backend: every window and control the layer keeps, as a real FLTK
+// 1.3 window or widget at its pixel position on X11, and the user's doings
+// turned into the layer's input in the order the program relies on.
+//
+// The layer's window table stays the one truth: widgets only show it. A
+// click becomes UIM_CLICK for the control (so the edit that loses the focus
+// reports it before the click acts), a click on the background UIM_CLICKAT
+// with client coordinates, Tab, Enter, Escape and F1 keys for the dialog
+// manager, the close box the close request. Shift+F1 and then a click ask for
+// the help of what was clicked. A right-click on a page or Alt+Space opens the
+// system menu. Other programs' top-level windows come from the window
+// manager's client list (EWMH).
+#include "platform/ui/fltk.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/backend.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/model.h"
+#include "platform/ui/resources.h"
+
+namespace ui::detail {
+
+namespace {
+
+constexpr int FontSize = 12;
+
+// Pictures decoded once per image handle.
+std::map<HANDLE, std::unique_ptr<Fl_RGB_Image>> Pictures;
+
+Fl_RGB_Image* PictureOf(HANDLE handle) {
+  if (handle == 0) return nullptr;
+  auto found = Pictures.find(handle);
+  if (found != Pictures.end()) return found->second.get();
+  const Image* image = FindImage(handle);
+  if (image == nullptr) return nullptr;
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  if (!DecodeBmp(image->Data, image->Size, &w, &h, &rgb)) return nullptr;
+  auto* bits = new uchar[rgb.size()];
+  std::memcpy(bits, rgb.data(), rgb.size());
+  auto* picture = new Fl_RGB_Image(bits, w, h, 3);
+  picture->alloc_array = 1;  // the image owns its pixels
+  Pictures[handle].reset(picture);
+  return picture;
+}
+
+bool HelpMode = false;
+
+void Post(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) { PostMessage(window, message, wparam, lparam); }
+
+HWND HandleOf(Fl_Widget* widget) { return static_cast<HWND>(reinterpret_cast<intptr_t>(widget->user_data())); }
+
+// --- controls ----------------------------------------------------------------
+
+// A push button, check box or radio button whose state the layer owns: a
+// click is told to the layer, which sets the state back here.
+template <typename Base>
+class LayerButton : public Base {
+ public:
+  LayerButton(int x, int y, int w, int h) : Base(x, y, w, h) {}
+
+  int handle(int event) override {
+    switch (event) {
+      case FL_PUSH:
+        if (Fl::event_button() != FL_LEFT_MOUSE) return 0;
+        pressed_ = true;
+        this->redraw();
+        return 1;
+      case FL_DRAG:
+        return 1;
+      case FL_RELEASE:
+        if (!pressed_) return 0;
+        pressed_ = false;
+        this->redraw();
+        if (Fl::event_inside(this)) Post(HandleOf(this), UIM_CLICK);
+        return 1;
+      case FL_SHORTCUT:
+        if (!this->test_shortcut()) return 0;
+        Post(HandleOf(this), UIM_CLICK);
+        return 1;
+      case FL_KEYBOARD:
+        if (Fl::event_key() == ' ') {
+          Post(HandleOf(this), UIM_CLICK);
+          return 1;
+        }
+        return 0;
+      case FL_FOCUS:
+      case FL_UNFOCUS:
+        this->redraw();
+        return 1;
+      default:
+        return Base::handle(event);
+    }
+  }
+
+  void draw() override {
+    // Clipped: the bitmap skin's buttons carry only a mnemonic, their label
+    // is painted in the page.
+    fl_push_clip(this->x(), this->y(), this->w(), this->h());
+    if (pressed_ && this->type() != FL_TOGGLE_BUTTON) {
+      Fl_Boxtype old = this->box();
+      this->box(this->down_box() ? this->down_box() : FL_DOWN_BOX);
+      Base::draw();
+      this->box(old);
+    } else {
+      Base::draw();
+    }
+    fl_pop_clip();
+  }
+
+ private:
+  bool pressed_ = false;
+};
+
+using PushButton = LayerButton<Fl_Button>;
+using CheckButton = LayerButton<Fl_Check_Button>;
+using RadioButton = LayerButton<Fl_Round_Button>;
+
+// An edit: FLTK does the typing; the layer hears of the click (for the focus)
+// and keeps the text.
+class Edit : public Fl_Input {
+ public:
+  Edit(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {
+    when(FL_WHEN_CHANGED);
+    callback(Changed);
+  }
+  int handle(int event) override {
+    if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && GetFocus() != HandleOf(this)) {
+      Post(HandleOf(this), UIM_CLICK);
+    }
+    if (event == FL_KEYBOARD) {
+      int key = Fl::event_key();
+      if (key == FL_Tab || key == FL_Escape || key == FL_Enter || key == FL_KP_Enter || key == FL_F + 1) return 0;
+    }
+    return Fl_Input::handle(event);
+  }
+
+ private:
+  static void Changed(Fl_Widget* w, void*) {
+    if (Window* window = Find(HandleOf(w))) window->Text = static_cast<Fl_Input*>(w)->value();
+  }
+};
+
+// A picture: the image at the widget's top left, as a static bitmap control
+// draws it (a label would be inset).
+class Picture : public Fl_Box {
+ public:
+  Picture(int x, int y, int w, int h) : Fl_Box(x, y, w, h) { box(FL_NO_BOX); }
+  void draw() override {
+    if (image() != nullptr) image()->draw(x(), y(), w(), h(), 0, 0);
+  }
+};
+
+// --- dialogs ------------------------------------------------------------------
+
+void ShowSystemMenu(HWND dialog);
+
+class DialogWindow : public Fl_Double_Window {
+ public:
+  DialogWindow(int x, int y, int w, int h, HWND handle) : Fl_Double_Window(x, y, w, h), handle_(handle) {
+    callback(CloseBox);
+  }
+
+  int handle(int event) override {
+    if (event == FL_PUSH && HelpMode) {
+      HelpMode = false;
+      cursor(FL_CURSOR_DEFAULT);
+      Post(handle_, UIM_HELPCLICK, 0, MakeLParam(static_cast<unsigned>(Fl::event_x()), static_cast<unsigned>(Fl::event_y())));
+      return 1;
+    }
+    if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
+      int key = Fl::event_key();
+      if (key == FL_Escape) return Key(VK_ESCAPE);
+      if (key == FL_Enter || key == FL_KP_Enter) return Key(VK_RETURN);
+      if (key == FL_Tab) return Key(VK_TAB);
+      if (key == FL_F + 1) {
+        if (Fl::event_state(FL_SHIFT)) {
+          HelpMode = true;
+          cursor(FL_CURSOR_HELP);
+          return 1;
+        }
+        return Key(VK_F1);
+      }
+      if (key == ' ' && Fl::event_state(FL_ALT)) {
+        ShowSystemMenu(handle_);
+        return 1;
+      }
+    }
+    int used = Fl_Double_Window::handle(event);
+    if (!used && event == FL_PUSH) {
+      if (Fl::event_button() == FL_RIGHT_MOUSE) {
+        ShowSystemMenu(handle_);
+      } else {
+        Post(handle_, UIM_CLICKAT, 0, MakeLParam(static_cast<unsigned>(Fl::event_x()), static_cast<unsigned>(Fl::event_y())));
+      }
+      return 1;
+    }
+    return used;
+  }
+
+  HWND Handle() const { return handle_; }
+
+ private:
+  int Key(WPARAM key) {
+    Post(handle_, WM_KEYDOWN, key);
+    return 1;
+  }
+  static void CloseBox(Fl_Widget* w, void*) {
+    // Escape reaches the window callback too, when nothing took it.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+      Post(static_cast<DialogWindow*>(w)->handle_, WM_KEYDOWN, VK_ESCAPE);
+    } else {
+      Post(static_cast<DialogWindow*>(w)->handle_, WM_SYSCOMMAND, SC_CLOSE);
+    }
+  }
+  HWND handle_;
+};
+
+void ShowSystemMenu(HWND dialog) {
+  Window* d = Find(dialog);
+  if (d == nullptr) return;
+  std::vector<Fl_Menu_Item> items;
+  std::vector<uintptr_t> commands;
+  for (auto& item : d->SystemMenu) {
+    if (item.first == 0) {
+      if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
+      continue;
+    }
+    items.push_back(Fl_Menu_Item{item.second.c_str(), 0, nullptr, nullptr, 0, 0, 0, FontSize, 0});
+    commands.push_back(item.first);
+  }
+  if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
+  items.push_back(Fl_Menu_Item{"Close", 0, nullptr, nullptr, 0, 0, 0, FontSize, 0});
+  commands.push_back(SC_CLOSE);
+  items.push_back(Fl_Menu_Item{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
+  const Fl_Menu_Item* chosen = items.front().popup(Fl::event_x(), Fl::event_y());
+  if (chosen == nullptr) return;
+  auto index = static_cast<size_t>(chosen - items.data());
+  if (index < commands.size()) Post(dialog, WM_SYSCOMMAND, commands[index]);
+}
+
+Fl_Widget* WidgetOf(const Window& w) { return static_cast<Fl_Widget*>(w.BackendData); }
+DialogWindow* DialogWidget(HWND handle) {
+  Window* w = Find(handle);
+  return w ? static_cast<DialogWindow*>(w->BackendData) : nullptr;
+}
+
+// --- the help viewer ------------------------------------------------------------
+
+class HelpViewer {
+ public:
+  void Topic(const std::string& title, const std::string& text) {
+    if (window_ == nullptr) {
+      Fl_Group::current(nullptr);
+      window_ = new Fl_Double_Window(460, 340);
+      buffer_ = new Fl_Text_Buffer();
+      display_ = new Fl_Text_Display(8, 8, 444, 324);
+      display_->buffer(buffer_);
+      display_->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+      display_->textsize(FontSize + 1);
+      window_->end();
+      window_->resizable(display_);
+    }
+    title_ = title + " - Lumivert Help";
+    window_->label(title_.c_str());
+    buffer_->text(text.c_str());
+    window_->show();
+  }
+
+  void Popup(const std::string& text, POINT at) {
+    delete popup_;
+    Fl_Group::current(nullptr);
+    popup_text_ = text;
+    int w = 300, h = 0;
+    fl_font(FL_HELVETICA, FontSize);
+    fl_measure(popup_text_.c_str(), w, h, 0);
+    w = std::max(w + 16, 120);
+    h += 16;
+    popup_ = new PopupWindow(at.x, at.y + 12, w, h);
+    auto* box = new Fl_Box(0, 0, w, h);
+    box->box(FL_BORDER_BOX);
+    box->color(fl_rgb_color(255, 255, 225));
+    box->label(popup_text_.c_str());
+    box->labelsize(FontSize);
+    box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
+    popup_->end();
+    popup_->border(0);
+    popup_->set_non_modal();
+    popup_->show();
+  }
+
+  void Close() {
+    if (window_ != nullptr) window_->hide();
+    if (popup_ != nullptr) popup_->hide();
+  }
+
+  bool Shown() const { return (window_ && window_->shown()) || (popup_ && popup_->shown()); }
+
+ private:
+  // A popup ends at the next click or key.
+  class PopupWindow : public Fl_Window {
+   public:
+    PopupWindow(int x, int y, int w, int h) : Fl_Window(x, y, w, h) {}
+    int handle(int event) override {
+      if (event == FL_PUSH || event == FL_KEYBOARD) {
+        hide();
+        return 1;
+      }
+      return Fl_Window::handle(event);
+    }
+  };
+  Fl_Double_Window* window_ = nullptr;
+  Fl_Text_Buffer* buffer_ = nullptr;
+  Fl_Text_Display* display_ = nullptr;
+  std::string title_;
+  PopupWindow* popup_ = nullptr;
+  std::string popup_text_;
+};
+
+HelpViewer Help;
+
+// --- other programs' windows (EWMH) --------------------------------------------------
+
+Atom AtomOf(const char* name) { return XInternAtom(fl_display, name, False); }
+
+std::vector<::Window> ClientStacking() {
+  std::vector<::Window> list;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), AtomOf("_NET_CLIENT_LIST_STACKING"), 0, 4096,
+                         False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    auto* windows = reinterpret_cast<::Window*>(data);
+    list.assign(windows, windows + count);
+  }
+  if (data) XFree(data);
+  return list;
+}
+
+std::string TitleOf(::Window w) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(fl_display, w, AtomOf("_NET_WM_NAME"), 0, 256, False, AtomOf("UTF8_STRING"), &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data) XFree(data);
+  if (title.empty()) {
+    char* name = nullptr;
+    if (XFetchName(fl_display, w, &name) && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+  }
+  return title;
+}
+
+void StatesOf(::Window w, bool* hidden, bool* above) {
+  *hidden = *above = false;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, w, AtomOf("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    auto* atoms = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      if (atoms[i] == AtomOf("_NET_WM_STATE_HIDDEN")) *hidden = true;
+      if (atoms[i] == AtomOf("_NET_WM_STATE_ABOVE")) *above = true;
+    }
+  }
+  if (data) XFree(data);
+}
+
+void SendClientMessage(::Window w, const char* type, long a, long b) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = AtomOf(type);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = a;
+  e.xclient.data.l[1] = b;
+  XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(fl_display);
+}
+
+// --- the backend ---------------------------------------------------------------------
+
+class Fltk final : public Backend {
+ public:
+  const char* Name() const override { return "fltk"; }
+
+  bool WaitForInput() override {
+    for (;;) {
+      if (!QueueIsEmpty()) return true;
+      if (!AnyWindowShown()) return false;  // nothing on screen: no input can come
+      Fl::wait(1e20);
+    }
+  }
+
+  void Poll() override { Fl::check(); }
+
+  void Created(Window& w) override {
+    Fl_Group::current(nullptr);
+    if (w.WindowKind == Kind::Dialog) {
+      RECT client;
+      GetClientRect(w.Handle, &client);
+      POINT origin = ClientOrigin(w);
+      auto* window = new DialogWindow(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom), w.Handle);
+      window->end();
+      window->copy_label(w.Text.c_str());
+      if (!(w.Style & WS_CAPTION)) window->border(0);
+      if (w.TemplateId < 101 || w.TemplateId > 111 || (w.TemplateId > 106 && w.TemplateId < 108)) {
+        window->set_non_modal();  // message dialogs and the progress window stay over the pages
+      }
+      window->color(fl_rgb_color(0xEE, 0xF2, 0xF6));
+      w.BackendData = window;
+      return;
+    }
+    if (w.Parent == 0) return;  // the hidden main window, other programs' windows
+    DialogWindow* parent = DialogWidget(w.Parent);
+    if (parent == nullptr) return;
+    POINT origin = ClientOrigin(*Find(w.Parent));
+    int x = w.Rect.left - origin.x, y = w.Rect.top - origin.y;
+    int width = std::max(1, w.Rect.right - w.Rect.left), height = std::max(1, w.Rect.bottom - w.Rect.top);
+    Fl_Widget* widget = nullptr;
+    switch (w.WindowKind) {
+      case Kind::Button:
+        widget = new PushButton(x, y, width, height);
+        break;
+      case Kind::CheckBox:
+        widget = new CheckButton(x, y, width, height);
+        break;
+      case Kind::Radio:
+        widget = new RadioButton(x, y, width, height);
+        break;
+      case Kind::Edit: {
+        auto* edit = new Edit(x, y, width, height);
+        edit->textsize(FontSize);
+        edit->value(w.Text.c_str());
+        if (w.Style & ES_READONLY) edit->readonly(1);
+        widget = edit;
+        break;
+      }
+      case Kind::Progress: {
+        auto* bar = new Fl_Progress(x, y, width, height);
+        bar->selection_color(fl_rgb_color(0x2F, 0x6F, 0xAE));
+        widget = bar;
+        break;
+      }
+      case Kind::Picture:
+      case Kind::Icon: {
+        auto* picture = new Picture(x, y, width, height);
+        picture->image(PictureOf(w.Image));
+        widget = picture;
+        break;
+      }
+      default: {
+        auto* box = new Fl_Box(x, y, width, height);
+        box->box(FL_NO_BOX);
+        box->align(FL_ALIGN_INSIDE | FL_ALIGN_CLIP | FL_ALIGN_TOP |
+                   ((w.Style & SS_TYPEMASK) == SS_CENTER ? 0 : FL_ALIGN_LEFT));
+        widget = box;
+        break;
+      }
+    }
+    widget->labelsize(FontSize);
+    widget->user_data(reinterpret_cast<void*>(static_cast<intptr_t>(w.Handle)));
+    if (w.WindowKind != Kind::Edit && w.WindowKind != Kind::Picture && w.WindowKind != Kind::Icon) {
+      widget->copy_label(w.Text.c_str());
+    }
+    if (w.Style & WS_DISABLED) widget->deactivate();
+    if (!(w.Style & WS_VISIBLE)) widget->hide();
+    parent->add(widget);
+    w.BackendData = widget;
+  }
+
+  void Changed(Window& w, Change what) override {
+    Fl_Widget* widget = WidgetOf(w);
+    if (widget == nullptr) return;
+    if (w.WindowKind == Kind::Dialog) {
+      auto* window = static_cast<DialogWindow*>(widget);
+      switch (what) {
+        case Change::Text:
+          window->copy_label(w.Text.c_str());
+          break;
+        case Change::Geometry: {
+          RECT client;
+          GetClientRect(w.Handle, &client);
+          POINT origin = ClientOrigin(w);
+          window->resize(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom));
+          break;
+        }
+        case Change::Visibility:
+          if (w.Style & WS_VISIBLE) {
+            window->show();
+          } else {
+            window->hide();
+          }
+          break;
+        case Change::Order:
+          if (window->shown() && (w.Style & WS_VISIBLE)) window->show();
+          break;
+        case Change::Image:
+          if (Fl_RGB_Image* icon = PictureOf(w.SmallIcon)) window->icon(icon);
+          break;
+        default:
+          break;
+      }
+      return;
+    }
+    switch (what) {
+      case Change::Text:
+        if (w.WindowKind == Kind::Edit) {
+          auto* edit = static_cast<Fl_Input*>(widget);
+          if (w.Text != edit->value()) edit->value(w.Text.c_str());
+        } else if (w.WindowKind != Kind::Picture && w.WindowKind != Kind::Icon) {
+          widget->copy_label(w.Text.c_str());
+        }
+        break;
+      case Change::Check:
+        if (auto* button = dynamic_cast<Fl_Button*>(widget)) button->value(w.Check ? 1 : 0);
+        break;
+      case Change::Enabled:
+        if (w.Style & WS_DISABLED) {
+          widget->deactivate();
+        } else {
+          widget->activate();
+        }
+        break;
+      case Change::Visibility:
+        if (w.Style & WS_VISIBLE) {
+          widget->show();
+        } else {
+          widget->hide();
+        }
+        break;
+      case Change::Geometry: {
+        POINT origin = ClientOrigin(*Find(w.Parent));
+        widget->resize(w.Rect.left - origin.x, w.Rect.top - origin.y, std::max(1, w.Rect.right - w.Rect.left),
+                       std::max(1, w.Rect.bottom - w.Rect.top));
+        break;
+      }
+      case Change::Image:
+        if (Fl_RGB_Image* picture = PictureOf(w.Image)) {
+          widget->image(picture);
+          if (w.Style & BS_BITMAP) widget->label("");
+        }
+        break;
+      case Change::Progress:
+        if (auto* bar = dynamic_cast<Fl_Progress*>(widget)) {
+          bar->minimum(static_cast<float>(w.RangeLow));
+          bar->maximum(static_cast<float>(w.RangeHigh > w.RangeLow ? w.RangeHigh : w.RangeLow + 1));
+          bar->value(static_cast<float>(w.Position));
+        }
+        break;
+      case Change::FocusMoved:
+        if (widget->visible() && widget->active()) Fl::focus(widget);
+        break;
+      default:
+        break;
+    }
+    if (Fl_Widget* parent = widget->parent()) parent->redraw();
+  }
+
+  void Destroyed(Window& w) override {
+    Fl_Widget* widget = WidgetOf(w);
+    if (widget == nullptr) return;
+    w.BackendData = nullptr;
+    if (w.WindowKind == Kind::Dialog) static_cast<Fl_Window*>(widget)->hide();
+    Fl::delete_widget(widget);
+  }
+
+  int FileDialog(bool save, OPENFILENAME* ofn) override {
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+    Fl_Native_File_Chooser chooser;
+    chooser.type(save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.title(ofn->lpstrTitle ? ofn->lpstrTitle : "");
+    std::string filter;
+    for (const char* p = ofn->lpstrFilter; p != nullptr && *p != '\0';) {
+      const char* name = p;
+      p += std::strlen(p) + 1;
+      if (*p == '\0') break;
+      filter += std::string(name) + "\t" + p + "\n";
+      p += std::strlen(p) + 1;
+    }
+    if (!filter.empty()) chooser.filter(filter.c_str());
+    if (ofn->lpstrInitialDir && ofn->lpstrInitialDir[0]) chooser.directory(ofn->lpstrInitialDir);
+    if (ofn->lpstrFile && ofn->lpstrFile[0]) chooser.preset_file(ofn->lpstrFile);
+    if (chooser.show() != 0) return 0;
+    const char* chosen = chooser.filename();
+    if (chosen == nullptr || ofn->lpstrFile == nullptr || std::strlen(chosen) + 1 > ofn->nMaxFile) return 0;
+    std::strcpy(ofn->lpstrFile, chosen);
+    return 1;
+  }
+
+  int MessageBox(HWND, const char* text, const char* caption) override {
+    fl_message_title(caption ? caption : "Error");
+    fl_alert("%s", text);
+    return IDOK;
+  }
+
+  int ColorDepth() override { return DefaultDepth(fl_display, fl_screen); }
+  int DesktopWidth() override { return Fl::w(); }
+  int DesktopHeight() override { return Fl::h(); }
+
+  void ShowHelpTopic(HWND, int, const std::string& title, const std::string& text) override { Help.Topic(title, text); }
+  void ShowHelpPopup(HWND, int, const std::string& text, POINT at) override { Help.Popup(text, at); }
+  void CloseHelpViewer() override { Help.Close(); }
+
+  void RefreshForeignWindows() override {
+    std::vector<::Window> stacking = ClientStacking();
+    if (stacking.empty()) return;
+    // Our own windows, by their X window.
+    std::map<::Window, Window*> ours;
+    std::map<uintptr_t, Window*> foreign;
+    for (HWND h : AllWindows()) {
+      Window* w = Find(h);
+      if (w->WindowKind == Kind::Foreign) {
+        foreign[w->ForeignId] = w;
+      } else if (w->WindowKind == Kind::Dialog && w->BackendData) {
+        auto* window = static_cast<Fl_Window*>(w->BackendData);
+        if (window->shown()) ours[fl_xid(window)] = w;
+      }
+    }
+    uint64_t stamp = 1;
+    std::map<uintptr_t, bool> seen;
+    for (::Window x : stacking) {  // bottom to top
+      auto own = ours.find(x);
+      if (own != ours.end()) {
+        own->second->ZStamp = stamp++;
+        continue;
+      }
+      Window* w;
+      auto known = foreign.find(static_cast<uintptr_t>(x));
+      if (known == foreign.end()) {
+        w = &Make(Kind::Foreign);
+        w->ForeignId = static_cast<uintptr_t>(x);
+      } else {
+        w = known->second;
+      }
+      seen[static_cast<uintptr_t>(x)] = true;
+      w->Text = TitleOf(x);
+      XClassHint hint{};
+      if (XGetClassHint(fl_display, x, &hint)) {
+        w->ClassName = hint.res_class ? hint.res_class : "";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+      }
+      bool hidden, above;
+      StatesOf(x, &hidden, &above);
+      XWindowAttributes attributes{};
+      bool viewable = XGetWindowAttributes(fl_display, x, &attributes) && attributes.map_state == IsViewable;
+      w->Style = viewable && !hidden ? WS_VISIBLE : 0;
+      w->Minimized = hidden;
+      w->Topmost = above;
+      w->ZStamp = stamp++;
+    }
+    for (auto& [id, w] : foreign) {
+      if (!seen.count(id)) w->Alive = false;
+    }
+  }
+
+  void CloseForeignWindow(Window& w) override {
+    SendClientMessage(static_cast<::Window>(w.ForeignId), "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  }
+
+  void ActivateForeignWindow(Window& w) override {
+    SendClientMessage(static_cast<::Window>(w.ForeignId), "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+  }
+
+ private:
+  bool AnyWindowShown() {
+    if (Help.Shown()) return true;
+    for (HWND h : AllWindows()) {
+      Window* w = Find(h);
+      if (w->WindowKind == Kind::Dialog && (w->Style & WS_VISIBLE)) return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+bool FltkDisplayAvailable() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+Backend* StartFltkBackend() {
+  static Fltk backend;
+  // Without arguments: FLTK then sets up the locale and input methods.
+  fl_open_display();
+  FL_NORMAL_SIZE = FontSize;
+  Fl::visible_focus(1);
+  Fl::scheme("gtk+");
+  return &backend;
+}
+
+}  // namespace ui::detail
