@@ -3,9 +3,15 @@
 
 #include "app/app.h"
 #include "app_support.h"
+#include "frame/controls.h"
 #include "frame/frame.h"
+#include "frame/message_dialog.h"
+#include "platform/file.h"
+#include "platform/registry.h"
 #include "platform/ui/headless.h"
+#include "settings/builtin_texts.h"
 #include "settings/settings.h"
+#include "wizard/pages.h"
 #include "wizard/wizard.h"
 
 namespace hl = ui::headless;
@@ -13,42 +19,641 @@ using namespace ui;
 
 namespace {
 
+constexpr int Plain = 100;
+constexpr int Bitmap = 0;
+
 class Wizard : public LumivertTest {
  protected:
   void SetUp() override {
     LumivertTest::SetUp();
     WriteAll(dir / "MOVIE.EXE", MakeProjector(50000));
+    SetProgramArgv0(LUMIVERT_PROGRAM);
   }
-  void Skin(int skin) { WriteIni(std::string("Mode=") + (skin == 0 ? "2" : "8") + "\n"); }
+  void TearDown() override {
+    ResetRegistryForTesting();
+    LumivertTest::TearDown();
+  }
+  // Starts a run in a skin, with these further keys stored.
+  void Stored(int skin, const std::string& keys = "") {
+    WriteIni(std::string("Mode=") + (skin == Bitmap ? "2" : "8") + "\n" + keys);
+  }
+  static int Template(int page, int skin) { return 101 + page + skin; }
   void ExpectPage(int template_id) {
     hl::Then([template_id] {
       EXPECT_EQ(hl::ActiveDialog().TemplateId, template_id) << hl::ActiveDialog().Describe();
     });
   }
-  void Finish() {
-    ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  void Check(std::function<void(const hl::DialogState&)> check) {
+    hl::Then([check] { check(hl::ActiveDialog()); });
   }
+  // Runs the script in the wizard; the run must end without the script
+  // failing.
+  int Wizard_() {
+    int code = Run("", false);
+    EXPECT_FALSE(hl::Failed()) << hl::FailureReport();
+    return code;
+  }
+  void CancelRun() { hl::Click(190); }
 };
 
-TEST_F(Wizard, WholeRunInThePlainSkin) {
-  Skin(100);
-  ExpectPage(201);
+std::string Text(const hl::DialogState& d, int id) {
+  const hl::ControlState* c = d.Control(id);
+  return c ? c->Text : "(no control " + std::to_string(id) + ")";
+}
+bool Enabled(const hl::DialogState& d, int id) {
+  const hl::ControlState* c = d.Control(id);
+  return c && c->Enabled;
+}
+
+// --- navigation --------------------------------------------------------------------
+
+class BothSkins : public Wizard, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BothSkins, NextAndBackAlongTheSequence) {
+  int skin = GetParam();
+  Stored(skin, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
+  ExpectPage(Template(0, skin));
+  Check([](const hl::DialogState& d) { EXPECT_FALSE(Enabled(d, 1002)) << "Back on page 0"; });
+  for (int page : {2, 3, 4, 5}) {
+    hl::Click(1003);
+    ExpectPage(Template(page, skin));
+  }
+  Check([](const hl::DialogState& d) {
+    EXPECT_NE(d.Control(1006), nullptr) << "Finish on page 5";
+    EXPECT_EQ(d.Control(1003), nullptr);
+  });
+  for (int page : {4, 3, 2, 0}) {
+    hl::Click(1002);
+    ExpectPage(Template(page, skin));
+  }
+  CancelRun();
+  EXPECT_EQ(Wizard_(), 0);
+  EXPECT_FALSE(Exists(dir / "setup.exe")) << "cancelled: no build";
+  EXPECT_NE(Ini().find("Mode=" + std::string(skin == Bitmap ? "2" : "8")), std::string::npos) << "the settings are saved";
+}
+
+TEST_P(BothSkins, WholeRunToFinishWritesTheInstaller) {
+  int skin = GetParam();
+  Stored(skin);
   hl::Click(1003);
-  ExpectPage(203);
+  ExpectPage(Template(2, skin));
   hl::TypeAndLeave(1101, dir / "MOVIE.EXE");
   hl::Click(1003);
-  ExpectPage(204);
+  ExpectPage(Template(3, skin));
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), ""); });
   hl::TypeAndLeave(1102, "setup");
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), dir / "setup.exe"); });
+  hl::Click(1108);  // compress
   hl::Click(1003);
-  ExpectPage(205);
+  ExpectPage(Template(4, skin));
+  hl::Click(5092);
   hl::Click(1003);
-  ExpectPage(206);
+  ExpectPage(Template(5, skin));
   hl::Click(1006);
   hl::Click(IDOK);  // "The installer is created"
-  EXPECT_EQ(Run("", false), 0);
-  Finish();
+  EXPECT_EQ(Wizard_(), 0);
   EXPECT_EQ(hl::Messages().back(), "Lumivert: The installer is created");
   EXPECT_TRUE(Exists(dir / "setup.exe"));
+  EXPECT_NE(Ini().find("CompressInstaller=1"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("PostInstall=2"), std::string::npos) << Ini();
+}
+
+TEST_P(BothSkins, EscapeDoesNothingOnMainPagesAndCancelsEditors) {
+  int skin = GetParam();
+  Stored(skin, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  hl::Key(VK_ESCAPE);
+  ExpectPage(Template(0, skin));
+  hl::Click(1003);
+  hl::Click(1016);  // the settings-screen editor
+  ExpectPage(Template(7, skin));
+  hl::Key(VK_ESCAPE);
+  ExpectPage(Template(2, skin));
+  hl::Click(1116);
+  ExpectPage(Template(8, skin));
+  hl::Key(VK_ESCAPE);
+  ExpectPage(Template(2, skin));
+  hl::Click(1003);
+  hl::Click(1019);
+  ExpectPage(Template(9, skin));
+  hl::Key(VK_ESCAPE);
+  ExpectPage(Template(3, skin));
+  CancelRun();
+  Wizard_();
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, BothSkins, ::testing::Values(Bitmap, Plain),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param == Bitmap ? "Bitmap" : "Plain"; });
+
+TEST_F(Wizard, FirstPlacementThenWhereThePreviousPageWas) {
+  Stored(Bitmap);
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.Rect.left, 100);
+    EXPECT_EQ(d.Rect.top, 160);
+    // The frame around a 470 x 245 client area, plus one pixel.
+    EXPECT_EQ(d.Rect.right - d.Rect.left, 470 + 6 + 1);
+    EXPECT_EQ(d.Rect.bottom - d.Rect.top, 245 + 22 + 3 + 1);
+    MoveWindow(d.Handle, 300, 50, d.Rect.right - d.Rect.left, d.Rect.bottom - d.Rect.top, 1);  // the user moves it
+  });
+  hl::Click(1003);
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.Rect.left, 300);
+    EXPECT_EQ(d.Rect.top, 50);
+  });
+  CancelRun();
+  Wizard_();
+}
+
+TEST_F(Wizard, CloseBoxAndEscapeAfterCancel) {
+  Stored(Plain);
+  hl::Close();
+  EXPECT_EQ(Wizard_(), 0);
+  EXPECT_TRUE(Exists(IniPath()));
+  EXPECT_EQ(WizardClosing, 1);
+  // Escape once the wizard is closing does nothing (the page's cancel
+  // command is not posted).
+  PageCancelCommand = 1205;
+  EXPECT_EQ(PageDialogProc(0, WM_COMMAND, IDCANCEL, 0), 0);
+}
+
+// --- the projector page ------------------------------------------------------------
+
+TEST_F(Wizard, EmptyProjectorDisablesTheWayOn) {
+  Stored(Bitmap);
+  hl::Click(1003);
+  Check([](const hl::DialogState& d) {
+    EXPECT_FALSE(Enabled(d, 1003));
+    EXPECT_FALSE(Enabled(d, 1016));
+    EXPECT_FALSE(Enabled(d, 1116));
+    EXPECT_EQ(d.FocusId, 1002) << "the focus is on Back";
+  });
+  hl::TypeAndLeave(1101, "/some/movie.exe");
+  Check([](const hl::DialogState& d) {
+    EXPECT_TRUE(Enabled(d, 1003));
+    EXPECT_TRUE(Enabled(d, 1016));
+    EXPECT_TRUE(Enabled(d, 1116));
+  });
+  CancelRun();
+  Wizard_();
+  EXPECT_STREQ(Settings.ProjectorFile, "/some/movie.exe");
+}
+
+TEST_F(Wizard, ProjectorCheckOnNextAndAMessageClosedByTheClickOnThePage) {
+  Bytes flash = MakeProjector(1000);
+  flash[0] = 'F', flash[1] = 'W', flash[2] = 'S';
+  WriteAll(dir / "flash.exe", flash);
+  Stored(Plain);
+  hl::Click(1003);
+  hl::TypeAndLeave(1101, dir / "flash.exe");
+  hl::Click(1003);  // the check refuses it: a message over the page
+  ExpectPage(262);
+  hl::Activate(203);  // a click on the page closes the message
+  ExpectPage(203);
+  Check([](const hl::DialogState&) { EXPECT_EQ(MessageDialogOpen, 0); });
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(hl::Messages().back(), "Lumivert: This is not a Director projector.");
+}
+
+TEST_F(Wizard, BrowsingForTheProjector) {
+  Stored(Bitmap, "ProjectorFile=/old/movie.exe\n");
+  hl::Click(1003);
+  hl::Click(1004);
+  hl::PickFile(dir / "MOVIE.EXE");
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1101), dir / "MOVIE.EXE"); });
+  hl::Click(1003);  // no second check after browsing
+  ExpectPage(104);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), dir / "install.exe"); });
+  CancelRun();
+  Wizard_();
+  ASSERT_EQ(hl::FileDialogs().size(), 1u);
+  const hl::FileDialogCall& call = hl::FileDialogs()[0];
+  EXPECT_EQ(call.Title, "Open Director Projector:");
+  EXPECT_EQ(call.Filter, std::vector<std::string>({"Director Projectors", "*.exe"}));
+  EXPECT_EQ(call.Flags, 0x1804u);
+  EXPECT_EQ(call.InitialDir, "/old");
+  EXPECT_EQ(call.FileName, "movie.exe");
+  EXPECT_FALSE(call.Save);
+}
+
+// --- the installer page -------------------------------------------------------------
+
+TEST_F(Wizard, CompleteInstallerPath) {
+  struct Case {
+    const char* Projector;
+    const char* Typed;
+    const char* Installer;
+  } cases[] = {
+      {"C:\\movies\\intro.exe", "setup", "C:\\movies\\setup.exe"},
+      {"C:\\movies\\intro.exe", "D:\\out\\Setup.EXE", "D:\\out\\Setup.EXE"},
+      {"C:\\movies\\intro.exe", ".exe", "C:\\movies\\.exe.exe"},
+      {"C:\\movies\\intro.exe", "", "C:\\movies\\"},
+      {"/home/u/movies/intro.exe", "setup", "/home/u/movies/setup.exe"},
+      {"/home/u/movies/intro.exe", "Setup.Exe", "/home/u/movies/Setup.Exe"},
+      {"/intro.exe", "setup", "/setup.exe"},
+      {"intro.exe", "setup", "setup.exe"},
+      {"/m/intro.exe", "/out/prog", "/out/prog.exe"},
+  };
+  for (const Case& c : cases) {
+    ResetRunState();
+    CopyText(Settings.ProjectorFile, c.Projector, 256);
+    CopyText(Settings.Installer, c.Typed, 256);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CompleteInstallerPath(0), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(Settings.Installer, c.Installer) << c.Projector << " + " << c.Typed;
+  }
+  // A completed path that would not fit its field is refused, not cut.
+  ResetRunState();
+  hl::UseConsole(true);
+  CopyText(Settings.ProjectorFile, ("/" + std::string(240, 'd') + "/intro.exe").c_str(), 256);
+  CopyText(Settings.Installer, "setup-with-a-long-name", 256);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CompleteInstallerPath(0), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(Settings.Installer, "setup-with-a-long-name");
+}
+
+TEST_F(Wizard, SaveInstallerAsStartsFromInstallExe) {
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  hl::Click(1003);
+  hl::Click(1003);
+  hl::Click(1007);
+  hl::CancelFileDialog();
+  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), "install.exe"); });
+  hl::Click(1007);
+  hl::PickFile(dir / "chosen.exe");
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), dir / "chosen.exe"); });
+  CancelRun();
+  Wizard_();
+  ASSERT_EQ(hl::FileDialogs().size(), 2u);
+  EXPECT_TRUE(hl::FileDialogs()[0].Save);
+  EXPECT_EQ(hl::FileDialogs()[0].Title, "Save Installer As:");
+  EXPECT_EQ(hl::FileDialogs()[0].Flags, 0x804u);
+  EXPECT_EQ(hl::FileDialogs()[0].FileName, "install.exe");
+}
+
+// --- the action page ------------------------------------------------------------------
+
+TEST_F(Wizard, ReadmeChoosersAndTheField) {
+  WriteText(dir / "readme.txt", "hello");
+  Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "s.exe") + "\n");
+  hl::Click(1003);
+  hl::Click(1003);
+  hl::Click(1003);
+  ExpectPage(105);
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.Control(5090)->Check, 1);
+    EXPECT_FALSE(Enabled(d, 5096));
+  });
+  hl::Click(5095);
+  hl::PickFile(dir / "readme.txt");
+  Check([this](const hl::DialogState& d) {
+    EXPECT_EQ(d.Control(5093)->Check, 1) << "Show README is chosen";
+    EXPECT_EQ(d.Control(5090)->Check, 0);
+    EXPECT_TRUE(Enabled(d, 5096));
+    EXPECT_EQ(Text(d, 5096), dir / "readme.txt");
+  });
+  hl::TypeAndLeave(5096, dir / "missing.txt");  // refused, the old one comes back
+  hl::Click(IDOK);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 5096), dir / "readme.txt") << d.Describe(); });
+  // A radio button's painted label selects it like the button.
+  hl::ClickAt(215, 95);
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(5091)->Check, 1); });
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(Settings.PostInstall, 1);
+  EXPECT_STREQ(Settings.ReadMe, (dir / "readme.txt").c_str());
+  EXPECT_NE(std::find(hl::Messages().begin(), hl::Messages().end(), "Error opening file: Error reading input file."),
+            hl::Messages().end());
+}
+
+// --- the settings-screen editor -------------------------------------------------------
+
+TEST_F(Wizard, SettingsScreenEditor) {
+  WriteAll(dir / "big.bmp", MakeBmp(300, 200));
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  hl::Click(1003);
+  hl::Click(1016);
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(Text(d, 1203), "DEFAULT SCREEN");
+    for (int id : {1203, 5084, 5089, 5085, 5086, 5087, 5088}) EXPECT_FALSE(Enabled(d, id)) << id;
+  });
+  hl::Click(1204);
+  hl::PickFile(dir / "big.bmp");  // larger than a preview may be: fine here
+  hl::Click(5084);
+  Check([this](const hl::DialogState& d) {
+    EXPECT_EQ(Text(d, 1203), dir / "big.bmp");
+    for (int id : {1203, 5084, 5089, 5085, 5086, 5087, 5088}) EXPECT_TRUE(Enabled(d, id)) << id;
+  });
+  struct Address {
+    const char* Typed;
+    const char* Kept;
+  } addresses[] = {{"www.example.org", "http://www.example.org"},
+                   {"HTTP://Example.org/A", "HTTP://Example.org/A"},
+                   {"https://secure.example.org", "https://secure.example.org"},
+                   {"ftp://files.example.org", "ftp://files.example.org"}};
+  for (const Address& a : addresses) {
+    hl::TypeAndLeave(5089, a.Typed);
+    Check([a](const hl::DialogState& d) { EXPECT_EQ(Text(d, 5089), a.Kept) << a.Typed; });
+  }
+  struct Number {
+    const char* Typed;
+    const char* Shown;
+  } numbers[] = {{"0", "0"}, {"abc", "0"}, {"-5", "-5"}, {"12px", "12"}};
+  for (const Number& n : numbers) {
+    hl::TypeAndLeave(5086, n.Typed);
+    Check([n](const hl::DialogState& d) { EXPECT_EQ(Text(d, 5086), n.Shown) << n.Typed; });
+  }
+  hl::Type(5087, "33");
+  hl::Click(1206);  // OK right after typing: the field is taken first
+  ExpectPage(203);
+  CancelRun();
+  Wizard_();
+  EXPECT_STREQ(Settings.SettingsPicture, (dir / "big.bmp").c_str());
+  EXPECT_STREQ(Settings.Url, "ftp://files.example.org");
+  EXPECT_EQ(Settings.EnableWebLink, 1);
+  EXPECT_EQ(Settings.LinkPos2, 12);
+  EXPECT_EQ(Settings.LinkPos3, 33);
+}
+
+TEST_F(Wizard, ClearingTheAddressTurnsTheLinkOffAndAnEmptyOneGetsTheScheme) {
+  WriteAll(dir / "pic.bmp", MakeBmp(100, 100));
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nSettingsPicture=" + (dir / "pic.bmp") +
+                    "\nEnableWebLink=1\nUrl=http://a.example/\n");
+  hl::Click(1003);
+  hl::Click(1016);
+  hl::TypeAndLeave(5089, "");
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.Control(5084)->Check, 0);
+    EXPECT_FALSE(Enabled(d, 5089));
+    EXPECT_EQ(Settings.EnableWebLink, 0);
+  });
+  hl::Click(1205);  // Cancel does not undo it
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(Settings.EnableWebLink, 0);
+  EXPECT_STREQ(Settings.Url, "http://a.example/") << "the address itself is undone";
+}
+
+TEST_F(Wizard, LeavingAnEmptyAddressFillsInTheScheme) {
+  WriteAll(dir / "pic.bmp", MakeBmp(100, 100));
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nSettingsPicture=" + (dir / "pic.bmp") +
+                    "\nEnableWebLink=1\nUrl=\n");
+  hl::Click(1003);
+  hl::Click(1016);
+  hl::TypeAndLeave(5089, "");
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(Text(d, 5089), "http://");
+    EXPECT_EQ(d.Control(5084)->Check, 1);
+  });
+  hl::Click(1206);
+  CancelRun();
+  Wizard_();
+  EXPECT_STREQ(Settings.Url, "http://");
+}
+
+TEST_F(Wizard, PictureFieldRefusesWhatCannotServe) {
+  WriteAll(dir / "pic.bmp", MakeBmp(100, 100));
+  WriteAll(dir / "deep.bmp", MakeBmp(100, 100, 24));
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nSettingsPicture=" + (dir / "pic.bmp") + "\n");
+  hl::Click(1003);
+  hl::Click(1016);
+  hl::TypeAndLeave(1203, "");  // emptying is refused
+  hl::Click(IDOK);
+  hl::TypeAndLeave(1203, dir / "deep.bmp");
+  hl::Click(IDOK);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1203), dir / "pic.bmp"); });
+  hl::Click(1206);
+  CancelRun();
+  Wizard_();
+  std::vector<std::string> expected = {"Can't open file.: Not a valid BMP file.", "Lumivert: BMP is not 256 colors."};
+  std::vector<std::string> got(hl::Messages().end() - 2, hl::Messages().end());
+  EXPECT_EQ(got, expected);
+}
+
+// --- the preview editor -------------------------------------------------------------------
+
+TEST_F(Wizard, PreviewEditor) {
+  WriteAll(dir / "big.bmp", MakeBmp(300, 200));
+  Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  hl::Click(1003);
+  hl::Click(1116);
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(Text(d, 1304), "NO PREVIEW PIC");
+    EXPECT_EQ(d.Control(1303)->Check, 1);
+  });
+  hl::Click(1301);
+  hl::CancelFileDialog();  // the has-picture choice is selected all the same
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.Control(1302)->Check, 1);
+    EXPECT_TRUE(Enabled(d, 1304));
+  });
+  hl::Click(1301);
+  hl::PickFile(dir / "big.bmp");
+  hl::Click(IDOK);  // "BMP too large."
+  hl::Click(1305);  // OK with an empty path: no picture
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(Settings.UsePreviewPicture, 0);
+  EXPECT_STREQ(Settings.PreviewPicture, "");
+  EXPECT_NE(std::find(hl::Messages().begin(), hl::Messages().end(), "Lumivert: BMP too large."), hl::Messages().end());
+}
+
+TEST_F(Wizard, PreviewEditorLabelsSelectTheChoices) {
+  WriteAll(dir / "small.bmp", MakeBmp(100, 80));
+  Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nPreviewPicture=" + (dir / "small.bmp") +
+                     "\nUsePreviewPicture=1\n");
+  hl::Click(1003);
+  hl::Click(1116);
+  hl::ClickAt(210, 155);  // the painted "has no picture" label
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(1303)->Check, 1); });
+  hl::ClickAt(300, 40);  // the painted "has picture" label
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(1302)->Check, 1); });
+  hl::Click(1305);
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(Settings.UsePreviewPicture, 1);
+}
+
+// --- the messages editor --------------------------------------------------------------------
+
+TEST_F(Wizard, MessagesEditor) {
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nMsgInstalled=Done.\n");
+  hl::Click(1003);
+  hl::Click(1003);
+  hl::Click(1019);
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(Text(d, 1121), "NO INSTALLATION QUESTION");
+    EXPECT_FALSE(Enabled(d, 1121));
+    EXPECT_EQ(Text(d, 1122), "Done.");
+  });
+  hl::Type(1122, "Changed text");
+  hl::Click(1127);  // off: the text is kept in the copy
+  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1122), "NO \"IS INSTALLED\" MESSAGE"); });
+  hl::Click(1127);  // on again
+  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1122), "Changed text"); });
+  hl::Click(1132);
+  hl::Click(1019);
+  hl::Click(1131);  // Reset...
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(Text(d, 1122), BuiltInMessage(1));
+    EXPECT_EQ(d.Control(1126)->Check, 0);
+    EXPECT_EQ(d.Control(1130)->Check, 1);
+  });
+  hl::Click(1119);  // ... then Cancel drops it
+  CancelRun();
+  Wizard_();
+  EXPECT_STREQ(Settings.InstallerMessages[1], "Changed text");
+  EXPECT_NE(Ini().find("MsgInstalled=Changed text"), std::string::npos);
+}
+
+// --- label areas ------------------------------------------------------------------------------
+
+TEST_F(Wizard, LabelAreas) {
+  ResetRunState();
+  SkinOffset = 0;
+  for (int i = 0; i < 5; ++i) AddLabelArea(100 + i, 0, 0, 10, 10, false);
+  EXPECT_EQ(LabelAreaCount(), 4) << "a fifth is ignored";
+  EXPECT_EQ(LabelAreaAt(5, 5), 10100);
+  EXPECT_EQ(LabelAreaAt(10, 5), -1) << "right and bottom are outside";
+  SkinOffset = 100;
+  EXPECT_EQ(LabelAreaAt(5, 5), -1) << "none in the plain skin";
+}
+
+TEST_F(Wizard, OverlappingAreasActOnBothAndCheckBoxLabelsToggle) {
+  Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  hl::Click(1003);
+  hl::Click(1003);
+  hl::Then([] {
+    // Page 3 has the areas of its two check boxes; one more over both.
+    AddLabelArea(1108, 205, 150, 100, 40, true);
+  });
+  hl::ClickAt(215, 160);  // inside the 1108 area and the added one: toggled twice
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(1108)->Check, 0); });
+  hl::ClickAt(215, 176);  // the 1140 label and the added area
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.Control(1140)->Check, 1);
+    EXPECT_EQ(d.Control(1108)->Check, 1);
+  });
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(Settings.CompressInstaller, 1);
+  EXPECT_EQ(Settings.InteractiveSaver, 1);
+}
+
+TEST_F(Wizard, PlainSkinBackgroundClicksDoNothing) {
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  hl::Click(1003);
+  hl::Click(1003);
+  hl::ClickAt(60, 100);  // over the side picture: the page's background
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(1108)->Check, 0); });
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(Settings.CompressInstaller, 0);
+}
+
+// --- help ------------------------------------------------------------------------------------------
+
+TEST_F(Wizard, HelpTopicsPopupsAndTheQuit) {
+  Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  for (int i = 0; i < 3; ++i) hl::Key(VK_TAB);  // Next, Cancel, the home page, "?"
+  hl::Key(VK_F1);
+  hl::Click(1003);
+  hl::Click(1003);
+  hl::HelpClick(215, 160);  // the painted label of "Compress install program"
+  hl::HelpClick(300, 20);   // the page's picture: nothing
+  hl::HelpClick(200, 60);   // a text picture, 1401: nothing
+  hl::Click(1005);          // page help
+  hl::Click(1002);
+  hl::Click(1016);
+  hl::Then([] { SetFocus(GetDlgItem(CurrentPageWindow, 1206)); });
+  hl::Key(VK_F1);  // OK of the settings screen: the topic of the preview editor's OK
+  hl::Click(1205);
+  CancelRun();
+  Wizard_();
+  std::vector<std::string> shown = hl::HelpShown();
+  ASSERT_EQ(shown.size(), 5u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown[0].substr(0, 12), "popup 11005:");
+  EXPECT_EQ(shown[1].substr(0, 12), "popup 11108:");
+  EXPECT_EQ(shown[2], "topic 104: Enter Installer File");
+  EXPECT_EQ(shown[3].substr(0, 12), "popup 11305:");
+  EXPECT_EQ(shown[4], "quit") << "page help was opened, so it is closed at the end";
+}
+
+TEST_F(Wizard, PopupsAloneNeedNoQuit) {
+  Stored(Plain);
+  hl::Key(VK_F1);  // the focus is on Next
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(hl::HelpShown(), std::vector<std::string>({"popup 11003: Next: goes on to the next page."}));
+}
+
+TEST_F(Wizard, HelpFileName) {
+  struct Case {
+    const char* Program;
+    const char* Help;
+  } cases[] = {{"C:\\Tools\\MAKER.EXE", "C:\\Tools\\MAKER.hlp"},
+               {"/usr/bin/lumivert", "/usr/bin/lumivert.hlp"},
+               {"./lumi", "./lumi.hlp"},
+               {"lumi", "lumivert.hlp"},
+               {"", "lumivert.hlp"}};
+  for (const Case& c : cases) {
+    SetProgramArgv0(c.Program);
+    EXPECT_STREQ(::HelpFileName(), c.Help) << c.Program;
+  }
+}
+
+TEST_F(Wizard, OpenDocumentCommands) {
+  SetRegistryValueForTesting(".html", "WebPage", REG_SZ);
+  SetRegistryValueForTesting(".txt", "TextFile", REG_SZ);
+  SetRegistryValueForTesting("WebPage\\shell\\Open\\Command", "browser \"%1\" %*", REG_SZ);
+  SetRegistryValueForTesting("TextFile\\shell\\Open\\Command", "viewer", REG_SZ);
+  EXPECT_EQ(DocumentCommand("http://www.example.com/"), "browser \"http://www.example.com/\"   ");
+  EXPECT_EQ(DocumentCommand("/tmp/read.txt"), "viewer /tmp/read.txt");
+  EXPECT_EQ(DocumentCommand("noextension"), "");
+  EXPECT_EQ(DocumentCommand("file.unknown"), "");
+  setenv("LUMIVERT_TEST_BROWSER", "/opt/browser", 1);
+  SetRegistryValueForTesting("WebPage\\shell\\Open\\Command", "%LUMIVERT_TEST_BROWSER% %1", REG_EXPAND_SZ);
+  EXPECT_EQ(DocumentCommand("ftp://x.example/"), "/opt/browser ftp://x.example/");
+  // On this host: xdg-open "%1" when xdg-open is on PATH, else nothing.
+  ResetRegistryForTesting();
+  std::string path = getenv("PATH") ? getenv("PATH") : "";
+  WriteText(dir / "xdg-open", "#!/bin/sh\nexit 0\n");
+  chmod((dir / "xdg-open").c_str(), 0755);
+  setenv("PATH", dir.Path().c_str(), 1);
+  EXPECT_EQ(DocumentCommand("http://h.example/"), "xdg-open \"http://h.example/\"");
+  EXPECT_EQ(OpenDocument("http://h.example/"), 1);
+  setenv("PATH", "/nonexistent", 1);
+  EXPECT_EQ(DocumentCommand("http://h.example/"), "");
+  EXPECT_EQ(OpenDocument("http://h.example/"), 0);
+  setenv("PATH", path.c_str(), 1);
+}
+
+TEST_F(Wizard, AboutBoxFromTheSystemMenu) {
+  Stored(Bitmap);
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.SystemMenu, std::vector<std::string>({"", "About Lumivert..."}));
+  });
+  hl::SystemCommand(1);
+  ExpectPage(151);
+  hl::Click(IDOK);
+  ExpectPage(101);
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(hl::Messages().back(), "About Lumivert: Lumivert 4.01");
+}
+
+TEST_F(Wizard, LongPathsFromTheFieldsAreRefused) {
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  hl::Click(1003);
+  hl::TypeAndLeave(1101, "/" + std::string(300, 'p') + ".exe");
+  hl::Click(IDOK);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1101), dir / "MOVIE.EXE"); });
+  CancelRun();
+  Wizard_();
+  EXPECT_NE(std::find(hl::Messages().begin(), hl::Messages().end(),
+                      "Path longer than 255 characters: Error reading input file."),
+            hl::Messages().end());
 }
 
 }  // namespace

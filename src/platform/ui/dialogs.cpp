@@ -89,10 +89,12 @@ HWND CreateFromTemplate(const DialogTemplate& t, HWND owner, DLGPROC proc) {
   return dialog;
 }
 
+// The first control with the tab-stop style that is visible and enabled
+// itself (the dialog may not be shown yet).
 HWND FirstTabStop(const Window& dialog) {
   for (HWND child : dialog.Children) {
     Window* c = Find(child);
-    if (c && (c->Style & WS_TABSTOP) && IsWindowVisible(child) && IsWindowEnabled(child)) return child;
+    if (c && (c->Style & WS_TABSTOP) && (c->Style & WS_VISIBLE) && !(c->Style & WS_DISABLED)) return child;
   }
   return 0;
 }
@@ -126,7 +128,9 @@ INT_PTR DialogBoxParam(void* /*instance*/, int template_id, HWND owner, DLGPROC 
   INT_PTR focus_default = proc ? proc(dialog, WM_INITDIALOG, static_cast<WPARAM>(first), param) : 1;
   d = Find(dialog);
   if (d == nullptr) return -1;
-  if (focus_default && first != 0 && Find(first)) SetFocus(first);
+  // The procedure may have made controls: the first tab stop is looked for
+  // again.
+  if (focus_default && (first = FirstTabStop(*d)) != 0) SetFocus(first);
 
   if (CurrentBackend().MessageDialogsOnConsole() && !d->MessageText.empty()) {
     // Nobody to answer: the message is written out and the dialog ends.

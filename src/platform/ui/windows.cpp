@@ -374,18 +374,22 @@ HWND SetFocus(HWND window) {
   if (window == old) return old;
   Window* target = Find(window);
   if (window != 0 && target == nullptr) return 0;
-  // The edit that loses the focus reports it to its dialog first.
+  // The new focus holds from here on, also for whatever the notice below
+  // does (a message dialog it opens takes the focus from the new window, not
+  // again from the edit).
+  Focus = window;
+  if (target != nullptr) {
+    if (Window* d = Find(DialogOf(window))) d->LastFocus = window;
+  }
+  // The edit that lost the focus reports it to its dialog.
   if (Window* o = Find(old)) {
     if (o->WindowKind == Kind::Edit && Find(o->Parent)) {
       SendMessage(o->Parent, WM_COMMAND, MakeWParam(static_cast<unsigned>(o->Id), EN_KILLFOCUS), old);
     }
   }
-  // A handler may have moved the focus meanwhile; the last call wins.
+  if (Focus != window) return old;  // a handler moved the focus meanwhile: that holds
   target = Find(window);
-  if (window != 0 && target == nullptr) return 0;
-  Focus = window;
   if (target != nullptr) {
-    if (Window* d = Find(DialogOf(window))) d->LastFocus = window;
     CurrentBackend().Changed(*target, Change::FocusMoved);
     if (target->WindowKind == Kind::Edit) {
       SendMessage(target->Parent, WM_COMMAND, MakeWParam(static_cast<unsigned>(target->Id), EN_SETFOCUS), window);
