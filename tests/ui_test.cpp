@@ -107,7 +107,9 @@ TEST_F(UiLayer, PostedMessagesInOrderThenPaint) {
   hl::Key(VK_ESCAPE);
   EXPECT_EQ(RunOuter(), 2);
   ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
-  std::vector<std::string> expected = {"outer init", "posted 1", "posted 2", "paint", "command 2"};
+  // The edit holds the focus from the start (the first tab stop), so Escape
+  // has it report first.
+  std::vector<std::string> expected = {"outer init", "posted 1", "posted 2", "paint", "edit left: ", "command 2"};
   EXPECT_EQ(Log, expected);
 }
 
