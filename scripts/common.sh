@@ -8,7 +8,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the build, the tests and the demo need.
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev
-  xvfb xauth xdotool imagemagick x11-utils)
+  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils)
 
 ensure_packages() {
   local missing=()

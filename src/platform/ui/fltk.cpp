@@ -47,7 +47,7 @@ namespace ui::detail {
 
 namespace {
 
-constexpr int FontSize = 12;
+constexpr int FontSize = 11;
 
 // Pictures decoded once per image handle.
 std::map<HANDLE, std::unique_ptr<Fl_RGB_Image>> Pictures;
@@ -174,6 +174,18 @@ class Picture : public Fl_Box {
   void draw() override {
     if (image() != nullptr) image()->draw(x(), y(), w(), h(), 0, 0);
   }
+};
+
+// A static text: '&' marks its mnemonic, drawn underlined, as on buttons.
+class Label : public Fl_Box {
+ public:
+  Label(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {
+    box(FL_NO_BOX);
+    set_flag(SHORTCUT_LABEL);
+  }
+  // Without the inset FLTK gives side-aligned labels: a static text starts
+  // at its left edge, as the templates place it.
+  void draw() override { draw_label(x() - 3, y(), w() + 6, h(), align()); }
 };
 
 // --- dialogs ------------------------------------------------------------------
@@ -488,8 +500,7 @@ class Fltk final : public Backend {
         break;
       }
       default: {
-        auto* box = new Fl_Box(x, y, width, height);
-        box->box(FL_NO_BOX);
+        auto* box = new Label(x, y, width, height);
         box->align(FL_ALIGN_INSIDE | FL_ALIGN_CLIP | FL_ALIGN_TOP |
                    ((w.Style & SS_TYPEMASK) == SS_CENTER ? 0 : FL_ALIGN_LEFT));
         widget = box;
@@ -725,6 +736,10 @@ Backend* StartFltkBackend() {
   static Fltk backend;
   // Without arguments: FLTK then sets up the locale and input methods.
   fl_open_display();
+  // A condensed face comes closest to the width of the dialog font the
+  // templates were laid out for.
+  Fl::set_font(FL_HELVETICA, " DejaVu Sans Condensed");
+  Fl::set_font(FL_HELVETICA_BOLD, "BDejaVu Sans Condensed");
   FL_NORMAL_SIZE = FontSize;
   Fl::visible_focus(1);
   Fl::scheme("gtk+");
