@@ -1,4 +1,5 @@
 // The lumivert program: the wizard, or with -a, -q or -r an automatic build.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,6 +48,9 @@ int Print(const char* text) {
 
 int main(int argc, char** argv) {
   SetProgramArgv0(argc > 0 ? argv[0] : nullptr);
+  // A file-size limit makes a write fail, which is reported, rather than
+  // ending the program.
+  signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Print(Usage);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print("lumivert " LUMIVERT_VERSION "\n");
   // The shell has removed the quotes; the options are read from the

@@ -226,7 +226,11 @@ bool RunBuild(HWND owner) {
   if (GlueError) {
     FileDelete(TempInstallerName);
     DisarmCleanup();
-    TellAboutFile(Settings.Installer, "could not be written");
+    if (GlueFailureReason[0] != '\0') {
+      TellProblem(GlueFailureReason);
+    } else {
+      TellAboutFile(Settings.Installer, "could not be written");
+    }
     ShowMessageDialog(owner, 152);
     return false;
   }

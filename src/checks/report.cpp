@@ -31,3 +31,8 @@ void TellAboutFile(const char* path, const char* reason) {
   if (ui::HasUser()) return;
   std::fprintf(stderr, "lumivert: %s: %s\n", path && path[0] ? path : "(no file named)", reason);
 }
+
+void TellProblem(const char* text) {
+  if (ui::HasUser() || text == nullptr || text[0] == '\0') return;
+  std::fprintf(stderr, "lumivert: %s\n", text);
+}

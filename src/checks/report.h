@@ -18,6 +18,8 @@ void ReportError(ui::HWND owner, const char* text);
 // line naming the file and what is wrong with it, on stderr: the message
 // dialogs' short titles do not name files.
 void TellAboutFile(const char* path, const char* reason);
+// The same for a text that names its file itself.
+void TellProblem(const char* text);
 
 // The title of the next message dialog; an empty text leaves it as it is,
 // a text of 48 characters or more is cut to 47.

@@ -26,6 +26,10 @@ extern int GlueErrorMask;  // 0 or 0x7FFF: what a failure stores in GlueError
 // was read (after a failure: no directory there).
 extern int GlueOpenStage;
 
+// What the first failure since GlueResetErrors was, for the message that
+// names the file ("" when nothing failed, or the latch is disarmed).
+extern char GlueFailureReason[300];
+
 // One-time initialisation of the reader's and writer's handles; later calls
 // do nothing. Every archive operation calls it first.
 void GlueInit();

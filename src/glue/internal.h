@@ -4,8 +4,15 @@
 #include "platform/file.h"
 
 // Sets GlueError to 1 AND GlueErrorMask: what every failing operation that
-// latches does.
+// latches does. With the latch armed, the first failure also keeps what
+// failed: a file's name and the reason.
 void GlueLatchFailure();
+void GlueLatchFailure(const char* what, const char* reason);
+
+// Why the last transfer failed.
+enum class TransferFault { None, ReadShort, WriteShort, Damaged, RecordNotPlaced };
+extern TransferFault LastTransferFault;
+const char* TransferFaultText(TransferFault fault);
 
 #include "glue/format.h"
 

@@ -1,4 +1,5 @@
 // The error latch and the reading side of the archive.
+#include <cstdio>
 #include <cstring>
 
 #include "glue/glue.h"
@@ -27,7 +28,16 @@ const GlueEntry* EntryFromEnd(int index) { return &DirectoryEntries[GlueDirector
 
 }  // namespace
 
+char GlueFailureReason[300];
+
 void GlueLatchFailure() { GlueError = 1 & GlueErrorMask; }
+
+void GlueLatchFailure(const char* what, const char* reason) {
+  if (GlueErrorMask && !GlueError && GlueFailureReason[0] == '\0') {
+    std::snprintf(GlueFailureReason, sizeof GlueFailureReason, "%s: %s", what, reason);
+  }
+  GlueLatchFailure();
+}
 
 void GlueInit() {
   if (Initialised) return;
@@ -38,6 +48,7 @@ void GlueInit() {
 
 void GlueResetErrors(int enable) {
   GlueError = 0;
+  GlueFailureReason[0] = '\0';
   GlueErrorMask = enable ? 0x7FFF : 0;
 }
 
@@ -89,7 +100,9 @@ FileHandle GlueOpen(const char* path) {
       Probed = 0;
     }
   }
-  if (ReaderFile == InvalidFile) GlueLatchFailure();
+  if (ReaderFile == InvalidFile) {
+    GlueLatchFailure(path, GlueOpenStage == 1 ? "cannot be opened" : "does not carry an archive");
+  }
   return ReaderFile;
 }
 

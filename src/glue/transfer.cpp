@@ -3,14 +3,27 @@
 
 #include "glue/glue.h"
 #include "glue/inject.h"
+#include "glue/internal.h"
 #include "glue/scramble.h"
 #include "lzhuf/stream.h"
+
+TransferFault LastTransferFault;
 
 namespace {
 
 uint8_t Block[GlueCopyBlockSize];
 
 }  // namespace
+
+const char* TransferFaultText(TransferFault fault) {
+  switch (fault) {
+    case TransferFault::ReadShort: return "it ended before its size (it changed while it was read)";
+    case TransferFault::WriteShort: return "the output could not be written";
+    case TransferFault::Damaged: return "its data is damaged";
+    case TransferFault::RecordNotPlaced: return "its settings marker was not found";
+    default: return "it could not be copied";
+  }
+}
 
 int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
                 TransferFlags flags) {
@@ -28,6 +41,7 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
     remaining -= n;
     if (FileRead(source, Block, static_cast<size_t>(n)) != n) {
       result = 0;
+      LastTransferFault = TransferFault::ReadShort;
       break;
     }
     if (flags & (TransferDescramble | TransferRescramble)) XorBytes(Block, static_cast<size_t>(n), x);
@@ -44,6 +58,7 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
     *length += static_cast<int32_t>(written);
     if (written != n) {
       result = 0;
+      LastTransferFault = TransferFault::WriteShort;
       break;
     }
   }
@@ -55,6 +70,7 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
 int GlueTransfer(FileHandle source, TransferTarget destination, int32_t* length,
                  TransferFlags flags) {
   int inject = (flags & TransferInject) ? 1 : 0;
+  LastTransferFault = TransferFault::None;
   ReadHookOn = WriteHookOn = InjectActive = inject;
   RecordPlaced = inject ? 0 : 1;
   RecordSplit = 0;
@@ -74,7 +90,15 @@ int GlueTransfer(FileHandle source, TransferTarget destination, int32_t* length,
     result = GlueRawCopy(source, destination, length, flags);
   }
 
-  if (!RecordPlaced) result = 0;
+  if ((flags & (TransferExpand | TransferCompress)) && !result) {
+    LastTransferFault = StreamFailure == StreamFault::SourceEnded ? TransferFault::ReadShort
+                        : StreamFailure == StreamFault::WriteFailed ? TransferFault::WriteShort
+                                                                    : TransferFault::Damaged;
+  }
+  if (!RecordPlaced) {
+    if (result) LastTransferFault = TransferFault::RecordNotPlaced;
+    result = 0;
+  }
   DataHook = nullptr;
   return result;
 }

@@ -1,6 +1,7 @@
 // The writing side of the archive: the output file, its directory under
 // construction, and the ways entries are added.
 #include <cstring>
+#include <string>
 
 #include "glue/glue.h"
 #include "glue/inject.h"
@@ -51,7 +52,7 @@ void GlueCloseWriter(FileHandle handle) {
   // latch records it, so the build reports it instead of announcing success.
   if (!FileClose(WriterFile)) ok = false;
   WriterFile = InvalidFile;
-  if (!ok) GlueLatchFailure();
+  if (!ok) GlueLatchFailure("the output", "its directory could not be written");
 }
 
 FileHandle GlueCreate(const char* path) {
@@ -61,7 +62,7 @@ FileHandle GlueCreate(const char* path) {
   RunningOffset = 0;
   if (GlueError) return InvalidFile;
   WriterFile = FileCreate(path, FileModeProgram);
-  if (WriterFile == InvalidFile) GlueLatchFailure();
+  if (WriterFile == InvalidFile) GlueLatchFailure(path, "cannot be created");
   return WriterFile;
 }
 
@@ -88,11 +89,14 @@ void GlueFillEntry(const char* name, TransferFlags flags, int32_t stored_size, i
 
 int GlueAddFile(const char* path, const char* name, TransferFlags flags) {
   int result = 0;
+  const char* why = "it cannot be added";
   GlueInit();
   if (GlueError) return 0;
   if (WriterFile != InvalidFile && GlueFreeSlot() >= 0 && RunningOffset <= MaxOffset) {
     FileHandle file = FileOpenRead(path);
+    why = "it cannot be opened";
     if (file != InvalidFile) {
+      why = "it is 2 GB or more";
       auto offset = static_cast<uint32_t>(RunningOffset);
       int64_t size = FileSize(file);
       if (size >= 0 && size <= INT32_MAX) {
@@ -104,17 +108,19 @@ int GlueAddFile(const char* path, const char* name, TransferFlags flags) {
         if (result) {
           GlueFillEntry(name, flags, length, static_cast<int32_t>(size), offset, BytesSeen);
         }
+        why = TransferFaultText(LastTransferFault);
       }
       FileClose(file);
     }
   }
   InjectionRemaining = 0;
-  if (!result) GlueLatchFailure();
+  if (!result) GlueLatchFailure(path, why);
   return result;
 }
 
 int GlueCopyEntry(const char* name, TransferFlags flags) {
   int result = 0;
+  const char* why = "it is not in the program's archive";
   GlueInit();
   if (GlueError) return 0;
   const GlueEntry* source = GlueFind(name, FindData);
@@ -151,6 +157,7 @@ int GlueCopyEntry(const char* name, TransferFlags flags) {
       if (f & TransferCompress) f = (f & TransferXorClear) | x;
     }
 
+    why = "its data lies outside the program's archive";
     if (GlueStoredBytesInside(s) && FileSeek(reader, EntryOffset(s), SeekStart) >= 0) {
       int32_t length = EntryStoredSize(s);
       result = GlueTransfer(reader, ToFile(WriterFile), &length, f);
@@ -166,10 +173,14 @@ int GlueCopyEntry(const char* name, TransferFlags flags) {
         }
         GlueFillEntry(name, e, length, EntryDataSize(s), offset, EntryMarkerPosition(s));
       }
+      why = TransferFaultText(LastTransferFault);
     }
   }
   InjectionRemaining = 0;
-  if (!result) GlueLatchFailure();
+  if (!result) {
+    std::string what = std::string("entry ") + name + " of the program's archive";
+    GlueLatchFailure(what.c_str(), why);
+  }
   return result;
 }
 
@@ -195,7 +206,7 @@ int GlueCopyInline(const char* name) {
   int length = 0;
   int result = GlueReadInline(name, buffer, &length);
   if (result) result = GlueAddInline(name, buffer, length);
-  if (!result) GlueLatchFailure();
+  if (!result) GlueLatchFailure(name, "the inline entry is not in the program's archive");
   return result;
 }
 
@@ -238,7 +249,7 @@ FileHandle GlueAppendTo(const char* path) {
       RunningOffset = end;
     }
   }
-  if (WriterFile == InvalidFile) GlueLatchFailure();
+  if (WriterFile == InvalidFile) GlueLatchFailure(path, "cannot be opened to append to");
   return WriterFile;
 }
 

@@ -13,6 +13,7 @@ int WriteHookOn;
 uint8_t StreamXorByte;
 int32_t StreamBytesWritten;
 int StreamFailed;
+StreamFault StreamFailure;
 
 namespace {
 
@@ -58,7 +59,8 @@ void Tick() {
   }
 }
 
-void Fail() {
+void Fail(StreamFault why) {
+  if (!StreamFailed) StreamFailure = why;
   StreamFailed = 1;
   Remaining = 0;
   LzhufTargetLength = 0;
@@ -98,13 +100,13 @@ void Refill() {
     bool passes = CurrentMode == Mode::Compressing || BlockPasses(n);
     if (TickHook) TickHook();
     if (!passes) {
-      Fail();
+      Fail(StreamFault::Damaged);
       return;
     }
     if (n == 0) {
       // The source ended. Compressing, that is a failure while bytes are
       // still owed: the size prefix already promised them.
-      if (Remaining > 0) Fail();
+      if (Remaining > 0) Fail(StreamFault::SourceEnded);
       Remaining = 0;
       EndOfInput = true;
       return;
@@ -114,7 +116,7 @@ void Refill() {
       if (!PrefixBlockRead) {
         PrefixBlockRead = true;
         if (length != SizePrefixBlockLength) {
-          Fail();
+          Fail(StreamFault::Damaged);
           return;
         }
       } else if (length < StreamBlockSize) {
@@ -141,7 +143,7 @@ void WriteBlock() {
   if (length == 0) return;
   int64_t written = FileWrite(Destination, Out, static_cast<size_t>(length));
   if (written > 0) StreamBytesWritten += static_cast<int32_t>(written);
-  if (written != length) Fail();
+  if (written != length) Fail(StreamFault::WriteFailed);
 }
 
 void Begin(Mode mode, FileHandle source, FileHandle destination) {
@@ -153,6 +155,7 @@ void Begin(Mode mode, FileHandle source, FileHandle destination) {
   InCursor = InEnd = 0;
   EndOfInput = false;
   StreamFailed = 0;
+  StreamFailure = StreamFault::None;
   TickCount = 0;
   PrefixBlockRead = false;
   LastBlockRead = false;
@@ -168,7 +171,7 @@ unsigned StreamReadByte() {
     Tick();
   }
   if (EndOfInput || StreamFailed) {
-    if (CurrentMode == Mode::Expanding && !StreamFailed && ++EndReads > LookAheadBytes) Fail();
+    if (CurrentMode == Mode::Expanding && !StreamFailed && ++EndReads > LookAheadBytes) Fail(StreamFault::Damaged);
     return StreamEnd;
   }
   return In[InCursor++];

@@ -58,8 +58,10 @@ extern int32_t StreamBytesWritten;
 // Bytes of blocks read by the last ExpandStream, headers included: the stored
 // size of the stream when it ended well.
 extern int32_t StreamBytesConsumed;
-// Set when the current or last operation failed.
+// Set when the current or last operation failed, and why.
 extern int StreamFailed;
+enum class StreamFault { None, SourceEnded, Damaged, WriteFailed };
+extern StreamFault StreamFailure;
 
 // Compresses exactly `length` bytes read from the source's current position
 // and writes the stream at the destination's current position. Returns 1 on

@@ -2,31 +2,15 @@
 //
 // It finds its settings record at its marker's place, opens its own file as
 // an archive, checks every piece, asks the record's question, and installs
-// the screensaver into a folder of its own: the screensaver program under its
-// .scr name, the run-time library, the projector, the pictures, the readme and
-// the extra file. Then it says the record's "installed" message and does the
-// action after installing. Exit status: 0 installed, 1 failure (nothing is
-// left behind), 2 declined or an installer whose settings were never written.
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+// the screensaver into a folder of its own (stubs/installer/installer.cpp).
+#include <csignal>
 #include <cstring>
-#include <string>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
-#include "glue/glue.h"
 #include "glue/inject.h"
-#include "glue/verify.h"
-#include "platform/bytes.h"
 #include "platform/file.h"
-#include "platform/process.h"
 #include "records/records.h"
-
-#ifndef LUMIVERT_VERSION
-#define LUMIVERT_VERSION "unknown"
-#endif
+#include "stubs/installer/installer.h"
 
 namespace {
 
@@ -37,314 +21,26 @@ namespace {
 alignas(64) unsigned char RecordArea[RecordHeaderSize + InstallerRecordSize] = {0x31, 0x55, 0x4C, 0x47,
                                                                                 0x32, 0x55, 0x4C, 0x47};
 
-constexpr int ExitInstalled = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitDeclined = 2;
-
-uint8_t Record[InstallerRecordSize];
-std::string ErrorMessage;  // the record's error message (slot 2), may be empty
-
-std::string Field(int offset, int width) { return RecordText(Record + offset, width); }
-
-struct Options {
-  bool Yes = false;
-  bool List = false;
-  bool Check = false;
-  std::string Target;
-};
-
-const char* const Usage =
-    "Usage: %s [--yes] [--target DIR] [--list] [--check]\n"
-    "Installs the screensaver this installer carries.\n"
-    "\n"
-    "  --yes         answer the installer's question with yes\n"
-    "  --target DIR  install into DIR (default: $XDG_DATA_HOME/lumivert/screensavers/NAME)\n"
-    "  --list        show what would be installed, and where\n"
-    "  --check       check every piece without installing\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit status: 0 installed (or checked), 1 failure, 2 declined or incomplete.\n";
-
-int Fail(const std::string& reason) {
-  if (!ErrorMessage.empty()) std::fprintf(stderr, "%s\n", ErrorMessage.c_str());
-  std::fprintf(stderr, "installer: %s\n", reason.c_str());
-  return ExitFailed;
-}
-
-// A piece of the screensaver and the file it becomes.
-struct Piece {
-  std::string Entry;
-  std::string File;
-  bool Program = false;
-  std::string Temporary;
-  bool Renamed = false;
-};
-
-bool Present(const char* entry) { return GlueFind(entry, FindData) != nullptr; }
-
-std::string DefaultTarget(const std::string& name) {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data != nullptr && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && home[0] ? home : ".") + "/.local/share";
-  }
-  return base + "/lumivert/screensavers/" + name;
-}
-
-bool MakeFolders(const std::string& folder, std::vector<std::string>* made) {
-  std::string at;
-  size_t i = 0;
-  while (i <= folder.size()) {
-    size_t slash = folder.find('/', i);
-    if (slash == std::string::npos) slash = folder.size();
-    at = folder.substr(0, slash);
-    if (!at.empty() && !FileIsFolder(at.c_str())) {
-      if (mkdir(at.c_str(), 0755) != 0) return false;
-      made->push_back(at);
-    }
-    i = slash + 1;
-  }
-  return FileIsFolder(folder.c_str());
-}
-
-bool Ask(const std::string& question, bool yes) {
-  std::string answer_yes = Field(InstallerYes, 32);
-  std::string answer_no = Field(InstallerNo, 32);
-  if (answer_yes.empty()) answer_yes = "Yes";
-  if (answer_no.empty()) answer_no = "No";
-  std::printf("%s [%s/%s] ", question.c_str(), answer_yes.c_str(), answer_no.c_str());
-  if (yes) {
-    std::printf("%s\n", answer_yes.c_str());
-    return true;
-  }
-  std::fflush(stdout);
-  char line[256];
-  if (std::fgets(line, sizeof line, stdin) == nullptr) {
-    std::printf("\n");
-    return false;
-  }
-  std::string a = line;
-  while (!a.empty() && (a.back() == '\n' || a.back() == '\r' || a.back() == ' ')) a.pop_back();
-  if (a.empty()) return false;
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return s;
-  };
-  return lower(a) == lower(answer_yes) || (a.size() == 1 && lower(a)[0] == lower(answer_yes)[0]);
-}
-
-bool InDesktopSession() {
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && x[0] != '\0') || (w != nullptr && w[0] != '\0');
-}
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string all = path;
-  size_t i = 0;
-  while (i <= all.size()) {
-    size_t colon = all.find(':', i);
-    if (colon == std::string::npos) colon = all.size();
-    std::string candidate = all.substr(i, colon - i) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    i = colon + 1;
-  }
-  return false;
-}
-
-void ActionAfterInstall(int action, const std::string& folder, const std::string& saver, const std::string& readme,
-                        const std::string& name) {
-  const char* what = action == ActionStartSaver       ? "start the screensaver"
-                     : action == ActionDisplaySettings ? "open the screensaver settings"
-                     : action == ActionReadme          ? "show the readme"
-                                                       : nullptr;
-  if (what == nullptr) return;
-  if (!InDesktopSession()) {
-    std::printf("Not in a desktop session, so this was skipped: %s.\n", what);
-    return;
-  }
-  if (action == ActionStartSaver) {
-    if (StartArguments({folder + "/" + saver, "-s"}) < 32) std::printf("The screensaver could not be started.\n");
-  } else if (action == ActionDisplaySettings) {
-    // The desktop's own screensaver settings, where one is known.
-    const std::vector<std::vector<std::string>> candidates = {
-        {"xscreensaver-settings"}, {"xscreensaver-demo"}, {"cinnamon-settings", "screensaver"},
-        {"mate-screensaver-preferences"}, {"xfce4-screensaver-preferences"}, {"gnome-control-center"}};
-    for (const auto& c : candidates) {
-      if (OnPath(c[0]) && StartArguments(c) >= 32) return;
-    }
-    std::printf("Open your desktop's screensaver settings and choose \"%s\".\n", name.c_str());
-  } else {
-    std::string path = folder + "/" + readme;
-    if (!OnPath("xdg-open") || StartArguments({"xdg-open", path}) < 32) {
-      std::printf("Read me: %s\n", path.c_str());
-    }
-  }
+// A cut or damaged installer file can fault while its own pages are read
+// in: say so and end, rather than crash.
+void Damaged(int) {
+  static const char text[] = "installer: this installer file is damaged or incomplete\n";
+  ssize_t ignored = write(2, text, sizeof text - 1);
+  (void)ignored;
+  _exit(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGBUS, Damaged);
+  signal(SIGSEGV, Damaged);
   SetProgramArgv0(argv[0]);
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--yes") {
-      options.Yes = true;
-    } else if (a == "--list") {
-      options.List = true;
-    } else if (a == "--check") {
-      options.Check = true;
-    } else if (a == "--target" && i + 1 < argc) {
-      options.Target = argv[++i];
-    } else if (a.rfind("--target=", 0) == 0) {
-      options.Target = a.substr(9);
-    } else if (a == "--help") {
-      std::printf(Usage, argv[0]);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    } else if (a == "--version") {
-      std::printf("Lumivert installer %s\n", LUMIVERT_VERSION);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    } else {
-      std::fprintf(stderr, "installer: unknown option %s\n", argv[i]);
-      std::fprintf(stderr, Usage, argv[0]);
-      return ExitFailed;
-    }
-  }
-
-  // The settings record.
+  // A file-size limit makes a write fail, which is reported, rather than
+  // ending the program.
+  signal(SIGXFSZ, SIG_IGN);
   const volatile unsigned char* area = RecordArea;
-  uint8_t tagged[sizeof RecordArea];
-  for (size_t i = 0; i < sizeof tagged; ++i) tagged[i] = area[i];
-  if (LoadU32(tagged) == InjectionMarkerFirst) {
-    std::fprintf(stderr, "installer: this installer is incomplete: its settings were never written.\n");
-    return ExitDeclined;
-  }
-  if (LoadI32(tagged + 4) != InstallerRecordSize || !UnpackRecord(tagged)) {
-    return Fail("this installer's settings are damaged");
-  }
-  std::memcpy(Record, tagged + RecordHeaderSize, InstallerRecordSize);
-  ErrorMessage = Field(InstallerMessages + 2 * InstallerMessageWidth, InstallerMessageWidth);
-
-  // Its own file, as an archive, every piece checked before anything is written.
-  GlueResetErrors(0);
-  const char* self = OwnModulePath();
-  if (GlueOpen(nullptr) == InvalidFile) return Fail(std::string(self) + ": the installer's pieces cannot be read");
-  char reason[GlueReasonSize];
-  if (!GlueVerifyDirectory(reason)) return Fail(std::string(self) + ": " + reason);
-  for (int i = 0; i < GlueEntryCount(); ++i) {
-    if (!GlueVerifyEntry(i, reason)) return Fail(std::string(self) + ": " + reason);
-  }
-
-  std::string saver = Field(InstallerSaverName, 64);
-  std::string projector = Field(InstallerProjector, 64);
-  std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
-  std::vector<Piece> pieces = {
-      {Field(InstallerSaverEntry, 12), saver, true, {}, false},
-      {Field(InstallerDllEntry, 4), Field(InstallerLibrary, 12), false, {}, false},
-      {"PROJECTOR", projector, true, {}, false},
-  };
-  std::string preview = Field(InstallerPreviewEntry, 8);
-  std::string setting = Field(InstallerSettingEntry, 8);
-  std::string extra = Field(InstallerExtraEntry, 8);
-  if (Present(preview.c_str())) pieces.push_back({preview, preview + ".bmp", false, {}, false});
-  if (Present(setting.c_str())) pieces.push_back({setting, setting + ".bmp", false, {}, false});
-  std::string readme = Field(InstallerReadme, 64);
-  if (Present("README")) pieces.push_back({"README", readme, false, {}, false});
-  if (Present(extra.c_str())) pieces.push_back({extra, Field(InstallerExtraName, 64), false, {}, false});
-
-  // Whatever the record says, every file stays inside the folder.
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    if (!Present(p.Entry.c_str())) return Fail(std::string(self) + ": the piece " + p.Entry + " is missing");
-    if (!GlueNameIsSafe(p.File.c_str())) {
-      return Fail("the file name \"" + p.File + "\" of the piece " + p.Entry + " is not a plain file name");
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (pieces[j].File == p.File) return Fail("two pieces are both named \"" + p.File + "\"");
-    }
-  }
-  if (!GlueNameIsSafe(name.c_str())) return Fail("the screensaver's name \"" + name + "\" is not a plain name");
-
-  std::string folder = options.Target.empty() ? DefaultTarget(name) : options.Target;
-  if (options.List || options.Check) {
-    if (options.List) {
-      std::printf("Screensaver \"%s\", into %s:\n", name.c_str(), folder.c_str());
-      for (const Piece& p : pieces) {
-        const GlueEntry* e = GlueFind(p.Entry.c_str(), FindData);
-        std::printf("  %-10s %10d bytes  %s\n", p.Entry.c_str(), EntryDataSize(*e), p.File.c_str());
-      }
-    }
-    if (options.Check) std::printf("%s: every piece is sound.\n", self);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitInstalled : ExitFailed;
-  }
-
-  std::string question = Field(InstallerMessages, InstallerMessageWidth);
-  if (!question.empty() && !Ask(question, options.Yes)) {
-    std::printf("Nothing was installed.\n");
-    return ExitDeclined;
-  }
-  if (Record[InstallerCompressed] != 0) {
-    std::string unpacking = Field(InstallerMessages + 4 * InstallerMessageWidth, InstallerMessageWidth);
-    if (!unpacking.empty()) std::printf("%s\n", unpacking.c_str());
-    std::fflush(stdout);
-  }
-
-  std::vector<std::string> made;
-  if (!MakeFolders(folder, &made)) return Fail(folder + ": the folder cannot be made (" + std::strerror(errno) + ")");
-  int64_t need = 65536;
-  for (const Piece& p : pieces) need += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
-  int64_t room = FileFreeSpace(folder.c_str());
-  auto remove_made = [&] {
-    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
-  };
-  if (room >= 0 && room < need) {
-    remove_made();
-    return Fail(folder + ": not enough room (" + std::to_string(need / 1024) + " KiB needed, " +
-                std::to_string(room / 1024) + " KiB free)");
-  }
-
-  // Every piece under a temporary name first; then all take their names.
-  mode_t mask = umask(0);
-  umask(mask);
-  auto undo = [&] {
-    for (const Piece& p : pieces) {
-      if (!p.Temporary.empty()) FileDelete(p.Temporary.c_str());
-      if (p.Renamed) FileDelete((folder + "/" + p.File).c_str());
-    }
-    remove_made();
-  };
-  for (Piece& p : pieces) {
-    p.Temporary = folder + "/." + p.File + ".lumivert-part";
-    if (!GlueExtract(p.Entry.c_str(), p.Temporary.c_str())) {
-      int error = FileErrorCode();
-      undo();
-      if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-        return Fail(folder + ": " + std::strerror(error) + " while writing " + p.File);
-      }
-      return Fail(std::string(self) + ": the piece " + p.Entry + " cannot be read (" + std::strerror(error) + ")");
-    }
-    if (p.Program) chmod(p.Temporary.c_str(), 0777 & ~mask);
-  }
-  for (Piece& p : pieces) {
-    if (!FileRename(p.Temporary.c_str(), (folder + "/" + p.File).c_str())) {
-      undo();
-      return Fail(folder + "/" + p.File + ": " + FileErrorText());
-    }
-    p.Temporary.clear();
-    p.Renamed = true;
-  }
-  GlueClose(GlueReaderHandle());
-
-  std::string installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
-  std::printf("%s\n", installed.empty() ? "Installed." : installed.c_str());
-  std::printf("The screensaver \"%s\" is in %s\n", name.c_str(), folder.c_str());
-  int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
-  ActionAfterInstall(action, folder, saver, readme, name);
-  return std::fflush(stdout) == 0 ? ExitInstalled : ExitFailed;
+  unsigned char copy[sizeof RecordArea];
+  for (size_t i = 0; i < sizeof copy; ++i) copy[i] = area[i];
+  return RunInstaller(argc, argv, copy, sizeof copy);
 }

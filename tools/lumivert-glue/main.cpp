@@ -3,6 +3,7 @@
 // uses. Exit status: 0 success, 1 the file is not an archive, is damaged or
 // an entry cannot be read or written, 2 a usage error.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -436,6 +437,9 @@ int Verify(const std::vector<const char*>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail, which is reported, rather than
+  // ending the program.
+  signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     UsageError("a COMMAND is missing");
     return ExitUsage;

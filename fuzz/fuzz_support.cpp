@@ -1,0 +1,29 @@
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/file.h"
+
+const std::string& ScratchFolder() {
+  static std::string folder = [] {
+    char base[] = "/tmp/lumivert-fuzz-XXXXXX";
+    if (mkdtemp(base) == nullptr) std::abort();
+    return std::string(base);
+  }();
+  return folder;
+}
+
+std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
+  std::string path = ScratchFolder() + "/" + name;
+  FileHandle f = FileCreate(path.c_str());
+  if (f == InvalidFile || FileWrite(f, data, size) != static_cast<int64_t>(size)) std::abort();
+  FileClose(f);
+  return path;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
