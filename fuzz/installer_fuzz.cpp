@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t area[RecordHeaderSize + InstallerRecordSize] = {};
   size_t record = size < InstallerRecordSize ? size : InstallerRecordSize;
   uint8_t content[InstallerRecordSize] = {};
-  std::memcpy(content, data, record);
+  if (record > 0) std::memcpy(content, data, record);
   PackRecord(area, content, InstallerRecordSize);
   std::string self = WriteInput("setup.exe", data + record, size - record);
   SetOwnModulePath(self.c_str());

@@ -23,7 +23,7 @@ GlueEntry MakeEntry(const char* name, uint8_t kind, uint8_t xor_byte, uint32_t o
 GlueEntry MakeInline(const char* name, const Bytes& bytes, uint8_t length_byte) {
   GlueEntry e = MakeEntry(name, KindInline, 0, 0, 0, 0);
   e.Bytes[EntryCountField] = length_byte;
-  std::memcpy(e.Bytes + EntryInlineField, bytes.data(), std::min<size_t>(bytes.size(), 16));
+  if (!bytes.empty()) std::memcpy(e.Bytes + EntryInlineField, bytes.data(), std::min<size_t>(bytes.size(), 16));
   return e;
 }
 

@@ -167,7 +167,11 @@ class Headless final : public Backend {
   int DesktopWidth() override { return desktop_w_; }
   int DesktopHeight() override { return desktop_h_; }
 
-  void CloseForeignWindow(Window& w) override { closed_.push_back(w.Text); }
+  void CloseForeignWindow(Window& w) override {
+    closed_.push_back(w.Text);
+    if (on_foreign_) on_foreign_(w.Text);
+  }
+  std::function<void(const std::string&)> on_foreign_;
 
   void ShowHelpTopic(HWND, int context, const std::string& title, const std::string&) override {
     help_.push_back("topic " + std::to_string(context) + ": " + title);
@@ -186,6 +190,7 @@ class Headless final : public Backend {
     messages_.clear();
     file_dialogs_.clear();
     closed_.clear();
+    on_foreign_ = nullptr;
     help_.clear();
     failed_ = false;
     report_.clear();
@@ -412,6 +417,7 @@ void AddForeignWindow(const std::string& title, const std::string& class_name, b
 
 const std::vector<std::string>& ClosedForeignWindows() { return Instance().closed_; }
 const std::vector<std::string>& HelpShown() { return Instance().help_; }
+void OnForeignCommand(std::function<void(const std::string& title)> what) { Instance().on_foreign_ = std::move(what); }
 
 void SetColorDepth(int bits) { Instance().depth_ = bits; }
 void SetDesktopSize(int width, int height) {

@@ -103,6 +103,9 @@ void AddForeignWindow(const std::string& title, const std::string& class_name, b
                       bool minimized = false, bool topmost = false);
 // Titles of the foreign windows that were sent a command (a close request).
 const std::vector<std::string>& ClosedForeignWindows();
+// Runs when a foreign window is sent a command (tests: something that
+// happens on the machine at that moment of the program's work).
+void OnForeignCommand(std::function<void(const std::string& title)> what);
 
 void SetColorDepth(int bits);
 void SetDesktopSize(int width, int height);
