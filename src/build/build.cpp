@@ -14,6 +14,7 @@
 #include "frame/frame.h"
 #include "glue/glue.h"
 #include "glue/inject.h"
+#include "glue/verify.h"
 #include "lzhuf/stream.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
@@ -138,6 +139,8 @@ bool RunBuild(HWND owner) {
     return false;
   }
   int64_t projector_size = FileSize(projector);
+  FileStamp checked;
+  FileStampOf(projector, &checked);
   if (!CheckProjector(owner, projector, nullptr)) {
     FileClose(projector);
     return false;
@@ -187,6 +190,17 @@ bool RunBuild(HWND owner) {
     ReportError(owner, "Error opening file");
     return false;
   }
+  // Every piece of the program's archive is where its directory says before
+  // anything is written.
+  char problem[GlueReasonSize];
+  bool sound = GlueVerifyDirectory(problem) != 0;
+  for (int i = 0; sound && i < GlueEntryCount(); ++i) sound = GlueVerifyEntry(i, problem) != 0;
+  if (!sound) {
+    GlueClose(source);
+    TellAboutFile(OwnModulePath(), problem);
+    ReportError(owner, "Error opening file");
+    return false;
+  }
   ArmCleanup(TempInstallerName);
   FileHandle output = GlueCreate(TempInstallerName);
   if (output == InvalidFile) {
@@ -212,6 +226,13 @@ bool RunBuild(HWND owner) {
   SaverRecord[SaverFlag851] = 1;
   FillSaverRecord();
   WriteSaverEntries(compress, picture_usable);
+  // The projector that was copied must be the one that was checked.
+  FileStamp copied;
+  if (!GlueError && (!FileStampAt(Settings.ProjectorFile, &copied) || !(copied == checked))) {
+    std::string reason = std::string(Settings.ProjectorFile) + ": it changed while the installer was being made";
+    CopyText(GlueFailureReason, reason.c_str(), sizeof GlueFailureReason);
+    GlueError = 1;
+  }
 
   GlueClose(source);
   // The data must be on the disk before the new file takes the final name.

@@ -75,7 +75,7 @@ void GluePrintableName(const GlueEntry& entry, char out[GlueNameSize + 1]) {
 }
 
 int GlueNameIsSafe(const char* name) {
-  if (name == nullptr || name[0] == '\0') return 0;
+  if (name == nullptr || name[0] == '\0' || std::strcmp(name, ".") == 0) return 0;
   if (std::strstr(name, "..") != nullptr) return 0;
   for (const char* p = name; *p != '\0'; ++p) {
     auto c = static_cast<unsigned char>(*p);
@@ -110,6 +110,12 @@ int GlueVerifyEntry(int index, char reason[GlueReasonSize]) {
     return 0;
   }
   GlueEntry entry = *found;
+  char name[GlueNameSize + 1];
+  EntryNameText(entry, name);
+  if (!GlueNameIsSafe(name)) {
+    Say(reason, entry, "its name is not a plain file name");
+    return 0;
+  }
   uint8_t kind = EntryKind(entry);
   if (kind == KindInline) {
     auto length = static_cast<int8_t>(EntryCount(entry));

@@ -17,13 +17,13 @@ inline constexpr size_t GlueReasonSize = 160;
 // a reason ("damaged directory: ...").
 int GlueVerifyDirectory(char reason[GlueReasonSize]);
 
-// One entry (0 = the entry added first): kind, sizes, offsets inside the file
+// One entry (0 = the entry added first): a plain name, kind, sizes, offsets inside the file
 // before the directory, the marker position, and for a compressed entry its
 // block framing over exactly StoredSize bytes and its expansion to DataSize.
 // 1 when sound, else 0 with a reason naming the entry.
 int GlueVerifyEntry(int index, char reason[GlueReasonSize]);
 
-// 1 when an entry name can serve as a file name inside a folder: not empty,
+// 1 when an entry name can serve as a file name inside a folder: not empty, not ".",
 // no '/', '\', "..", or control characters.
 int GlueNameIsSafe(const char* name);
 

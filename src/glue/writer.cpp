@@ -11,6 +11,7 @@
 namespace {
 
 FileHandle WriterFile = InvalidFile;
+std::string WriterPath;  // for messages
 // The entry added k-th lives in slot k and is written as the k-th entry
 // counted from the end of the file.
 GlueEntry Slots[GlueDirectorySlots];
@@ -28,6 +29,18 @@ GlueEntry* WriterEntryNamed(const char* name) {
     if (EntryNameIs(Slots[i], name)) return &Slots[i];
   }
   return nullptr;
+}
+
+// A failed transfer is told by the file that was at fault: the output when
+// writing failed (with the system's reason: a full disk, a size limit), else
+// the input.
+void LatchTransferFailure(const char* input, const char* why) {
+  if (LastTransferFault == TransferFault::WriteShort) {
+    std::string reason = std::string("it could not be written (") + FileErrorText() + ")";
+    GlueLatchFailure(WriterPath.c_str(), reason.c_str());
+  } else {
+    GlueLatchFailure(input, why);
+  }
 }
 
 }  // namespace
@@ -52,7 +65,10 @@ void GlueCloseWriter(FileHandle handle) {
   // latch records it, so the build reports it instead of announcing success.
   if (!FileClose(WriterFile)) ok = false;
   WriterFile = InvalidFile;
-  if (!ok) GlueLatchFailure("the output", "its directory could not be written");
+  if (!ok) {
+    std::string reason = std::string("its directory could not be written (") + FileErrorText() + ")";
+    GlueLatchFailure(WriterPath.c_str(), reason.c_str());
+  }
 }
 
 FileHandle GlueCreate(const char* path) {
@@ -61,6 +77,7 @@ FileHandle GlueCreate(const char* path) {
   SlotCount = 0;
   RunningOffset = 0;
   if (GlueError) return InvalidFile;
+  WriterPath = path;
   WriterFile = FileCreate(path, FileModeProgram);
   if (WriterFile == InvalidFile) GlueLatchFailure(path, "cannot be created");
   return WriterFile;
@@ -90,6 +107,7 @@ void GlueFillEntry(const char* name, TransferFlags flags, int32_t stored_size, i
 int GlueAddFile(const char* path, const char* name, TransferFlags flags) {
   int result = 0;
   const char* why = "it cannot be added";
+  LastTransferFault = TransferFault::None;
   GlueInit();
   if (GlueError) return 0;
   if (WriterFile != InvalidFile && GlueFreeSlot() >= 0 && RunningOffset <= MaxOffset) {
@@ -114,13 +132,14 @@ int GlueAddFile(const char* path, const char* name, TransferFlags flags) {
     }
   }
   InjectionRemaining = 0;
-  if (!result) GlueLatchFailure(path, why);
+  if (!result) LatchTransferFailure(path, why);
   return result;
 }
 
 int GlueCopyEntry(const char* name, TransferFlags flags) {
   int result = 0;
   const char* why = "it is not in the program's archive";
+  LastTransferFault = TransferFault::None;
   GlueInit();
   if (GlueError) return 0;
   const GlueEntry* source = GlueFind(name, FindData);
@@ -179,7 +198,7 @@ int GlueCopyEntry(const char* name, TransferFlags flags) {
   InjectionRemaining = 0;
   if (!result) {
     std::string what = std::string("entry ") + name + " of the program's archive";
-    GlueLatchFailure(what.c_str(), why);
+    LatchTransferFailure(what.c_str(), why);
   }
   return result;
 }
@@ -239,6 +258,7 @@ FileHandle GlueAppendTo(const char* path) {
   SlotCount = 0;
   RunningOffset = 0;
   if (GlueError) return InvalidFile;
+  WriterPath = path;
   WriterFile = FileOpenUpdate(path);
   if (WriterFile != InvalidFile) {
     int64_t end = FileSeek(WriterFile, 0, SeekEnd);

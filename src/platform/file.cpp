@@ -142,6 +142,31 @@ int FileSameInode(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+void StampFrom(const struct stat& st, FileStamp* stamp) {
+  stamp->Device = static_cast<uint64_t>(st.st_dev);
+  stamp->Inode = static_cast<uint64_t>(st.st_ino);
+  stamp->Size = static_cast<int64_t>(st.st_size);
+  stamp->ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+int FileStampOf(FileHandle file, FileStamp* stamp) {
+  struct stat st;
+  if (file == InvalidFile || fstat(file, &st) != 0) return 0;
+  StampFrom(st, stamp);
+  return 1;
+}
+
+int FileStampAt(const char* path, FileStamp* stamp) {
+  struct stat st;
+  if (path == nullptr || stat(path, &st) != 0) return 0;
+  StampFrom(st, stamp);
+  return 1;
+}
+
 int FileIsFolder(const char* path) {
   struct stat st;
   return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);

@@ -62,6 +62,20 @@ int FileRename(const char* from, const char* to);
 // 0 when they differ or either does not exist.
 int FileSameInode(const char* a, const char* b);
 
+// What tells one version of a file from another: its identity (device and
+// inode), size and modification time.
+struct FileStamp {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = -1;
+  int64_t ModifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of an open file, or of the file a path names; 1 on success.
+int FileStampOf(FileHandle file, FileStamp* stamp);
+int FileStampAt(const char* path, FileStamp* stamp);
+
 // 1 when the path names an existing folder.
 int FileIsFolder(const char* path);
 

@@ -60,6 +60,14 @@ const char* const Usage =
     "\n"
     "Exit status: 0 installed (or checked), 1 failure, 2 declined or incomplete.\n";
 
+// Standard output reached its file (a full device shows here); else the
+// reason on standard error.
+bool OutputWritten() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "installer: cannot write the output (%s)\n", std::strerror(errno ? errno : EIO));
+  return false;
+}
+
 int Fail(const std::string& reason) {
   if (!ErrorMessage.empty()) std::fprintf(stderr, "%s\n", ErrorMessage.c_str());
   std::fprintf(stderr, "installer: %s\n", reason.c_str());
@@ -201,10 +209,10 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
       options.Target = a.substr(9);
     } else if (a == "--help") {
       std::printf(Usage, argv[0]);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+      return OutputWritten() ? ExitInstalled : ExitFailed;
     } else if (a == "--version") {
       std::printf("Lumivert installer %s\n", LUMIVERT_VERSION);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+      return OutputWritten() ? ExitInstalled : ExitFailed;
     } else {
       std::fprintf(stderr, "installer: unknown option %s\n", argv[i]);
       std::fprintf(stderr, Usage, argv[0]);
@@ -275,7 +283,7 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
       }
     }
     if (options.Check) std::printf("%s: every piece is sound.\n", self);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitInstalled : ExitFailed;
+    return OutputWritten() ? ExitInstalled : ExitFailed;
   }
 
   std::string question = Field(InstallerMessages, InstallerMessageWidth);
@@ -333,12 +341,15 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
     p.Temporary.clear();
     p.Renamed = true;
   }
+  bool readme_installed = Present("README");
   GlueClose(GlueReaderHandle());
 
   std::string installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
   std::printf("%s\n", installed.empty() ? "Installed." : installed.c_str());
   std::printf("The screensaver \"%s\" is in %s\n", name.c_str(), folder.c_str());
   int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
+  // The readme that is shown is the one just installed, never another path.
+  if (action == ActionReadme && !readme_installed) action = 0;
   ActionAfterInstall(action, folder, saver, readme, name);
-  return std::fflush(stdout) == 0 ? ExitInstalled : ExitFailed;
+  return OutputWritten() ? ExitInstalled : ExitFailed;
 }

@@ -119,8 +119,9 @@ def walk(skin):
         f.write("[Lumivert]\nMode=%s\nCompressInstaller=1\nInstaller=%s\n" %
                 ("2" if skin == 0 else "8", os.path.join(WORK, name, "setup.exe")))
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.dirname(config))
+    log = open(os.path.join(WORK, name + ".log"), "w")
     program = subprocess.Popen([PROGRAM], env=env, cwd=os.path.join(WORK, name),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=log, stderr=log)
     try:
         welcome = "Welcome to Lumivert V4.01" if skin == 0 else "Welcome To Lumivert V4.01"
         page = shoot(name + "-0-welcome", welcome)
@@ -177,6 +178,13 @@ def walk(skin):
     finally:
         if program.poll() is None:
             program.kill()
+        program.wait()
+        log.close()
+        if any(f.startswith(name + "-") for f in failures):
+            with open(os.path.join(WORK, name + ".log")) as f:
+                said = f.read().strip()
+            failures.append("%s: the program ended with status %s%s" %
+                            (name, program.returncode, (", saying: " + said) if said else ""))
 
 
 def main():

@@ -423,6 +423,10 @@ int Verify(const std::vector<const char*>& args) {
   if (!OpenArchive(path)) return ExitFailed;
   int count = GlueEntryCount();
   char reason[GlueReasonSize];
+  if (!GlueVerifyDirectory(reason)) {
+    GlueClose(GlueReaderHandle());
+    return Fail(path, reason);
+  }
   for (int i = 0; i < count; ++i) {
     if (!GlueVerifyEntry(i, reason)) {
       GlueClose(GlueReaderHandle());
