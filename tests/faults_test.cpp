@@ -38,9 +38,9 @@ std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 // says whether it worked).
 class SmallDisk {
  public:
-  SmallDisk(const std::string& folder, const std::string& size) : folder_(folder) {
+  SmallDisk(const std::string& folder, const std::string& size, unsigned long flags = 0) : folder_(folder) {
     mkdir(folder.c_str(), 0755);
-    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", flags, ("size=" + size).c_str()) == 0;
   }
   ~SmallDisk() {
     if (mounted_) umount(folder_.c_str());
@@ -519,6 +519,16 @@ INSTANTIATE_TEST_SUITE_P(
                 ""},
         IniCase{"OneEndlessLine", [] { return Bytes(3u * 1024 * 1024, 'k'); }, ""}),
     [](const ::testing::TestParamInfo<IniCase>& p) { return std::string(p.param.Name); });
+
+TEST_F(Faults, ReadOnlySettingsFolderDoesNotStopTheRun) {
+  // Read-only for root too: a file system mounted read-only.
+  SmallDisk disk(dir / "cfg", "64k", MS_RDONLY);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(Run("-a -p " + (dir / "MOVIE.EXE")), 0) << Err;
+  EXPECT_EQ(Err, "");
+  EXPECT_TRUE(Exists(dir / "install.exe"));
+  EXPECT_EQ(Listing(dir / "cfg"), "");
+}
 
 // --- Truncation and random damage of a built installer ------------------------
 
