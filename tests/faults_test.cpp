@@ -436,7 +436,7 @@ TEST_F(Faults, InstallerOutOfRoomRemovesWhatItWrote) {
   CommandResult limited =
       RunCommand("ulimit -f 1000 && " + Quote(dir / "setup.exe") + " --yes --target " + Quote(target + "/new"));
   EXPECT_EQ(limited.Status, 1) << limited.Out;
-  EXPECT_NE(limited.Err.find("File too large while writing MOVIE.exe"), std::string::npos) << limited.Err;
+  EXPECT_NE(limited.Err.find(target + "/new: File too large while writing "), std::string::npos) << limited.Err;
   EXPECT_EQ(Listing(target), "MOVIE.exe\n") << "the folder it made is gone again";
   CommandResult in_place = RunCommand("ulimit -f 1000 && " + Quote(dir / "setup.exe") + " --yes --target " + Quote(target));
   EXPECT_EQ(in_place.Status, 1) << in_place.Out;
