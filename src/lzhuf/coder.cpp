@@ -1,6 +1,7 @@
 #include "lzhuf/coder.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "lzhuf/stream.h"
@@ -58,19 +59,26 @@ static_assert(Position.Code[0] == 0x00 && Position.Code[1] == 0x20 && Position.C
 // ---------------------------------------------------------------------------
 // State, with the published array sizes.
 
-uint8_t Ring[N + F - 1];  // 59 bytes past the end mirror positions 0..58
-int16_t MatchPosition;    // distance - 1 of the last insertion's match
+// 59 bytes past the end mirror positions 0..58, so that every string of F
+// bytes lies in one piece; 8 more let the match search read whole words.
+constexpr int RingPadding = 8;
+uint8_t Ring[N + F - 1 + RingPadding];
+int16_t MatchPosition;  // distance - 1 of the last insertion's match
 int16_t MatchLength;
-int16_t Left[N + 1];
-int16_t Right[N + 257];  // the last 256 are the roots, one per first byte
-int16_t Parent[N + 1];
+// The search trees: Kids[p][LeftKid] is the published Left[p],
+// Kids[p][RightKid] its Right[p]. Entries N+1..N+256 are the roots, one per
+// first byte, with only a right child.
+constexpr int LeftKid = 0;
+constexpr int RightKid = 1;
+uint16_t Kids[N + 257][2];
+uint16_t Parent[N + 1];
 
 uint16_t Frequency[T + 1];     // Frequency[T] is a sentinel fixed at 0xFFFF
 int16_t NodeParent[T + LzhufSymbols];  // the last 314 give each symbol's leaf
 int16_t Child[T];  // >= T: a leaf of symbol value - T; else children value, value + 1
 
-uint32_t PutBuffer;  // pending output bits, right-aligned
-int PutCount;
+uint64_t PutBuffer;  // pending output bits, right-aligned
+int PutCount;       // how many: always below 8 between calls
 uint16_t GetBuffer;  // input bits, left-aligned
 int GetCount;
 
@@ -78,63 +86,105 @@ int GetCount;
 // Search trees.
 
 void InitTrees() {
-  for (int i = N + 1; i <= N + 256; ++i) Right[i] = Nil;
+  for (int i = N + 1; i <= N + 256; ++i) Kids[i][RightKid] = Nil;
   for (int i = 0; i < N; ++i) Parent[i] = Nil;
+}
+
+uint64_t LoadWord(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Eight ring bytes as a big-endian number: comparing two such numbers
+// compares the bytes in order, as the published byte loop does.
+uint64_t OrderedWord(const uint8_t* bytes) {
+  static_assert(std::endian::native == std::endian::little, "the ring is read as little-endian words");
+  return __builtin_bswap64(LoadWord(bytes));
+}
+
+// The published comparison of the strings at a and b from byte `from` on
+// (the bytes before are equal): the index i of the first differing byte
+// among from..F-1 with *order = a[i] - b[i], or F with *order = 0 when all F
+// bytes are equal. Eight bytes at a time.
+int CompareStrings(const uint8_t* a, const uint8_t* b, int from, int* order) {
+  for (int i = from; i < F; i += 8) {
+    uint64_t x = OrderedWord(a + i);
+    uint64_t y = OrderedWord(b + i);
+    if (x != y) {
+      int at = i + std::countl_zero(x ^ y) / 8;
+      if (at >= F) break;
+      *order = a[at] - b[at];
+      return at;
+    }
+  }
+  *order = 0;
+  return F;
 }
 
 // Inserts the string at r into the tree of its first byte and leaves the
 // longest match (at equal length the nearest) in MatchPosition/MatchLength.
+//
+// The walk and its results are the published ones. Each node is first
+// compared on bytes 1..8 as one number; only a node that shares enough of
+// them to matter for the match (or all eight) is looked at byte for byte.
 void InsertNode(int r) {
-  int cmp = 1;
   const uint8_t* key = &Ring[r];
-  int p = N + 1 + key[0];
-  Right[r] = Left[r] = Nil;
-  MatchLength = 0;
+  const uint64_t key_word = OrderedWord(key + 1);
+  unsigned p = N + 1 + key[0];
+  Kids[r][RightKid] = Kids[r][LeftKid] = Nil;
+  int length = 0;
+  int position = MatchPosition;
+  unsigned side = RightKid;
+  // A node may lengthen or tie the match when i > LzhufThreshold and
+  // i >= length, i being one more than the bytes of 1..8 that agree; that is,
+  // when at least `notable` leading bytes of the words agree, which holds
+  // exactly when their difference lies below `settled`.
+  int notable = LzhufThreshold;
+  uint64_t settled = uint64_t{1} << (64 - 8 * notable);
   for (;;) {
-    if (cmp >= 0) {
-      if (Right[p] != Nil) {
-        p = Right[p];
-      } else {
-        Right[p] = static_cast<int16_t>(r);
-        Parent[r] = static_cast<int16_t>(p);
-        return;
-      }
-    } else {
-      if (Left[p] != Nil) {
-        p = Left[p];
-      } else {
-        Left[p] = static_cast<int16_t>(r);
-        Parent[r] = static_cast<int16_t>(p);
-        return;
-      }
+    unsigned child = Kids[p][side];
+    if (child == Nil) {
+      Kids[p][side] = static_cast<uint16_t>(r);
+      Parent[r] = static_cast<uint16_t>(p);
+      MatchLength = static_cast<int16_t>(length);
+      MatchPosition = static_cast<int16_t>(position);
+      return;
     }
-    int i = 1;
-    for (; i < F; ++i) {
-      cmp = key[i] - Ring[p + i];
-      if (cmp != 0) break;
+    p = child;
+    uint64_t node_word = OrderedWord(&Ring[p + 1]);
+    if ((key_word ^ node_word) >= settled) {
+      // The first difference lies within the word and changes nothing.
+      side = key_word > node_word ? RightKid : LeftKid;
+      continue;
     }
-    if (i > LzhufThreshold) {
-      if (i > MatchLength) {
-        MatchPosition = static_cast<int16_t>(((r - p) & (N - 1)) - 1);
-        MatchLength = static_cast<int16_t>(i);
-        if (MatchLength >= F) break;
-      }
-      if (i == MatchLength) {
-        int c = ((r - p) & (N - 1)) - 1;
-        if (c < MatchPosition) MatchPosition = static_cast<int16_t>(c);
-      }
+    int order = key_word > node_word ? 1 : -1;
+    int agree = std::countl_zero(key_word ^ node_word) / 8;  // 8 when all agree
+    int i = agree < 8 ? agree + 1 : CompareStrings(key, &Ring[p], 9, &order);
+    int distance = ((r - static_cast<int>(p)) & (N - 1)) - 1;
+    if (i > length) {
+      position = distance;
+      length = i;
+      if (length >= F) break;
+      notable = length - 1 > 8 ? 8 : length - 1;
+      settled = uint64_t{1} << (64 - 8 * notable);
+    } else if (i == length && distance < position) {
+      position = distance;  // the nearer of two as long
     }
+    side = order >= 0 ? RightKid : LeftKid;
   }
+  MatchLength = static_cast<int16_t>(length);
+  MatchPosition = static_cast<int16_t>(position);
   // A full-length match: the new string takes the old node's place.
   Parent[r] = Parent[p];
-  Left[r] = Left[p];
-  Right[r] = Right[p];
-  Parent[Left[p]] = static_cast<int16_t>(r);
-  Parent[Right[p]] = static_cast<int16_t>(r);
-  if (Right[Parent[p]] == p) {
-    Right[Parent[p]] = static_cast<int16_t>(r);
+  Kids[r][LeftKid] = Kids[p][LeftKid];
+  Kids[r][RightKid] = Kids[p][RightKid];
+  Parent[Kids[p][LeftKid]] = static_cast<uint16_t>(r);
+  Parent[Kids[p][RightKid]] = static_cast<uint16_t>(r);
+  if (Kids[Parent[p]][RightKid] == p) {
+    Kids[Parent[p]][RightKid] = static_cast<uint16_t>(r);
   } else {
-    Left[Parent[p]] = static_cast<int16_t>(r);
+    Kids[Parent[p]][LeftKid] = static_cast<uint16_t>(r);
   }
   Parent[p] = Nil;
 }
@@ -142,29 +192,29 @@ void InsertNode(int r) {
 void DeleteNode(int p) {
   if (Parent[p] == Nil) return;  // not in a tree
   int q;
-  if (Right[p] == Nil) {
-    q = Left[p];
-  } else if (Left[p] == Nil) {
-    q = Right[p];
+  if (Kids[p][RightKid] == Nil) {
+    q = Kids[p][LeftKid];
+  } else if (Kids[p][LeftKid] == Nil) {
+    q = Kids[p][RightKid];
   } else {
-    q = Left[p];
-    if (Right[q] != Nil) {
+    q = Kids[p][LeftKid];
+    if (Kids[q][RightKid] != Nil) {
       do {
-        q = Right[q];
-      } while (Right[q] != Nil);
-      Right[Parent[q]] = Left[q];
-      Parent[Left[q]] = Parent[q];
-      Left[q] = Left[p];
-      Parent[Left[p]] = static_cast<int16_t>(q);
+        q = Kids[q][RightKid];
+      } while (Kids[q][RightKid] != Nil);
+      Kids[Parent[q]][RightKid] = Kids[q][LeftKid];
+      Parent[Kids[q][LeftKid]] = Parent[q];
+      Kids[q][LeftKid] = Kids[p][LeftKid];
+      Parent[Kids[p][LeftKid]] = static_cast<uint16_t>(q);
     }
-    Right[q] = Right[p];
-    Parent[Right[p]] = static_cast<int16_t>(q);
+    Kids[q][RightKid] = Kids[p][RightKid];
+    Parent[Kids[p][RightKid]] = static_cast<uint16_t>(q);
   }
   Parent[q] = Parent[p];
-  if (Right[Parent[p]] == p) {
-    Right[Parent[p]] = static_cast<int16_t>(q);
+  if (Kids[Parent[p]][RightKid] == p) {
+    Kids[Parent[p]][RightKid] = static_cast<uint16_t>(q);
   } else {
-    Left[Parent[p]] = static_cast<int16_t>(q);
+    Kids[Parent[p]][LeftKid] = static_cast<uint16_t>(q);
   }
   Parent[p] = Nil;
 }
@@ -256,18 +306,14 @@ void Update(int c) {
 // ---------------------------------------------------------------------------
 // Bits.
 
-// Appends the low `count` bits of `bits`, most significant first; whole bytes
-// go out as soon as they are complete.
+// Appends `count` bits (at most 32; `bits` holds nothing above them), most
+// significant first; whole bytes go out as soon as they are complete.
 void PutBits(int count, uint32_t bits) {
-  while (count > 0) {
-    int take = count > 16 ? 16 : count;
-    count -= take;
-    PutBuffer = (PutBuffer << take) | ((bits >> count) & ((1u << take) - 1));
-    PutCount += take;
-    while (PutCount >= 8) {
-      PutCount -= 8;
-      StreamWriteByte(static_cast<uint8_t>(PutBuffer >> PutCount));
-    }
+  PutBuffer = (PutBuffer << count) | bits;
+  PutCount += count;
+  while (PutCount >= 8) {
+    PutCount -= 8;
+    StreamWriteByte(static_cast<uint8_t>(PutBuffer >> PutCount));
   }
 }
 
@@ -318,9 +364,9 @@ void EncodeChar(int c) {
     ++length;
     k = NodeParent[k];
   } while (k != R);
-  while (length > 32) {
-    length -= 32;
-    PutBits(32, static_cast<uint32_t>(code >> length));
+  if (length > 32) {
+    PutBits(length - 32, static_cast<uint32_t>(code >> 32));
+    length = 32;
   }
   PutBits(length, static_cast<uint32_t>(code));
   Update(c);
@@ -328,8 +374,8 @@ void EncodeChar(int c) {
 
 void EncodePosition(unsigned position) {
   unsigned upper = position >> 6;
-  PutBits(Position.Length[upper], Position.Code[upper] >> (8 - Position.Length[upper]));
-  PutBits(6, position & 0x3F);
+  int length = Position.Length[upper];
+  PutBits(length + 6, (static_cast<unsigned>(Position.Code[upper] >> (8 - length)) << 6) | (position & 0x3F));
 }
 
 int DecodeChar() {
@@ -371,8 +417,7 @@ void LzhufEncode() {
   uint32_t size = WriteSizePrefix();
   if (size == 0) return;
   StartHuffman();
-  std::memset(Left, 0, sizeof Left);
-  std::memset(Right, 0, sizeof Right);
+  std::memset(Kids, 0, sizeof Kids);
   std::memset(Parent, 0, sizeof Parent);
   InitTrees();
   ResetRing();

@@ -28,17 +28,13 @@ FileHandle Source = InvalidFile;
 FileHandle Destination = InvalidFile;
 
 uint8_t In[StreamBlockSize];
-int InCursor;
-int InEnd;
 int BytesPerRead;
 
 uint8_t Out[StreamBlockSize];
-int OutCursor;
-int FlushLimit;
+int FlushLimit;  // the output block is written when it holds this many bytes
 
 int32_t Remaining;  // compressing: source bytes still to read
 bool EndOfInput;
-int TickCount;
 
 // Expanding: how the stream stops reading. Every data block but the last is
 // exactly StreamBlockSize bytes long, so the first data block that is shorter
@@ -52,11 +48,18 @@ bool PrefixBlockRead;
 bool LastBlockRead;
 int EndReads;
 
+using namespace stream_window;
+
 void Tick() {
-  if (++TickCount == StreamTickBytes) {
-    TickCount = 0;
+  if (--TickCountdown == 0) {
+    TickCountdown = StreamTickBytes;
     if (TickHook) TickHook();
   }
+}
+
+void SetFlushLimit(int limit) {
+  FlushLimit = limit;
+  WriteFast = Out + limit - 1;
 }
 
 void Fail(StreamFault why) {
@@ -64,6 +67,7 @@ void Fail(StreamFault why) {
   StreamFailed = 1;
   Remaining = 0;
   LzhufTargetLength = 0;
+  ReadEnd = ReadNext;  // no more source bytes for the coder
 }
 
 bool BlockPasses(int n) {
@@ -88,11 +92,11 @@ void Refill() {
     if (StreamXorByte != 0) {
       for (int i = 0; i < n; ++i) In[i] ^= StreamXorByte;
     }
-    InCursor = 0;
-    InEnd = n;
+    ReadNext = In;
+    ReadEnd = In + n;
     if (CurrentMode == Mode::Compressing) {
       // Bytes read beyond the source length are not coded, but the hooks see them.
-      if (n > Remaining) InEnd = Remaining;
+      if (n > Remaining) ReadEnd = In + Remaining;
       Remaining -= n;
     }
     if (ReadHookOn && DataHook) ReadHookOn = DataHook(In, n);
@@ -100,6 +104,7 @@ void Refill() {
     bool passes = CurrentMode == Mode::Compressing || BlockPasses(n);
     if (TickHook) TickHook();
     if (!passes) {
+      ReadNext = ReadEnd;
       Fail(StreamFault::Damaged);
       return;
     }
@@ -122,15 +127,15 @@ void Refill() {
       } else if (length < StreamBlockSize) {
         LastBlockRead = true;
       }
-      InCursor = BlockHeaderSize;
-      InEnd = length;
+      ReadNext = In + BlockHeaderSize;
+      ReadEnd = In + length;
     }
-    if (InCursor < InEnd) return;
+    if (ReadNext < ReadEnd) return;
   }
 }
 
 void WriteBlock() {
-  int length = OutCursor;
+  auto length = static_cast<int>(WriteNext - Out);
   if (CurrentMode == Mode::Compressing) {
     unsigned sum = BlockChecksumSeed;
     for (int i = BlockHeaderSize; i < length; ++i) sum += Out[i];
@@ -152,11 +157,11 @@ void Begin(Mode mode, FileHandle source, FileHandle destination) {
   Source = source;
   Destination = destination;
   StreamBytesWritten = 0;
-  InCursor = InEnd = 0;
+  ReadNext = ReadEnd = In;
   EndOfInput = false;
   StreamFailed = 0;
   StreamFailure = StreamFault::None;
-  TickCount = 0;
+  TickCountdown = StreamTickBytes;
   PrefixBlockRead = false;
   LastBlockRead = false;
   EndReads = 0;
@@ -164,8 +169,16 @@ void Begin(Mode mode, FileHandle source, FileHandle destination) {
 
 }  // namespace
 
-unsigned StreamReadByte() {
-  if (InCursor >= InEnd) {
+namespace stream_window {
+
+const uint8_t* ReadNext = In;
+const uint8_t* ReadEnd = In;
+uint8_t* WriteNext = Out;
+uint8_t* WriteFast = Out;
+int TickCountdown = StreamTickBytes;
+
+unsigned ReadByteSlow() {
+  if (ReadNext >= ReadEnd) {
     Refill();
   } else {
     Tick();
@@ -174,23 +187,25 @@ unsigned StreamReadByte() {
     if (CurrentMode == Mode::Expanding && !StreamFailed && ++EndReads > LookAheadBytes) Fail(StreamFault::Damaged);
     return StreamEnd;
   }
-  return In[InCursor++];
+  return *ReadNext++;
 }
 
-void StreamWriteByte(unsigned byte) {
-  Out[OutCursor++] = static_cast<uint8_t>(byte);
-  if (OutCursor >= FlushLimit) {
+void WriteByteSlow(unsigned byte) {
+  *WriteNext++ = static_cast<uint8_t>(byte);
+  if (WriteNext >= Out + FlushLimit) {
     WriteBlock();
-    OutCursor = CurrentMode == Mode::Compressing ? BlockHeaderSize : 0;
+    WriteNext = Out + (CurrentMode == Mode::Compressing ? BlockHeaderSize : 0);
   } else {
     Tick();
   }
 }
 
+}  // namespace stream_window
+
 uint32_t WriteSizePrefix() {
   auto length = static_cast<uint32_t>(Remaining);
   for (int i = 0; i < 4; ++i) StreamWriteByte((length >> (8 * i)) & 0xFF);
-  FlushLimit = StreamBlockSize;
+  SetFlushLimit(StreamBlockSize);
   return length;
 }
 
@@ -211,8 +226,8 @@ int CompressStream(FileHandle source, FileHandle destination, int32_t length) {
     return 0;
   }
   Remaining = length;
-  OutCursor = BlockHeaderSize;
-  FlushLimit = SizePrefixBlockLength;
+  WriteNext = Out + BlockHeaderSize;
+  SetFlushLimit(SizePrefixBlockLength);
   BytesPerRead = StreamBlockSize;
   LzhufEncode();
   WriteBlock();
@@ -225,8 +240,8 @@ int ExpandStream(FileHandle source, FileHandle destination) {
   Begin(Mode::Expanding, source, destination);
   ReadHookOn = 0;
   Remaining = INT32_MAX;
-  OutCursor = 0;
-  FlushLimit = StreamBlockSize;
+  WriteNext = Out;
+  SetFlushLimit(StreamBlockSize);
   BytesPerRead = SizePrefixBlockLength;
   LzhufDecode();
   WriteBlock();

@@ -78,7 +78,41 @@ int CompressStream(FileHandle source, FileHandle destination, int32_t length);
 int ExpandStream(FileHandle source, FileHandle destination);
 
 // For the coder.
-unsigned StreamReadByte();           // 0..255, or StreamEnd
-void StreamWriteByte(unsigned byte);
 uint32_t WriteSizePrefix();          // writes the source length, returns it
 uint32_t ReadSizePrefix();           // the uncompressed length; 0 when the stream failed
+
+// The coder's byte interface. Every byte that goes through it counts towards
+// the next tick, except the first byte after a source read and a byte that
+// completes an output block (those reads and writes call TickHook
+// themselves). The inline fast paths take a byte from the current source
+// block, or put one into the current output block, while no block boundary
+// and no tick is due; the out-of-line functions do everything else.
+namespace stream_window {
+extern const uint8_t* ReadNext;  // the next byte the coder may take
+extern const uint8_t* ReadEnd;   // the end of those bytes
+extern uint8_t* WriteNext;       // where the next output byte goes
+extern uint8_t* WriteFast;       // the last place a byte fills without a flush
+extern int TickCountdown;        // counted bytes until the next tick: 1..StreamTickBytes
+unsigned ReadByteSlow();
+void WriteByteSlow(unsigned byte);
+}  // namespace stream_window
+
+// The next source byte, 0..255, or StreamEnd.
+inline unsigned StreamReadByte() {
+  using namespace stream_window;
+  if (ReadNext < ReadEnd && TickCountdown > 1) {
+    --TickCountdown;
+    return *ReadNext++;
+  }
+  return ReadByteSlow();
+}
+
+inline void StreamWriteByte(unsigned byte) {
+  using namespace stream_window;
+  if (WriteNext < WriteFast && TickCountdown > 1) {
+    --TickCountdown;
+    *WriteNext++ = static_cast<uint8_t>(byte);
+    return;
+  }
+  WriteByteSlow(byte);
+}
