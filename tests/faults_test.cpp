@@ -520,6 +520,14 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"OneEndlessLine", [] { return Bytes(3u * 1024 * 1024, 'k'); }, ""}),
     [](const ::testing::TestParamInfo<IniCase>& p) { return std::string(p.param.Name); });
 
+TEST(InstallerProgram, FullDeviceIsAnError) {
+  for (const char* option : {"--help", "--version"}) {
+    CommandResult r = RunCommand(Quote(LUMIVERT_INSTALLER) + " " + option + " >/dev/full");
+    EXPECT_EQ(r.Status, 1) << option;
+    EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << option << r.Err;
+  }
+}
+
 TEST_F(Faults, ReadOnlySettingsFolderDoesNotStopTheRun) {
   // Read-only for root too: a file system mounted read-only.
   SmallDisk disk(dir / "cfg", "64k", MS_RDONLY);
