@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "lzhuf/stream.h"
@@ -74,13 +75,31 @@ uint16_t Kids[N + 257][2];
 uint16_t Parent[N + 1];
 
 uint16_t Frequency[T + 1];     // Frequency[T] is a sentinel fixed at 0xFFFF
-int16_t NodeParent[T + LzhufSymbols];  // the last 314 give each symbol's leaf
-int16_t Child[T];  // >= T: a leaf of symbol value - T; else children value, value + 1
+uint16_t NodeParent[T + LzhufSymbols];  // the last 314 give each symbol's leaf
+uint16_t Child[T];  // >= T: a leaf of symbol value - T; else children value, value + 1
 
 uint64_t PutBuffer;  // pending output bits, right-aligned
 int PutCount;       // how many: always below 8 between calls
-uint16_t GetBuffer;  // input bits, left-aligned
-int GetCount;
+// Decoding reads the coded bits through a 64-bit window: the unread bits at
+// the top, the next one first, then a single 1 bit that marks where they end,
+// then zero bits. Before each symbol it holds at least SymbolBits bits: a
+// code takes at most 22 (a Huffman tree of weights below 2^15 is no deeper),
+// a position 14.
+uint64_t Window;
+constexpr int SymbolBits = 36;
+// The marker lies in the low bits exactly when fewer than SymbolBits are left.
+constexpr uint64_t FewBitsLeft = (uint64_t{1} << (64 - SymbolBits)) - 1;
+constexpr uint64_t EmptyWindow = uint64_t{1} << 63;
+
+int WindowBits() { return 63 - __builtin_ctzll(Window); }
+
+// The published reader looks ahead at most two bytes past the bits it uses
+// and fails when it needs a third past the end of the coded data: a bit read
+// that starts 8 bits or more after the last coded bit. Once the end is in
+// the window, these count the bits read since then against that limit.
+bool EndInWindow;
+int CodedBitsLeft;  // coded bits the window held when the end came in
+int BitsSinceEnd;
 
 // ---------------------------------------------------------------------------
 // Search trees.
@@ -225,20 +244,21 @@ void DeleteNode(int p) {
 void StartHuffman() {
   for (int i = 0; i < LzhufSymbols; ++i) {
     Frequency[i] = 1;
-    Child[i] = static_cast<int16_t>(i + T);
-    NodeParent[i + T] = static_cast<int16_t>(i);
+    Child[i] = static_cast<uint16_t>(i + T);
+    NodeParent[i + T] = static_cast<uint16_t>(i);
   }
   for (int i = 0, j = LzhufSymbols; j <= R; i += 2, ++j) {
     Frequency[j] = static_cast<uint16_t>(Frequency[i] + Frequency[i + 1]);
-    Child[j] = static_cast<int16_t>(i);
-    NodeParent[i] = NodeParent[i + 1] = static_cast<int16_t>(j);
+    Child[j] = static_cast<uint16_t>(i);
+    NodeParent[i] = NodeParent[i + 1] = static_cast<uint16_t>(j);
   }
   Frequency[T] = 0xFFFF;
   NodeParent[R] = 0;
 }
 
-// Halves the leaf frequencies and rebuilds the tree.
-void Rebuild() {
+// Halves the leaf frequencies and rebuilds the tree. Rare: out of line, so
+// that Update stays small.
+[[gnu::noinline]] void Rebuild() {
   int j = 0;
   for (int i = 0; i < T; ++i) {
     if (Child[i] >= T) {
@@ -259,46 +279,47 @@ void Rebuild() {
       Child[m] = Child[m - 1];
     }
     Frequency[k] = static_cast<uint16_t>(f);
-    Child[k] = static_cast<int16_t>(i);
+    Child[k] = static_cast<uint16_t>(i);
   }
   for (int i = 0; i < T; ++i) {
     int k = Child[i];
     if (k >= T) {
-      NodeParent[k] = static_cast<int16_t>(i);
+      NodeParent[k] = static_cast<uint16_t>(i);
     } else {
-      NodeParent[k] = NodeParent[k + 1] = static_cast<int16_t>(i);
+      NodeParent[k] = NodeParent[k + 1] = static_cast<uint16_t>(i);
     }
   }
 }
 
+// Node c, of new frequency k, outgrew the node after it: it trades places
+// with the last node of a lower frequency than k. Returns c's new place.
+[[gnu::noinline]] size_t MoveUp(size_t c, unsigned k) {
+  size_t l = c + 1;
+  while (k > Frequency[l + 1]) ++l;
+  Frequency[c] = Frequency[l];
+  Frequency[l] = static_cast<uint16_t>(k);
+
+  size_t i = Child[c];
+  NodeParent[i] = static_cast<uint16_t>(l);
+  if (i < static_cast<size_t>(T)) NodeParent[i + 1] = static_cast<uint16_t>(l);
+
+  size_t j = Child[l];
+  Child[l] = static_cast<uint16_t>(i);
+
+  NodeParent[j] = static_cast<uint16_t>(c);
+  if (j < static_cast<size_t>(T)) NodeParent[j + 1] = static_cast<uint16_t>(c);
+  Child[c] = static_cast<uint16_t>(j);
+  return l;
+}
+
 // Counts one more occurrence of symbol c and keeps the frequencies in
 // non-decreasing index order by moving nodes.
-void Update(int c) {
-  if (Frequency[R] == LzhufMaxFrequency) Rebuild();
-  c = NodeParent[c + T];
+[[gnu::always_inline]] inline void Update(int symbol) {
+  if (Frequency[R] == LzhufMaxFrequency) [[unlikely]] Rebuild();
+  size_t c = NodeParent[symbol + T];
   do {
     unsigned k = ++Frequency[c];
-    int l = c + 1;
-    if (k > Frequency[l]) {
-      while (k > Frequency[++l]) {
-      }
-      --l;
-      Frequency[c] = Frequency[l];
-      Frequency[l] = static_cast<uint16_t>(k);
-
-      int i = Child[c];
-      NodeParent[i] = static_cast<int16_t>(l);
-      if (i < T) NodeParent[i + 1] = static_cast<int16_t>(l);
-
-      int j = Child[l];
-      Child[l] = static_cast<int16_t>(i);
-
-      NodeParent[j] = static_cast<int16_t>(c);
-      if (j < T) NodeParent[j + 1] = static_cast<int16_t>(c);
-      Child[c] = static_cast<int16_t>(j);
-
-      c = l;
-    }
+    if (k > Frequency[c + 1]) [[unlikely]] c = MoveUp(c, k);
     c = NodeParent[c];
   } while (c != 0);
 }
@@ -322,31 +343,43 @@ void FlushBits() {
   PutCount = 0;
 }
 
-// The published reader: a 16-bit buffer refilled a byte at a time while it
-// holds 8 bits or fewer. The end value reads as eight zero bits.
-void FillBits() {
-  while (GetCount <= 8) {
-    unsigned byte = StreamReadByte();
-    if (byte == StreamEnd) byte = 0;
-    GetBuffer = static_cast<uint16_t>(GetBuffer | byte << (8 - GetCount));
-    GetCount += 8;
+// Tops the window up with as many whole bytes as fit beside the marker; past
+// the end of the coded data it reads zero bits. Whole words come straight
+// from the stream's block while it holds them and no tick falls due.
+void FillWindow() {
+  using namespace stream_window;
+  int bits = WindowBits();
+  uint64_t window = Window & (Window - 1);  // without the marker
+  int take = (63 - bits) / 8;
+  if (ReadEnd - ReadNext >= 8 && TickCountdown > take) {
+    uint64_t word = __builtin_bswap64(LoadWord(ReadNext));
+    window |= (word & (~uint64_t{0} << (64 - 8 * take))) >> bits;
+    bits += 8 * take;
+    ReadNext += take;
+    TickCountdown -= take;
+  } else {
+    for (; take > 0; --take) {
+      unsigned byte = StreamReadByte();
+      if (byte == StreamEnd) {
+        if (!EndInWindow) {
+          EndInWindow = true;
+          CodedBitsLeft = bits;
+          BitsSinceEnd = 0;
+        }
+        Window = window | 1;  // zero bits from here on
+        return;
+      }
+      window |= static_cast<uint64_t>(byte) << (56 - bits);
+      bits += 8;
+    }
   }
+  Window = window | (uint64_t{1} << (63 - bits));
 }
 
-int GetBit() {
-  FillBits();
-  int bit = GetBuffer >> 15;
-  GetBuffer = static_cast<uint16_t>(GetBuffer << 1);
-  --GetCount;
-  return bit;
-}
-
-unsigned GetByte() {
-  FillBits();
-  unsigned byte = GetBuffer >> 8;
-  GetBuffer = static_cast<uint16_t>(GetBuffer << 8);
-  GetCount -= 8;
-  return byte;
+unsigned TakeBits(int count) {
+  auto bits = static_cast<unsigned>(Window >> (64 - count));
+  Window <<= count;
+  return bits;
 }
 
 // ---------------------------------------------------------------------------
@@ -379,21 +412,25 @@ void EncodePosition(unsigned position) {
 }
 
 int DecodeChar() {
-  unsigned c = static_cast<unsigned>(Child[R]);
-  while (c < static_cast<unsigned>(T)) {
-    c += static_cast<unsigned>(GetBit());
-    c = static_cast<unsigned>(Child[c]);
-  }
+  // From the root, the next bit picks the first (0) or second (1) child.
+  unsigned c = Child[R];
+  uint64_t window = Window;
+  do {
+    // Doubling the window shifts its top bit out as the carry.
+    unsigned bit = __builtin_add_overflow(window, window, &window);
+    c = Child[c + bit];
+  } while (c < static_cast<unsigned>(T));
+  Window = window;
   int symbol = static_cast<int>(c) - T;
   Update(symbol);
   return symbol;
 }
 
 unsigned DecodePosition() {
-  unsigned i = GetByte();
+  unsigned i = TakeBits(8);
   unsigned upper = static_cast<unsigned>(Position.DecodeUpper[i]) << 6;
-  int extra = Position.DecodeLength[i] - 2;
-  while (extra-- > 0) i = (i << 1) + static_cast<unsigned>(GetBit());
+  int extra = Position.DecodeLength[i] - 2;  // 1..6 more bits
+  i = (i << extra) | TakeBits(extra);
   return upper | (i & 0x3F);
 }
 
@@ -409,8 +446,8 @@ void ResetRing() {
 void LzhufResetBits() {
   PutBuffer = 0;
   PutCount = 0;
-  GetBuffer = 0;
-  GetCount = 0;
+  Window = EmptyWindow;
+  EndInWindow = false;
 }
 
 void LzhufEncode() {
@@ -463,31 +500,55 @@ void LzhufEncode() {
   FlushBits();
 }
 
+// Decoding writes into a straight history rather than the ring: the bytes
+// produced so far, after HistoryBefore bytes that start out as the ring's
+// first contents seen from the start position (60 zero bytes, then spaces),
+// so that a match at distance d is the bytes d back, as in the ring.
+constexpr int HistoryBefore = N;
+constexpr int HistoryChunk = 16384;  // bytes handed to the stream at a time
+uint8_t History[HistoryBefore + HistoryChunk + 2 * F];
+
 void LzhufDecode() {
   uint32_t size = ReadSizePrefix();
   LzhufTargetLength = size;
   if (size == 0) return;
   StartHuffman();
-  ResetRing();
-  int r = LzhufStart;
+  std::memset(History, 0, N - LzhufStart);
+  std::memset(History + (N - LzhufStart), LzhufFill, LzhufStart);
+  uint8_t* out = History + HistoryBefore;
+  uint8_t* const flush_at = out + HistoryChunk;
   uint32_t count = 0;
   while (count < LzhufTargetLength) {
+    if ((Window & FewBitsLeft) == 0) FillWindow();
+    int marker_before = __builtin_ctzll(Window);
     int c = DecodeChar();
     if (c < 256) {
-      StreamWriteByte(static_cast<uint8_t>(c));
-      Ring[r] = static_cast<uint8_t>(c);
-      r = (r + 1) & (N - 1);
+      *out++ = static_cast<uint8_t>(c);
       ++count;
     } else {
-      int from = (r - static_cast<int>(DecodePosition()) - 1) & (N - 1);
+      const uint8_t* from = out - DecodePosition() - 1;
       int length = c - 255 + LzhufThreshold;
-      for (int k = 0; k < length; ++k) {
-        uint8_t byte = Ring[(from + k) & (N - 1)];
-        StreamWriteByte(byte);
-        Ring[r] = byte;
-        r = (r + 1) & (N - 1);
-        ++count;
+      if (out - from >= 8) {
+        // Eight bytes at a time, each word read before it is overwritten;
+        // the last may run past the match into the slack at the end.
+        for (int k = 0; k < length; k += 8) std::memcpy(out + k, from + k, 8);
+      } else {
+        // A match that overlaps the bytes it is making: byte by byte.
+        for (int k = 0; k < length; ++k) out[k] = from[k];
       }
+      out += length;
+      count += static_cast<uint32_t>(length);
+    }
+    if (EndInWindow) {
+      BitsSinceEnd += __builtin_ctzll(Window) - marker_before;
+      // The symbol's last read, one bit, started a bit before where it ended.
+      if (BitsSinceEnd - 1 >= CodedBitsLeft + 8) StreamCodedDataEnded();
+    }
+    if (out >= flush_at) {
+      StreamWriteBytes(History + HistoryBefore, static_cast<int32_t>(out - (History + HistoryBefore)));
+      std::memmove(History, out - HistoryBefore, HistoryBefore);
+      out = History + HistoryBefore;
     }
   }
+  StreamWriteBytes(History + HistoryBefore, static_cast<int32_t>(out - (History + HistoryBefore)));
 }

@@ -1,6 +1,7 @@
 #include "lzhuf/stream.h"
 
 #include <climits>
+#include <cstring>
 
 #include "lzhuf/coder.h"
 #include "platform/bytes.h"
@@ -16,10 +17,6 @@ int StreamFailed;
 StreamFault StreamFailure;
 
 namespace {
-
-// How far the coder's bit reader may look past the last coded byte: it keeps
-// up to 16 bits buffered, so at most two bytes beyond the bits it uses.
-constexpr int LookAheadBytes = 2;
 
 enum class Mode { Compressing, Expanding };
 
@@ -41,12 +38,10 @@ bool EndOfInput;
 // is the last one: the stream reads nothing more after it, hands the coder
 // exactly that block's payload (whatever else the read brought in belongs to
 // the file, not to the stream) and answers later requests with StreamEnd.
-// The coder may take up to LookAheadBytes of those as look-ahead; a request
-// beyond that means the coded data ran out before the size prefix was
-// reached, and the stream fails instead of inventing bytes.
+// Whether the coded data ran out too early is the decoder's to judge
+// (StreamCodedDataEnded).
 bool PrefixBlockRead;
 bool LastBlockRead;
-int EndReads;
 
 using namespace stream_window;
 
@@ -164,7 +159,6 @@ void Begin(Mode mode, FileHandle source, FileHandle destination) {
   TickCountdown = StreamTickBytes;
   PrefixBlockRead = false;
   LastBlockRead = false;
-  EndReads = 0;
 }
 
 }  // namespace
@@ -183,10 +177,7 @@ unsigned ReadByteSlow() {
   } else {
     Tick();
   }
-  if (EndOfInput || StreamFailed) {
-    if (CurrentMode == Mode::Expanding && !StreamFailed && ++EndReads > LookAheadBytes) Fail(StreamFault::Damaged);
-    return StreamEnd;
-  }
+  if (EndOfInput || StreamFailed) return StreamEnd;
   return *ReadNext++;
 }
 
@@ -211,9 +202,43 @@ uint32_t WriteSizePrefix() {
 
 uint32_t ReadSizePrefix() {
   uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= (StreamReadByte() & 0xFFu) << (8 * i);
+  for (int i = 0; i < 4; ++i) {
+    unsigned byte = StreamReadByte();
+    if (byte == StreamEnd) {
+      Fail(StreamFault::Damaged);
+      break;
+    }
+    length |= byte << (8 * i);
+  }
   BytesPerRead = StreamBlockSize;
   return StreamFailed ? 0 : length;
+}
+
+void StreamWriteBytes(const uint8_t* bytes, int32_t count) {
+  while (count > 0) {
+    auto room = static_cast<int32_t>(Out + FlushLimit - WriteNext);
+    int32_t take = count < room ? count : room;
+    std::memcpy(WriteNext, bytes, static_cast<size_t>(take));
+    WriteNext += take;
+    bytes += take;
+    count -= take;
+    bool full = WriteNext == Out + FlushLimit;
+    // Every byte counts towards a tick but the one that completes a block,
+    // as when they go one by one.
+    TickCountdown -= full ? take - 1 : take;
+    while (TickCountdown <= 0) {
+      TickCountdown += StreamTickBytes;
+      if (TickHook) TickHook();
+    }
+    if (full) {
+      WriteBlock();
+      WriteNext = Out + (CurrentMode == Mode::Compressing ? BlockHeaderSize : 0);
+    }
+  }
+}
+
+void StreamCodedDataEnded() {
+  if (!StreamFailed) Fail(StreamFault::Damaged);
 }
 
 int CompressStream(FileHandle source, FileHandle destination, int32_t length) {

@@ -78,8 +78,16 @@ int CompressStream(FileHandle source, FileHandle destination, int32_t length);
 int ExpandStream(FileHandle source, FileHandle destination);
 
 // For the coder.
-uint32_t WriteSizePrefix();          // writes the source length, returns it
-uint32_t ReadSizePrefix();           // the uncompressed length; 0 when the stream failed
+uint32_t WriteSizePrefix();  // writes the source length, returns it
+// The uncompressed length; 0 when the stream failed (a prefix block that does
+// not hold four bytes fails it).
+uint32_t ReadSizePrefix();
+// Puts `count` bytes into the output, as that many StreamWriteByte calls
+// would (blocks, hooks and the tick count alike).
+void StreamWriteBytes(const uint8_t* bytes, int32_t count);
+// The decoder needed coded bits beyond its look-ahead past the last coded
+// byte: the data ended before the size prefix was reached. Fails the stream.
+void StreamCodedDataEnded();
 
 // The coder's byte interface. Every byte that goes through it counts towards
 // the next tick, except the first byte after a source read and a byte that
