@@ -6,7 +6,7 @@ every page and editor in both skins, opens a message dialog and the progress
 window, and saves each window as a PNG file. Fails when a window does not
 appear or comes out blank.
 
-    xvfb-run -a -s "-screen 0 1024x768x24" screenshots.py PROGRAM OUTDIR
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" screenshots.py PROGRAM OUTDIR
 """
 import os
 import shutil
