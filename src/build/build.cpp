@@ -235,8 +235,12 @@ bool RunBuild(HWND owner) {
   }
 
   GlueClose(source);
-  // The data must be on the disk before the new file takes the final name.
-  if (!FileSync(output)) GlueError = 1;
+  // When the new file replaces an installer, its data must be on the disk
+  // before it takes the name: after a crash, the old file or the whole new
+  // one. A first installer risks nothing of the user's, and is left to the
+  // system's write-back as a copy would be.
+  FileStamp existing;
+  if (FileStampAt(Settings.Installer, &existing) && !FileSync(output)) GlueError = 1;
   GlueClose(output);
 
   if (MessageShown) {

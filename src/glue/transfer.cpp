@@ -36,6 +36,17 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
   }
   auto x = static_cast<uint8_t>(flags & TransferXorMask);
   uint8_t* memory = destination.Memory;
+  if (x == 0 && DataHook == nullptr && !(flags & TransferToMemory)) {
+    // Bytes that go out as they come in: file to file in one call.
+    int write_failed = 0;
+    int64_t copied = FileCopy(source, destination.File, remaining, &write_failed);
+    *length = static_cast<int32_t>(copied);
+    if (copied != remaining) {
+      result = 0;
+      LastTransferFault = write_failed ? TransferFault::WriteShort : TransferFault::ReadShort;
+    }
+    remaining = 0;
+  }
   while (remaining != 0) {
     int32_t n = remaining < GlueCopyBlockSize ? remaining : GlueCopyBlockSize;
     remaining -= n;

@@ -103,6 +103,44 @@ int64_t FileWrite(FileHandle file, const void* buffer, size_t size) {
   return static_cast<int64_t>(done);
 }
 
+int64_t FileCopy(FileHandle from, FileHandle to, int64_t size, int* write_failed) {
+  *write_failed = 0;
+  int64_t done = 0;
+  // In the kernel while it can: no copy through this process's memory.
+  bool in_kernel = true;
+  while (done < size && in_kernel) {
+    size_t want = static_cast<size_t>(size - done < (1 << 30) ? size - done : (1 << 30));
+    ssize_t n = copy_file_range(from, nullptr, to, nullptr, want, 0);
+    if (n > 0) {
+      done += n;
+    } else if (n == 0) {
+      return done;  // the source ended
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+      LastErrno = errno;
+      *write_failed = 1;
+      return done;
+    } else {
+      in_kernel = false;  // not between these files: read and write
+    }
+  }
+  static unsigned char buffer[65536];
+  while (done < size) {
+    size_t want = static_cast<size_t>(size - done < static_cast<int64_t>(sizeof buffer) ? size - done
+                                                                                       : static_cast<int64_t>(sizeof buffer));
+    int64_t got = FileRead(from, buffer, want);
+    if (got <= 0) break;
+    int64_t put = FileWrite(to, buffer, static_cast<size_t>(got));
+    done += put;
+    if (put != got) {
+      *write_failed = 1;
+      break;
+    }
+  }
+  return done;
+}
+
 int64_t FileSeek(FileHandle file, int64_t offset, FileSeekOrigin origin) {
   if (file == InvalidFile) return -1;
   int whence = origin == SeekStart ? SEEK_SET : origin == SeekCurrent ? SEEK_CUR : SEEK_END;

@@ -41,6 +41,13 @@ int64_t FileRead(FileHandle file, void* buffer, size_t size);
 // the system refused the rest (disk full, file-size limit, I/O error).
 int64_t FileWrite(FileHandle file, const void* buffer, size_t size);
 
+// Copies up to size bytes from the current position of `from` to the current
+// position of `to` (both move on), in the kernel where the system can.
+// Returns the count copied; below size, either the source ended or a read
+// failed (*write_failed 0), or a write failed (*write_failed 1, with the
+// reason in FileErrorText).
+int64_t FileCopy(FileHandle from, FileHandle to, int64_t size, int* write_failed);
+
 enum FileSeekOrigin { SeekStart = 0, SeekCurrent = 1, SeekEnd = 2 };
 
 // Moves the file position; returns the new position or -1.
