@@ -150,19 +150,19 @@ int CompareStrings(const uint8_t* a, const uint8_t* b, int from, int* order) {
 void InsertNode(int r) {
   const uint8_t* key = &Ring[r];
   const uint64_t key_word = OrderedWord(key + 1);
-  unsigned p = N + 1 + key[0];
+  size_t p = N + 1 + size_t{key[0]};
   Kids[r][RightKid] = Kids[r][LeftKid] = Nil;
   int length = 0;
   int position = MatchPosition;
-  unsigned side = RightKid;
+  size_t side = RightKid;
   // A node may lengthen or tie the match when i > LzhufThreshold and
   // i >= length, i being one more than the bytes of 1..8 that agree; that is,
   // when at least `notable` leading bytes of the words agree, which holds
   // exactly when their difference lies below `settled`.
   int notable = LzhufThreshold;
   uint64_t settled = uint64_t{1} << (64 - 8 * notable);
+  size_t child = Kids[p][side];
   for (;;) {
-    unsigned child = Kids[p][side];
     if (child == Nil) {
       Kids[p][side] = static_cast<uint16_t>(r);
       Parent[r] = static_cast<uint16_t>(p);
@@ -172,13 +172,20 @@ void InsertNode(int r) {
     }
     p = child;
     uint64_t node_word = OrderedWord(&Ring[p + 1]);
-    if ((key_word ^ node_word) >= settled) {
+    uint64_t differ = key_word ^ node_word;
+    if (differ >= settled) [[likely]] {
       // The first difference lies within the word and changes nothing.
-      side = key_word > node_word ? RightKid : LeftKid;
+      if (key_word > node_word) {
+        side = RightKid;
+        child = Kids[p][RightKid];
+      } else {
+        side = LeftKid;
+        child = Kids[p][LeftKid];
+      }
       continue;
     }
     int order = key_word > node_word ? 1 : -1;
-    int agree = std::countl_zero(key_word ^ node_word) / 8;  // 8 when all agree
+    int agree = differ == 0 ? 8 : __builtin_clzll(differ) / 8;
     int i = agree < 8 ? agree + 1 : CompareStrings(key, &Ring[p], 9, &order);
     int distance = ((r - static_cast<int>(p)) & (N - 1)) - 1;
     if (i > length) {
@@ -191,6 +198,7 @@ void InsertNode(int r) {
       position = distance;  // the nearer of two as long
     }
     side = order >= 0 ? RightKid : LeftKid;
+    child = Kids[p][side];
   }
   MatchLength = static_cast<int16_t>(length);
   MatchPosition = static_cast<int16_t>(position);
