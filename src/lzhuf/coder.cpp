@@ -147,6 +147,21 @@ int CompareStrings(const uint8_t* a, const uint8_t* b, int from, int* order) {
 // The walk and its results are the published ones. Each node is first
 // compared on bytes 1..8 as one number; only a node that shares enough of
 // them to matter for the match (or all eight) is looked at byte for byte.
+// A node may lengthen or tie a match of `length` bytes when its common
+// prefix i with the key has i > LzhufThreshold and i >= length, i being one
+// more than the leading bytes of 1..8 that agree: when at least
+// min(8, max(LzhufThreshold, length - 1)) leading bytes agree, which holds
+// exactly when the difference of the two words lies below this.
+constexpr std::array<uint64_t, F + 1> MakeSettled() {
+  std::array<uint64_t, F + 1> settled{};
+  for (int length = 0; length <= F; ++length) {
+    int agree = length - 1 > LzhufThreshold ? length - 1 : LzhufThreshold;
+    settled[length] = uint64_t{1} << (64 - 8 * (agree > 8 ? 8 : agree));
+  }
+  return settled;
+}
+constexpr std::array<uint64_t, F + 1> Settled = MakeSettled();
+
 void InsertNode(int r) {
   const uint8_t* key = &Ring[r];
   const uint64_t key_word = OrderedWord(key + 1);
@@ -154,13 +169,8 @@ void InsertNode(int r) {
   Kids[r][RightKid] = Kids[r][LeftKid] = Nil;
   int length = 0;
   int position = MatchPosition;
+  uint64_t settled = Settled[0];
   size_t side = RightKid;
-  // A node may lengthen or tie the match when i > LzhufThreshold and
-  // i >= length, i being one more than the bytes of 1..8 that agree; that is,
-  // when at least `notable` leading bytes of the words agree, which holds
-  // exactly when their difference lies below `settled`.
-  int notable = LzhufThreshold;
-  uint64_t settled = uint64_t{1} << (64 - 8 * notable);
   size_t child = Kids[p][side];
   for (;;) {
     if (child == Nil) {
@@ -184,18 +194,24 @@ void InsertNode(int r) {
       }
       continue;
     }
-    int order = key_word > node_word ? 1 : -1;
-    int agree = differ == 0 ? 8 : __builtin_clzll(differ) / 8;
-    int i = agree < 8 ? agree + 1 : CompareStrings(key, &Ring[p], 9, &order);
-    int distance = ((r - static_cast<int>(p)) & (N - 1)) - 1;
-    if (i > length) {
-      position = distance;
-      length = i;
-      if (length >= F) break;
-      notable = length - 1 > 8 ? 8 : length - 1;
-      settled = uint64_t{1} << (64 - 8 * notable);
-    } else if (i == length && distance < position) {
-      position = distance;  // the nearer of two as long
+    int i;
+    int order;
+    if (differ != 0) {
+      i = __builtin_clzll(differ) / 8 + 1;
+      order = key_word > node_word ? 1 : -1;
+    } else {
+      i = CompareStrings(key, &Ring[p], 9, &order);
+    }
+    if (i >= length) {
+      int distance = static_cast<int>((static_cast<size_t>(r) - p) & (N - 1)) - 1;
+      if (i > length) {
+        position = distance;
+        length = i;
+        if (length >= F) break;
+        settled = Settled[static_cast<size_t>(length)];
+      } else if (distance < position) {
+        position = distance;  // the nearer of two as long
+      }
     }
     side = order >= 0 ? RightKid : LeftKid;
     child = Kids[p][side];
