@@ -73,6 +73,10 @@ constexpr int LeftKid = 0;
 constexpr int RightKid = 1;
 uint16_t Kids[N + 257][2];
 uint16_t Parent[N + 1];
+// Bytes 1..8 of the string at each position in a tree, as OrderedWord reads
+// them: taken when the string is inserted, and they do not change while it
+// is in the tree (the ring is only written ahead of the newest string).
+uint64_t NodeWord[N];
 
 uint16_t Frequency[T + 1];     // Frequency[T] is a sentinel fixed at 0xFFFF
 uint16_t NodeParent[T + LzhufSymbols];  // the last 314 give each symbol's leaf
@@ -165,32 +169,33 @@ constexpr std::array<uint64_t, F + 1> Settled = MakeSettled();
 void InsertNode(int r) {
   const uint8_t* key = &Ring[r];
   const uint64_t key_word = OrderedWord(key + 1);
+  NodeWord[r] = key_word;
   size_t p = N + 1 + size_t{key[0]};
   Kids[r][RightKid] = Kids[r][LeftKid] = Nil;
   int length = 0;
   int position = MatchPosition;
   uint64_t settled = Settled[0];
-  size_t side = RightKid;
-  size_t child = Kids[p][side];
+  // The new string becomes the `side` child of p, where the walk found none.
+  auto attach = [&](size_t side) {
+    Kids[p][side] = static_cast<uint16_t>(r);
+    Parent[r] = static_cast<uint16_t>(p);
+    MatchLength = static_cast<int16_t>(length);
+    MatchPosition = static_cast<int16_t>(position);
+  };
+  size_t child = Kids[p][RightKid];
+  if (child == Nil) return attach(RightKid);
   for (;;) {
-    if (child == Nil) {
-      Kids[p][side] = static_cast<uint16_t>(r);
-      Parent[r] = static_cast<uint16_t>(p);
-      MatchLength = static_cast<int16_t>(length);
-      MatchPosition = static_cast<int16_t>(position);
-      return;
-    }
     p = child;
-    uint64_t node_word = OrderedWord(&Ring[p + 1]);
+    uint64_t node_word = NodeWord[p];
     uint64_t differ = key_word ^ node_word;
     if (differ >= settled) [[likely]] {
       // The first difference lies within the word and changes nothing.
       if (key_word > node_word) {
-        side = RightKid;
         child = Kids[p][RightKid];
+        if (child == Nil) return attach(RightKid);
       } else {
-        side = LeftKid;
         child = Kids[p][LeftKid];
+        if (child == Nil) return attach(LeftKid);
       }
       continue;
     }
@@ -213,8 +218,9 @@ void InsertNode(int r) {
         position = distance;  // the nearer of two as long
       }
     }
-    side = order >= 0 ? RightKid : LeftKid;
+    size_t side = order >= 0 ? RightKid : LeftKid;
     child = Kids[p][side];
+    if (child == Nil) return attach(side);
   }
   MatchLength = static_cast<int16_t>(length);
   MatchPosition = static_cast<int16_t>(position);
