@@ -548,8 +548,7 @@ bool VerifyRefuses(const std::string& path, std::string* reason) {
     return true;
   }
   char why[GlueReasonSize];
-  bool sound = GlueVerifyDirectory(why) != 0;
-  for (int i = 0; sound && i < GlueEntryCount(); ++i) sound = GlueVerifyEntry(i, why) != 0;
+  bool sound = GlueVerifyArchive(why) != 0;
   GlueClose(GlueReaderHandle());
   *reason = why;
   return !sound;

@@ -193,9 +193,7 @@ bool RunBuild(HWND owner) {
   // Every piece of the program's archive is where its directory says before
   // anything is written.
   char problem[GlueReasonSize];
-  bool sound = GlueVerifyDirectory(problem) != 0;
-  for (int i = 0; sound && i < GlueEntryCount(); ++i) sound = GlueVerifyEntry(i, problem) != 0;
-  if (!sound) {
+  if (!GlueVerifyArchive(problem)) {
     GlueClose(source);
     TellAboutFile(OwnModulePath(), problem);
     ReportError(owner, "Error opening file");
@@ -239,8 +237,7 @@ bool RunBuild(HWND owner) {
   // before it takes the name: after a crash, the old file or the whole new
   // one. A first installer risks nothing of the user's, and is left to the
   // system's write-back as a copy would be.
-  FileStamp existing;
-  if (FileStampAt(Settings.Installer, &existing) && !FileSync(output)) GlueError = 1;
+  if (FileExists(Settings.Installer) && !FileSync(output)) GlueError = 1;
   GlueClose(output);
 
   if (MessageShown) {

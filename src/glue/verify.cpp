@@ -182,3 +182,11 @@ int GlueVerifyEntry(int index, char reason[GlueReasonSize]) {
   }
   return 1;
 }
+
+int GlueVerifyArchive(char reason[GlueReasonSize]) {
+  if (!GlueVerifyDirectory(reason)) return 0;
+  for (int i = 0; i < GlueEntryCount(); ++i) {
+    if (!GlueVerifyEntry(i, reason)) return 0;
+  }
+  return 1;
+}

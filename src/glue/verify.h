@@ -23,6 +23,10 @@ int GlueVerifyDirectory(char reason[GlueReasonSize]);
 // 1 when sound, else 0 with a reason naming the entry.
 int GlueVerifyEntry(int index, char reason[GlueReasonSize]);
 
+// The directory and then every entry, as above: 1 when all are sound, else 0
+// with the first reason found.
+int GlueVerifyArchive(char reason[GlueReasonSize]);
+
 // 1 when an entry name can serve as a file name inside a folder: not empty, not ".",
 // no '/', '\', "..", or control characters.
 int GlueNameIsSafe(const char* name);

@@ -373,20 +373,17 @@ void FlushBits() {
   PutCount = 0;
 }
 
-// Tops the window up with as many whole bytes as fit beside the marker; past
-// the end of the coded data it reads zero bits. Whole words come straight
-// from the stream's block while it holds them and no tick falls due.
+// Tops the window up with as many whole bytes as fit beside the marker, at
+// once when the stream can hand them over so; past the end of the coded data
+// it reads zero bits.
 void FillWindow() {
-  using namespace stream_window;
   int bits = WindowBits();
   uint64_t window = Window & (Window - 1);  // without the marker
   int take = (63 - bits) / 8;
-  if (ReadEnd - ReadNext >= 8 && TickCountdown > take) {
-    uint64_t word = __builtin_bswap64(LoadWord(ReadNext));
+  uint64_t word;
+  if (StreamTakeBytes(take, &word)) {
     window |= (word & (~uint64_t{0} << (64 - 8 * take))) >> bits;
     bits += 8 * take;
-    ReadNext += take;
-    TickCountdown -= take;
   } else {
     for (; take > 0; --take) {
       unsigned byte = StreamReadByte();

@@ -146,6 +146,12 @@ void WriteBlock() {
   if (written != length) Fail(StreamFault::WriteFailed);
 }
 
+// The output block is full: it goes out, and the next one starts.
+void NextOutputBlock() {
+  WriteBlock();
+  WriteNext = Out + (CurrentMode == Mode::Compressing ? BlockHeaderSize : 0);
+}
+
 void Begin(Mode mode, FileHandle source, FileHandle destination) {
   LzhufResetBits();
   CurrentMode = mode;
@@ -184,8 +190,7 @@ unsigned ReadByteSlow() {
 void WriteByteSlow(unsigned byte) {
   *WriteNext++ = static_cast<uint8_t>(byte);
   if (WriteNext >= Out + FlushLimit) {
-    WriteBlock();
-    WriteNext = Out + (CurrentMode == Mode::Compressing ? BlockHeaderSize : 0);
+    NextOutputBlock();
   } else {
     Tick();
   }
@@ -230,10 +235,7 @@ void StreamWriteBytes(const uint8_t* bytes, int32_t count) {
       TickCountdown += StreamTickBytes;
       if (TickHook) TickHook();
     }
-    if (full) {
-      WriteBlock();
-      WriteNext = Out + (CurrentMode == Mode::Compressing ? BlockHeaderSize : 0);
-    }
+    if (full) NextOutputBlock();
   }
 }
 

@@ -19,7 +19,9 @@
 // and the build show progress and keep its windows alive.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/file.h"
 
@@ -113,6 +115,23 @@ inline unsigned StreamReadByte() {
     return *ReadNext++;
   }
   return ReadByteSlow();
+}
+
+// Takes `count` (1..8) source bytes at once, as `count` StreamReadByte calls
+// would, when the current block holds eight more and no tick falls due
+// among them: true, with the next eight bytes in *bytes as a big-endian
+// number (the first byte on top; only `count` of them are taken). Else
+// false, and nothing is taken.
+inline bool StreamTakeBytes(int count, uint64_t* bytes) {
+  using namespace stream_window;
+  if (ReadEnd - ReadNext < 8 || TickCountdown <= count) return false;
+  uint64_t word;
+  std::memcpy(&word, ReadNext, sizeof word);
+  static_assert(std::endian::native == std::endian::little, "source words are read little-endian");
+  *bytes = __builtin_bswap64(word);
+  ReadNext += count;
+  TickCountdown -= count;
+  return true;
 }
 
 inline void StreamWriteByte(unsigned byte) {

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,4 +79,19 @@ int StartProgram(const char* path) {
   // A bare name means the file in the current folder, not one on PATH.
   if (p.find('/') == std::string::npos) p = "./" + p;
   return StartArguments({p});
+}
+
+bool ProgramOnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string all = path;
+  size_t i = 0;
+  while (i <= all.size()) {
+    size_t colon = all.find(':', i);
+    if (colon == std::string::npos) colon = all.size();
+    std::string candidate = all.substr(i, colon - i) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    i = colon + 1;
+  }
+  return false;
 }

@@ -19,3 +19,6 @@ int StartProgram(const char* path);
 
 // Starts a program with the given arguments (argv[0] first); same results.
 int StartArguments(const std::vector<std::string>& argv);
+
+// True when a program of this name is an executable file in a folder of PATH.
+bool ProgramOnPath(const char* program);

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unistd.h>
+
+#include "platform/process.h"
 
 namespace {
 
@@ -21,21 +22,6 @@ bool Testing = false;
 std::map<HKEY, std::string> OpenKeys;
 HKEY NextKey = 1;
 
-bool OnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string all = path;
-  size_t i = 0;
-  while (i <= all.size()) {
-    size_t colon = all.find(':', i);
-    if (colon == std::string::npos) colon = all.size();
-    std::string candidate = all.substr(i, colon - i) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    i = colon + 1;
-  }
-  return false;
-}
-
 bool Lookup(const std::string& subkey, Value* value) {
   if (Testing) {
     auto found = TestValues.find(subkey);
@@ -43,7 +29,7 @@ bool Lookup(const std::string& subkey, Value* value) {
     *value = found->second;
     return true;
   }
-  if (!OnPath("xdg-open")) return false;
+  if (!ProgramOnPath("xdg-open")) return false;
   if (!subkey.empty() && subkey[0] == '.') {
     *value = Value{DocumentClass, REG_SZ};
     return true;

@@ -145,21 +145,6 @@ bool InDesktopSession() {
   return (x != nullptr && x[0] != '\0') || (w != nullptr && w[0] != '\0');
 }
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string all = path;
-  size_t i = 0;
-  while (i <= all.size()) {
-    size_t colon = all.find(':', i);
-    if (colon == std::string::npos) colon = all.size();
-    std::string candidate = all.substr(i, colon - i) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    i = colon + 1;
-  }
-  return false;
-}
-
 void ActionAfterInstall(int action, const std::string& folder, const std::string& saver, const std::string& readme,
                         const std::string& name) {
   const char* what = action == ActionStartSaver       ? "start the screensaver"
@@ -179,12 +164,12 @@ void ActionAfterInstall(int action, const std::string& folder, const std::string
         {"xscreensaver-settings"}, {"xscreensaver-demo"}, {"cinnamon-settings", "screensaver"},
         {"mate-screensaver-preferences"}, {"xfce4-screensaver-preferences"}, {"gnome-control-center"}};
     for (const auto& c : candidates) {
-      if (OnPath(c[0]) && StartArguments(c) >= 32) return;
+      if (ProgramOnPath(c[0].c_str()) && StartArguments(c) >= 32) return;
     }
     std::printf("Open your desktop's screensaver settings and choose \"%s\".\n", name.c_str());
   } else {
     std::string path = folder + "/" + readme;
-    if (!OnPath("xdg-open") || StartArguments({"xdg-open", path}) < 32) {
+    if (!ProgramOnPath("xdg-open") || StartArguments({"xdg-open", path}) < 32) {
       std::printf("Read me: %s\n", path.c_str());
     }
   }
@@ -238,10 +223,7 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
   const char* self = OwnModulePath();
   if (GlueOpen(nullptr) == InvalidFile) return Fail(std::string(self) + ": the installer's pieces cannot be read");
   char reason[GlueReasonSize];
-  if (!GlueVerifyDirectory(reason)) return Fail(std::string(self) + ": " + reason);
-  for (int i = 0; i < GlueEntryCount(); ++i) {
-    if (!GlueVerifyEntry(i, reason)) return Fail(std::string(self) + ": " + reason);
-  }
+  if (!GlueVerifyArchive(reason)) return Fail(std::string(self) + ": " + reason);
 
   std::string saver = Field(InstallerSaverName, 64);
   std::string projector = Field(InstallerProjector, 64);

@@ -423,17 +423,9 @@ int Verify(const std::vector<const char*>& args) {
   if (!OpenArchive(path)) return ExitFailed;
   int count = GlueEntryCount();
   char reason[GlueReasonSize];
-  if (!GlueVerifyDirectory(reason)) {
-    GlueClose(GlueReaderHandle());
-    return Fail(path, reason);
-  }
-  for (int i = 0; i < count; ++i) {
-    if (!GlueVerifyEntry(i, reason)) {
-      GlueClose(GlueReaderHandle());
-      return Fail(path, reason);
-    }
-  }
+  bool sound = GlueVerifyArchive(reason) != 0;
   GlueClose(GlueReaderHandle());
+  if (!sound) return Fail(path, reason);
   std::printf("%s: %d %s, all sound\n", path, count, count == 1 ? "entry" : "entries");
   return ExitOk;
 }

@@ -121,9 +121,8 @@ int main(int argc, char** argv) {
 
   // What was written must read back.
   GlueResetErrors(0);
-  char reason[GlueReasonSize];
-  bool sound = GlueOpen(temporary.c_str()) != InvalidFile && GlueVerifyDirectory(reason);
-  for (int i = 0; sound && i < GlueEntryCount(); ++i) sound = GlueVerifyEntry(i, reason);
+  char reason[GlueReasonSize] = "it does not read back as an archive";
+  bool sound = GlueOpen(temporary.c_str()) != InvalidFile && GlueVerifyArchive(reason);
   GlueClose(GlueReaderHandle());
   if (!sound || !FileRename(temporary.c_str(), out)) {
     FileDelete(temporary.c_str());
