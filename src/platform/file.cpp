@@ -105,27 +105,12 @@ int64_t FileWrite(FileHandle file, const void* buffer, size_t size) {
 
 int64_t FileCopy(FileHandle from, FileHandle to, int64_t size, int* write_failed) {
   *write_failed = 0;
+  // Through one large buffer: the pieces of an archive follow each other at
+  // offsets of no particular alignment, where a megabyte at a time by read and
+  // write beats the kernel's own file-to-file copy (copy_file_range), which
+  // then copies page pieces.
+  static unsigned char buffer[1 << 20];
   int64_t done = 0;
-  // In the kernel while it can: no copy through this process's memory.
-  bool in_kernel = true;
-  while (done < size && in_kernel) {
-    size_t want = static_cast<size_t>(size - done < (1 << 30) ? size - done : (1 << 30));
-    ssize_t n = copy_file_range(from, nullptr, to, nullptr, want, 0);
-    if (n > 0) {
-      done += n;
-    } else if (n == 0) {
-      return done;  // the source ended
-    } else if (errno == EINTR) {
-      continue;
-    } else if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
-      LastErrno = errno;
-      *write_failed = 1;
-      return done;
-    } else {
-      in_kernel = false;  // not between these files: read and write
-    }
-  }
-  static unsigned char buffer[65536];
   while (done < size) {
     size_t want = static_cast<size_t>(size - done < static_cast<int64_t>(sizeof buffer) ? size - done
                                                                                        : static_cast<int64_t>(sizeof buffer));

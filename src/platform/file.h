@@ -42,7 +42,7 @@ int64_t FileRead(FileHandle file, void* buffer, size_t size);
 int64_t FileWrite(FileHandle file, const void* buffer, size_t size);
 
 // Copies up to size bytes from the current position of `from` to the current
-// position of `to` (both move on), in the kernel where the system can.
+// position of `to` (both move on), a megabyte at a time.
 // Returns the count copied; below size, either the source ended or a read
 // failed (*write_failed 0), or a write failed (*write_failed 1, with the
 // reason in FileErrorText).
