@@ -47,8 +47,8 @@ void InsertNode(int r) {
   MatchLength = 0;
   ++Count.Insertions;
   if (PairCount[Pair(r)]++ == 0) ++Count.FirstOfPair;
-  std::vector<int> common;  // common prefix with each visited node, in order
-  common.reserve(64);
+  static std::vector<int> common;  // common prefix with each visited node, in order
+  common.clear();
   for (;;) {
     int* next = cmp >= 0 ? &Right[p] : &Left[p];
     if (*next == Nil) {

@@ -71,13 +71,24 @@ void GlueCloseWriter(FileHandle handle) {
   }
 }
 
-FileHandle GlueCreate(const char* path) {
+namespace {
+
+// Closes an archive still being written and starts over for `path`; false
+// when an earlier failure is latched and nothing may be written.
+bool StartWriter(const char* path) {
   GlueInit();
   if (WriterFile != InvalidFile) GlueClose(WriterFile);
   SlotCount = 0;
   RunningOffset = 0;
-  if (GlueError) return InvalidFile;
+  if (GlueError) return false;
   WriterPath = path;
+  return true;
+}
+
+}  // namespace
+
+FileHandle GlueCreate(const char* path) {
+  if (!StartWriter(path)) return InvalidFile;
   WriterFile = FileCreate(path, FileModeProgram);
   if (WriterFile == InvalidFile) GlueLatchFailure(path, "cannot be created");
   return WriterFile;
@@ -253,12 +264,7 @@ int GlueRename(const char* old_name, const char* new_name) {
 
 FileHandle GlueWriterHandle() { return WriterFile; }
 FileHandle GlueAppendTo(const char* path) {
-  GlueInit();
-  if (WriterFile != InvalidFile) GlueClose(WriterFile);
-  SlotCount = 0;
-  RunningOffset = 0;
-  if (GlueError) return InvalidFile;
-  WriterPath = path;
+  if (!StartWriter(path)) return InvalidFile;
   WriterFile = FileOpenUpdate(path);
   if (WriterFile != InvalidFile) {
     int64_t end = FileSeek(WriterFile, 0, SeekEnd);
