@@ -26,6 +26,29 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# stage LABEL COMMAND [ARGS...]: runs one stage and records how long it took.
+STAGE_TIMES=()
+stage() {
+  local label="$1" start=$SECONDS
+  shift
+  echo "== stage: $label"
+  "$@"
+  local took=$((SECONDS - start))
+  STAGE_TIMES+=("$(printf '%6d s  %s' "$took" "$label")")
+  echo "== stage done in ${took} s: $label"
+}
+stage_summary() {
+  echo "== time per stage"
+  printf '%s\n' "${STAGE_TIMES[@]}"
+}
+
+# run_tests BUILD_DIR [ctest options...]
+run_tests() {
+  local dir="$1"
+  shift
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@")
+}
+
 # configure_and_build BUILD_DIR [cmake options...]
 configure_and_build() {
   local dir="$1"
