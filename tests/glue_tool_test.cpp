@@ -35,6 +35,15 @@ TEST_F(GlueTool, CreateListExtractVerify) {
   EXPECT_LT(list.Out.find("FIRST"), list.Out.find("NOTES"));
   EXPECT_LT(list.Out.find("NOTES"), list.Out.find("MOVIE"));
   EXPECT_NE(list.Out.find("6c756d6976657274"), std::string::npos) << "inline bytes in hex";
+  // The totals line: the entries lie back to back from offset 0, so what they
+  // store adds up to the directory's offset; the data sizes add up to the inputs.
+  long long directory = 0, stored = 0, data = 0;
+  ASSERT_EQ(std::sscanf(list.Out.c_str(), "%*s %*d entries, directory at offset %lld", &directory), 1) << list.Out;
+  size_t total = list.Out.rfind("\n  total ");
+  ASSERT_NE(total, std::string::npos) << list.Out;
+  ASSERT_EQ(std::sscanf(list.Out.c_str() + total, " total %lld %lld", &stored, &data), 2) << list.Out;
+  EXPECT_EQ(stored, directory);
+  EXPECT_EQ(data, 70000 + 9000 + 120000);
 
   for (const char* name : {"FIRST", "NOTES", "MOVIE"}) {
     std::string lower = name;
@@ -135,13 +144,84 @@ TEST_F(GlueTool, UnsafeEntryNamesNeedAnExplicitOutput) {
   EXPECT_FALSE(Exists(dir.Path() + "/../evil"));
 }
 
+TEST_F(GlueTool, ExtractAllWritesEveryEntryIntoTheFolder) {
+  std::string out = dir / "new-folder";
+  CommandResult r = Glue("extract --all -d " + Quote(out) + " " + Quote(archive));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("4 entries extracted into " + out), std::string::npos) << r.Out;
+  EXPECT_EQ(ReadAll(out + "/FIRST"), ReadAll(dir / "program"));
+  EXPECT_EQ(ReadAll(out + "/NOTES"), ReadAll(dir / "notes")) << "unscrambled";
+  EXPECT_EQ(ReadAll(out + "/MOVIE"), ReadAll(dir / "movie")) << "expanded";
+  EXPECT_EQ(ReadAll(out + "/ICON"), Bytes({'l', 'u', 'm', 'i', 'v', 'e', 'r', 't'}));
+
+  // --stored: the bytes as they lie in the file, into an existing folder.
+  ASSERT_EQ(Glue("extract --all --stored -d " + Quote(out) + " " + Quote(archive)).Status, 0);
+  Bytes notes = ReadAll(dir / "notes");
+  Bytes stored = ReadAll(out + "/NOTES");
+  ASSERT_EQ(stored.size(), notes.size());
+  EXPECT_EQ(stored[0], notes[0] ^ 0x5A);
+  EXPECT_LT(ReadAll(out + "/MOVIE").size(), ReadAll(dir / "movie").size()) << "still compressed";
+
+  // Without -d, the current folder.
+  CommandResult here = RunCommand("mkdir " + Quote(dir / "here") + " && cd " + Quote(dir / "here") + " && " +
+                                  Quote(Tool) + " extract --all " + Quote(archive));
+  EXPECT_EQ(here.Status, 0) << here.Err;
+  EXPECT_EQ(ReadAll(dir / "here/MOVIE"), ReadAll(dir / "movie"));
+}
+
+TEST_F(GlueTool, ExtractAllWritesNothingFromAnArchiveItCannotTakeWhole) {
+  Bytes flipped = ReadAll(archive);
+  flipped[70000 + 9000 + 3000] ^= 0x08;  // inside the compressed MOVIE
+  WriteAll(dir / "damaged", flipped);
+  WriteRawArchive(dir / "unsafe", Bytes(20, 'z'),
+                  {MakeEntry("GOOD", KindPlain, 0, 0, 10, 10), MakeEntry("../evil", KindPlain, 0, 10, 10, 10)});
+  struct Case {
+    const char* What;
+    std::string File;
+    const char* Reason;
+  };
+  for (const Case& c : {Case{"a damaged entry", dir / "damaged", "MOVIE"},
+                        Case{"an unsafe name", dir / "unsafe", "'../evil' is not a safe file name"},
+                        Case{"not an archive", dir / "notes", "not an archive"}}) {
+    std::string out = dir / "out";
+    CommandResult r = Glue("extract --all -d " + Quote(out) + " " + Quote(c.File));
+    EXPECT_EQ(r.Status, 1) << c.What;
+    EXPECT_EQ(Lines(r.Err), 1) << r.Err;
+    EXPECT_EQ(r.Err.rfind("lumivert-glue: " + c.File + ": ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(c.Reason), std::string::npos) << c.What << ": " << r.Err;
+    EXPECT_FALSE(Exists(out)) << c.What << ": nothing is written, not even the folder";
+  }
+  EXPECT_FALSE(Exists(dir.Path() + "/../evil"));
+
+  CommandResult file = Glue("extract --all -d " + Quote(dir / "notes") + " " + Quote(archive));
+  EXPECT_EQ(file.Status, 1);
+  EXPECT_NE(file.Err.find(dir / "notes" + ": cannot make the folder"), std::string::npos) << file.Err;
+}
+
+TEST_F(GlueTool, ExtractAllSkipsEntriesThatAnEarlierNameHides) {
+  // Names are compared without regard to case, and the entry added first
+  // counts: "first" can never be read, so it is not written either.
+  std::string path = dir / "shadowed";
+  Bytes body(20, 'A');
+  std::fill(body.begin() + 10, body.end(), 'b');
+  WriteRawArchive(path, body, {MakeEntry("FIRST", KindPlain, 0, 0, 10, 10), MakeEntry("first", KindPlain, 0, 10, 10, 10)});
+  std::string out = dir / "out";
+  CommandResult r = Glue("extract --all -d " + Quote(out) + " " + Quote(path));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("entry 'first' skipped"), std::string::npos) << r.Err;
+  EXPECT_EQ(ReadAll(out + "/FIRST"), Bytes(10, 'A'));
+  EXPECT_FALSE(Exists(out + "/first"));
+}
+
 TEST_F(GlueTool, UsageErrorsExitTwo) {
   for (const std::string& args :
        {std::string(""), std::string("frobnicate"), std::string("list"), std::string("extract ") + Quote(archive),
         "create " + Quote(dir / "n") + " --inline A=b X=" + Quote(dir / "notes"),
         "create " + Quote(dir / "n") + " ABCDEFGHIJKLMNOP=" + Quote(dir / "notes"),
         "create " + Quote(dir / "n") + " X=" + Quote(dir / "notes") + " --inline A=seventeen-bytes!!",
-        "create " + Quote(dir / "n") + " --xor 300 X=" + Quote(dir / "notes")}) {
+        "create " + Quote(dir / "n") + " --xor 300 X=" + Quote(dir / "notes"),
+        std::string("extract --all"), std::string("extract --all -d"), "extract --all " + Quote(archive) + " MOVIE",
+        "extract -d " + Quote(dir / "n") + " " + Quote(archive) + " MOVIE"}) {
     CommandResult r = Glue(args);
     EXPECT_EQ(r.Status, 2) << args;
     EXPECT_NE(r.Err.find("lumivert-glue: "), std::string::npos);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +38,9 @@ const char* const Usage =
     "                              standard output\n"
     "  extract --stored FILE NAME OUT\n"
     "                              the entry's stored bytes exactly as they lie in the file\n"
+    "  extract --all [--stored] [-d DIR] FILE\n"
+    "                              every entry to a file named after it in DIR (default\n"
+    "                              the current folder), once the whole archive checks sound\n"
     "  create OUT [--compress|--plain] [--xor N] NAME=PATH ... [--inline NAME=TEXT ...]\n"
     "                              a new archive, entries in argument order; --compress,\n"
     "                              --plain and --xor apply to the entries that follow them;\n"
@@ -196,7 +200,19 @@ int List(const std::vector<const char*>& args) {
                   EntryMarkerPosition(e));
     }
   }
-  if (json) std::printf("]}\n");
+  if (json) {
+    std::printf("]}\n");
+  } else {
+    int64_t stored = 0, data = 0;
+    for (int i = 0; i < count; ++i) {
+      const GlueEntry& e = *GlueEntryAt(i);
+      if (EntryIsInline(e)) continue;
+      stored += EntryStoredSize(e);
+      data += EntryDataSize(e);
+    }
+    std::printf("  %-15s  %-10s  %4s  %10s  %10lld  %10lld\n", "total", "", "", "", static_cast<long long>(stored),
+                static_cast<long long>(data));
+  }
   GlueClose(GlueReaderHandle());
   return ExitOk;
 }
@@ -207,18 +223,34 @@ std::string TemporaryBeside(const char* path) {
   return std::string(path) + ".lumivert-" + std::to_string(getpid()) + ".tmp";
 }
 
+int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std::string& out);
+int ExtractAll(const char* path, const char* dir, bool stored);
+
 int Extract(const std::vector<const char*>& args) {
   bool stored = false;
+  bool all = false;
+  const char* dir = nullptr;
   std::vector<const char*> plain;
-  for (const char* arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const char* arg = args[i];
     if (std::strcmp(arg, "--stored") == 0) {
       stored = true;
+    } else if (std::strcmp(arg, "--all") == 0) {
+      all = true;
+    } else if (std::strcmp(arg, "-d") == 0) {
+      if (i + 1 >= args.size() || args[i + 1][0] == '\0') return UsageError("extract: -d takes a folder");
+      dir = args[++i];
     } else if (arg[0] == '-' && arg[1] != '\0') {
       return UsageError("extract: unknown option");
     } else {
       plain.push_back(arg);
     }
   }
+  if (all) {
+    if (plain.size() != 1) return UsageError("extract --all: [--stored] [-d DIR] FILE");
+    return ExtractAll(plain[0], dir ? dir : ".", stored);
+  }
+  if (dir != nullptr) return UsageError("extract: -d goes with --all");
   if (plain.size() < 2 || plain.size() > 3) return UsageError("extract: FILE NAME [OUT]");
   if (stored && plain.size() != 3) return UsageError("extract --stored: FILE NAME OUT");
   const char* path = plain[0];
@@ -252,11 +284,22 @@ int Extract(const std::vector<const char*>& args) {
     out = entry_name;
   }
 
+  int status = WriteEntry(path, entry, stored, out);
+  GlueClose(GlueReaderHandle());
+  return status;
+}
+
+// Writes one entry of the open archive at `path`: its data, unscrambled or
+// expanded, or with `stored` its bytes as they lie in the file, to `out`
+// ('-' is standard output). A file is written under a temporary name beside
+// `out` and takes that name only when it is whole. The archive stays open.
+int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std::string& out) {
+  char entry_name[GlueNameSize + 1];
+  EntryNameText(entry, entry_name);
   bool to_stdout = out == "-";
   std::string temporary = to_stdout ? std::string() : TemporaryBeside(out.c_str());
   FileHandle destination = to_stdout ? STDOUT_FILENO : FileCreate(temporary.c_str());
   if (destination == InvalidFile) {
-    GlueClose(GlueReaderHandle());
     std::string reason = std::string("cannot create (") + FileErrorText() + ")";
     return Fail(out.c_str(), reason.c_str());
   }
@@ -277,7 +320,6 @@ int Extract(const std::vector<const char*>& args) {
     GlueSetExtractTarget(nullptr);
   }
   int write_errno = errno;
-  GlueClose(GlueReaderHandle());
 
   if (!to_stdout) {
     if (!FileClose(destination)) ok = 0;
@@ -300,6 +342,57 @@ int Extract(const std::vector<const char*>& args) {
     std::string reason = std::string("entry ") + printable + ": data damaged or cut short";
     return Fail(path, reason.c_str());
   }
+  return ExitOk;
+}
+
+// Every entry that a reader of the archive sees (among entries of equal name
+// the first), each to a file named after it in `dir`. Nothing is written
+// unless every name is a plain file name and the whole archive checks sound.
+int ExtractAll(const char* path, const char* dir, bool stored) {
+  if (!OpenArchive(path)) return ExitFailed;
+  std::vector<GlueEntry> entries;
+  int count = GlueEntryCount();
+  for (int i = 0; i < count; ++i) {
+    const GlueEntry* entry = GlueEntryAt(i);
+    char name[GlueNameSize + 1];
+    char printable[GlueNameSize + 1];
+    EntryNameText(*entry, name);
+    GluePrintableName(*entry, printable);
+    if (!GlueNameIsSafe(name)) {
+      GlueClose(GlueReaderHandle());
+      std::string reason = std::string("entry name '") + printable +
+                           "' is not a safe file name; extract it alone with OUT";
+      return Fail(path, reason.c_str());
+    }
+    if (GlueFind(name, FindData | FindInline) != entry) {
+      std::fprintf(stderr, "lumivert-glue: %s: entry '%s' skipped: an earlier entry has the same name\n", path,
+                   printable);
+      continue;
+    }
+    entries.push_back(*entry);
+  }
+  char reason[GlueReasonSize];
+  if (!GlueVerifyArchive(reason)) {
+    GlueClose(GlueReaderHandle());
+    return Fail(path, reason);
+  }
+  struct stat info;
+  if (mkdir(dir, 0777) != 0 && (errno != EEXIST || stat(dir, &info) != 0 || !S_ISDIR(info.st_mode))) {
+    GlueClose(GlueReaderHandle());
+    std::string why = errno == EEXIST ? std::string("not a folder") : std::strerror(errno);
+    return Fail(dir, ("cannot make the folder (" + why + ")").c_str());
+  }
+  for (const GlueEntry& entry : entries) {
+    char name[GlueNameSize + 1];
+    EntryNameText(entry, name);
+    int status = WriteEntry(path, entry, stored, std::string(dir) + "/" + name);
+    if (status != ExitOk) {
+      GlueClose(GlueReaderHandle());
+      return status;
+    }
+  }
+  GlueClose(GlueReaderHandle());
+  std::printf("%s: %zu %s extracted into %s\n", path, entries.size(), entries.size() == 1 ? "entry" : "entries", dir);
   return ExitOk;
 }
 
