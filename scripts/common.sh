@@ -6,9 +6,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${LUMIVERT_BUILD_DIR:-$ROOT/build}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-# Debian packages the build, the tests and the demo need.
+# Debian packages the build, the tests and the demo need; then what the
+# install test and scripts/package use: the validators, the manual-page
+# reader, the bash completion, and the Debian package tools.
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev
-  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils)
+  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils
+  desktop-file-utils appstream man-db bash-completion
+  git dpkg-dev debhelper fakeroot lintian devscripts equivs)
 
 ensure_packages() {
   local missing=()
@@ -40,6 +44,16 @@ stage() {
 stage_summary() {
   echo "== time per stage"
   printf '%s\n' "${STAGE_TIMES[@]}"
+}
+
+# run_with_display COMMAND [ARGS...]: on a virtual X display when xvfb-run is
+# there, else as it is.
+run_with_display() {
+  if command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$@"
+  else
+    "$@"
+  fi
 }
 
 # run_tests BUILD_DIR [ctest options...]

@@ -25,6 +25,11 @@ bool ReadText(const std::string& path, std::string* text) {
   return ok;
 }
 
+// Where the install puts the help file, seen from the program's folder.
+#ifndef LUMIVERT_HELP_FROM_PROGRAM
+#define LUMIVERT_HELP_FROM_PROGRAM "../share/lumivert"
+#endif
+
 std::string Folder(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
@@ -32,7 +37,7 @@ std::string Folder(const std::string& path) {
 
 bool FindHelp(const char* file, std::string* text, std::string* where) {
   std::string own = OwnModulePath();
-  std::string candidates[] = {file ? file : "", Folder(own) + "/lumivert.hlp", Folder(own) + "/../share/lumivert/lumivert.hlp"};
+  std::string candidates[] = {file ? file : "", Folder(own) + "/lumivert.hlp", Folder(own) + "/" LUMIVERT_HELP_FROM_PROGRAM "/lumivert.hlp"};
   for (const std::string& c : candidates) {
     if (!c.empty() && ReadText(c, text)) {
       *where = c;

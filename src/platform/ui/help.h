@@ -25,8 +25,8 @@ inline constexpr UINT HELP_CONTEXTPOPUP = 8;
 // Shows the topic (HELP_CONTEXT) or the popup at the pointer
 // (HELP_CONTEXTPOPUP) of the context number, or closes the viewer
 // (HELP_QUIT). The file is looked for at the path given, then as
-// lumivert.hlp beside the program, then in ../share/lumivert/ from there. A
-// missing file or context is told in the viewer itself.
+// lumivert.hlp beside the program, then where the install puts it (from bin/,
+// ../share/lumivert/). A missing file or context is told in the viewer itself.
 int WinHelp(HWND owner, const char* file, UINT command, uintptr_t data);
 
 struct HelpText {
