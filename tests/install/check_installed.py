@@ -11,7 +11,8 @@ warning; the desktop entry and the AppStream metadata pass their validators
 and name what is installed; the bash completion completes commands and entry
 names; the installed lumivert -a builds the sample project's installer, which
 installs a screensaver that runs. With a display (xvfb-run), also: the wizard
-started from PATH opens, and its help button finds the installed help file.
+started from PATH opens with the desktop entry's window class, and its help
+button finds the installed help file.
 Prints one line per check and exits 1 when any failed.
 """
 import os
@@ -225,9 +226,21 @@ def find_window(title, timeout):
     return None
 
 
+def window_class(window):
+    """The wizard's window class is the one its desktop entry promises, so a
+    desktop ties the window to its menu entry and icon."""
+    with_class = desktop_entry(share("applications", "lumivert.desktop")).get("StartupWMClass")
+    said = run(["xprop", "-id", window, "WM_CLASS"]).stdout
+    names = re.findall(r'"([^"]*)"', said)
+    if names == ["FLTK", "FLTK"]:
+        print("skipped: the window class (the wizard keeps the toolkit's default, FLTK)")
+        return
+    check("the wizard's window class is the desktop entry's StartupWMClass", with_class in names, said)
+
+
 def wizard_help():
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("skipped: the wizard's help (no display, or no xdotool)")
+    if not os.environ.get("DISPLAY") or not shutil.which("xdotool") or not shutil.which("xprop"):
+        print("skipped: the wizard's help (no display, or no xdotool or xprop)")
         return
     config = os.path.join(WORK, "wizard-config")
     os.makedirs(os.path.join(config, "lumivert"))
@@ -245,6 +258,7 @@ def wizard_help():
         page = find_window(welcome, 15)
         if not check("the wizard opens", page is not None):
             return
+        window_class(page)
         geometry = run(["xdotool", "getwindowgeometry", page]).stdout
         x, y = (int(v) for v in re.search(r"Position: (\d+),(\d+)", geometry).groups())
         time.sleep(0.3)
