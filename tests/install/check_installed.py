@@ -165,8 +165,10 @@ def completion():
         return sorted(r.stdout.split())
 
     check("completion of a command", complete("lumivert-glue", "ext") == ["extract"], str(complete("lumivert-glue", "ext")))
+    listed = run([os.path.join(BIN, "lumivert-glue"), "list", "--json", program]).stdout
+    names = sorted(n for n in re.findall(r'"name":"([^"]*)"', listed) if n.startswith("S"))
     got = complete("lumivert-glue", "extract", program, "S")
-    check("completion of an archive's entry names", got == ["SCRSAVER", "SETTING"], str(got))
+    check("completion of an archive's entry names", got == names and "SCRSAVER" in got, "%s, listed %s" % (got, names))
     got = complete("lumivert-glue", "extract", "--all", "-")
     check("completion of extract's options", "-d" in got and "--stored" in got, str(got))
 
