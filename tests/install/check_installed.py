@@ -122,7 +122,7 @@ def desktop():
     r = run(["desktop-file-validate", path])
     check("desktop-file-validate lumivert.desktop", r.returncode == 0 and not r.stdout.strip(), r.stdout + r.stderr)
     entry = desktop_entry(path)
-    check("the desktop entry's window class is lumivert", entry.get("StartupWMClass") == "lumivert",
+    check("the desktop entry's StartupWMClass is lumivert", entry.get("StartupWMClass") == "lumivert",
           "StartupWMClass=%s" % entry.get("StartupWMClass"))
     exec_program = entry.get("Exec", "").split(" ")[0]
     check("the desktop entry starts the installed program", os.path.isfile(os.path.join(BIN, exec_program)),
