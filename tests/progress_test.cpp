@@ -125,6 +125,32 @@ TEST_F(Progress, CentredOnTheDesktopInAnAutomaticBuild) {
   EXPECT_NE(bar, 0);
 }
 
+// The window is sized for a client area of 187 x 51 (plus one) inside a
+// 1-pixel border: its 188 x 52 picture is shown whole, in every template.
+TEST_F(Progress, ShowsItsWholePicture) {
+  for (int id : {107, 207, 307}) {
+    ResetRunState();
+    BuildPending = 0;
+    RECT client{};
+    hl::DialogState shown;
+    hl::Then([&] {
+      GetClientRect(ProgressWindow, &client);
+      shown = hl::DialogWithTemplate(id);
+      EndProgressWindow();
+    });
+    DialogBoxParam(nullptr, id, 0, ProgressWindowProc, 0);
+    ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+    EXPECT_EQ(client.right, 188) << id;
+    EXPECT_EQ(client.bottom, 52) << id;
+    const hl::ControlState* picture = shown.Control(-1);
+    ASSERT_NE(picture, nullptr) << id;
+    EXPECT_EQ(picture->Rect.right - picture->Rect.left, 188) << id;
+    EXPECT_EQ(picture->Rect.bottom - picture->Rect.top, 52) << id;
+    EXPECT_LE(picture->Rect.right, client.right) << id;
+    EXPECT_LE(picture->Rect.bottom, client.bottom) << id;
+  }
+}
+
 TEST_F(Progress, OnlyACompressedBuildUsesTheHooksAndTheWindow) {
   WriteAll(dir / "MOVIE.EXE", MakeProjector(200000));
   WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");

@@ -108,6 +108,25 @@ TEST_F(LumivertTest, TheNextWindowIsBroughtToTheFront) {
   EXPECT_STREQ(title, "Editor");
 }
 
+// --help tells what a run does with the options, and a run does it: the
+// settings are stored again with the options' changes, the extra file is not.
+TEST_F(LumivertTest, HelpTellsThatARunStoresWhatTheOptionsChange) {
+  CommandResult help = RunCommand(Quote(LUMIVERT_PROGRAM) + " --help");
+  std::string text = help.Out;
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  EXPECT_NE(text.find("when it ends, stores them again"), std::string::npos) << help.Out;
+  EXPECT_NE(text.find("-p alone empties the stored projector path"), std::string::npos) << help.Out;
+  EXPECT_NE(text.find("to carry (this run only)"), std::string::npos) << help.Out;
+
+  WriteIni("ProjectorFile=/m/movie.exe\nInstaller=/m/setup.exe\n");
+  Run("-p");
+  EXPECT_EQ(Ini().find("movie.exe"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("Installer=/m/setup.exe"), std::string::npos) << Ini();
+  Run("-p /m/other.exe -e /m/extra.txt");
+  EXPECT_NE(Ini().find("ProjectorFile=/m/other.exe"), std::string::npos) << Ini();
+  EXPECT_EQ(Ini().find("extra"), std::string::npos) << Ini();
+}
+
 TEST(ProgramBinary, HelpAndVersionAreTheWholeCommandLine) {
   CommandResult help = RunCommand(Quote(LUMIVERT_PROGRAM) + " --help");
   EXPECT_EQ(help.Status, 0);

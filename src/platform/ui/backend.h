@@ -10,7 +10,9 @@
 
 namespace ui::detail {
 
-enum class Change { Text, Style, Geometry, Check, Image, Font, Progress, Visibility, Enabled, FocusMoved, Order };
+// What changed in a window; Activated: it became the active window, which
+// has the keyboard.
+enum class Change { Text, Style, Geometry, Check, Image, Font, Progress, Visibility, Enabled, FocusMoved, Order, Activated };
 
 class Backend {
  public:

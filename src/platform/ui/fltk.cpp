@@ -10,6 +10,13 @@
 // the help of what was clicked. A right-click on a page or Alt+Space opens the
 // system menu. Other programs' top-level windows come from the window
 // manager's client list (EWMH).
+//
+// The active window has the keyboard: FLTK sends keys to its focused widget
+// only while the X focus is in that widget's window, so a dialog the program
+// brings to the front is given the X focus too (through the window manager
+// where one runs). A help popup ends at the next click or key anywhere in the
+// program and when a page or dialog comes or goes. Every window carries the
+// program's window class, lumivert / Lumivert.
 #include "platform/ui/fltk.h"
 
 #include <FL/Fl.H>
@@ -19,7 +26,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
-#include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Round_Button.H>
@@ -40,6 +46,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/fltk_chooser.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resources.h"
 
@@ -177,25 +184,67 @@ class Picture : public Fl_Box {
 };
 
 // A static text: '&' marks its mnemonic, drawn underlined, as on buttons.
+// It starts at its left edge, as the templates place it, and is clipped to
+// the control (draw_label with a rectangle adds no inset).
 class Label : public Fl_Box {
  public:
   Label(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {
     box(FL_NO_BOX);
     set_flag(SHORTCUT_LABEL);
   }
-  // Without the inset FLTK gives side-aligned labels: a static text starts
-  // at its left edge, as the templates place it.
-  void draw() override { draw_label(x() - 3, y(), w() + 6, h(), align()); }
+  void draw() override { draw_label(x(), y(), w(), h(), align()); }
 };
+
+// Where a control's text is drawn: a static text fills its control, a push
+// button's text lies inside its frame, a check box's or radio button's
+// beside its mark (FLTK draws the mark labelsize() wide, 2 pixels in from
+// the left and 2 before the text).
+void TextRoom(const Fl_Widget& widget, Kind kind, int* width, int* height) {
+  *width = widget.w();
+  *height = widget.h();
+  switch (kind) {
+    case Kind::Button:
+      *width -= Fl::box_dw(widget.box());
+      *height -= Fl::box_dh(widget.box());
+      break;
+    case Kind::CheckBox:
+    case Kind::Radio:
+      *width -= widget.labelsize() + 2 * (Fl::box_dx(widget.box()) + 2);
+      break;
+    default:
+      break;
+  }
+}
+
+// The text as drawn: '&' marks a mnemonic, "&&" is a '&'.
+std::string ShownText(const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
 
 // --- dialogs ------------------------------------------------------------------
 
 void ShowSystemMenu(HWND dialog);
 
+bool GiveKeyboard(Fl_Window* window);
+
 class DialogWindow : public Fl_Double_Window {
  public:
   DialogWindow(int x, int y, int w, int h, HWND handle) : Fl_Double_Window(x, y, w, h), handle_(handle) {
     callback(CloseBox);
+  }
+
+  // The window becomes the active one: it takes the keyboard now, or once
+  // it is on screen.
+  void TakeKeyboard() { keyboard_pending_ = !GiveKeyboard(this); }
+
+  void flush() override {
+    Fl_Double_Window::flush();
+    if (keyboard_pending_) TakeKeyboard();
   }
 
   int handle(int event) override {
@@ -238,6 +287,7 @@ class DialogWindow : public Fl_Double_Window {
   HWND Handle() const { return handle_; }
 
  private:
+  bool keyboard_pending_ = false;
   int Key(WPARAM key) {
     Post(handle_, WM_KEYDOWN, key);
     return 1;
@@ -322,30 +372,30 @@ class HelpViewer {
     box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
     popup_->end();
     popup_->border(0);
+    popup_->set_override();  // like a tooltip: no frame, no focus, no task-bar entry
     popup_->set_non_modal();
     popup_->show();
+    // FLTK names and classes no such window; this one carries both as well.
+    XClassHint hint{const_cast<char*>("lumivert"), const_cast<char*>("Lumivert")};
+    XSetClassHint(fl_display, fl_xid(popup_), &hint);
+    XStoreName(fl_display, fl_xid(popup_), "Lumivert Help");
   }
 
   void Close() {
     if (window_ != nullptr) window_->hide();
-    if (popup_ != nullptr) popup_->hide();
+    ClosePopup();
   }
 
-  bool Shown() const { return (window_ && window_->shown()) || (popup_ && popup_->shown()); }
+  void ClosePopup() {
+    if (popup_ != nullptr) popup_->hide();
+  }
+  bool PopupShown() const { return popup_ && popup_->shown(); }
+  bool IsPopup(const Fl_Window* window) const { return window != nullptr && window == popup_; }
+
+  bool Shown() const { return (window_ && window_->shown()) || PopupShown(); }
 
  private:
-  // A popup ends at the next click or key.
-  class PopupWindow : public Fl_Window {
-   public:
-    PopupWindow(int x, int y, int w, int h) : Fl_Window(x, y, w, h) {}
-    int handle(int event) override {
-      if (event == FL_PUSH || event == FL_KEYBOARD) {
-        hide();
-        return 1;
-      }
-      return Fl_Window::handle(event);
-    }
-  };
+  using PopupWindow = Fl_Window;
   Fl_Double_Window* window_ = nullptr;
   Fl_Text_Buffer* buffer_ = nullptr;
   Fl_Text_Display* display_ = nullptr;
@@ -426,6 +476,43 @@ void SendClientMessage(::Window w, const char* type, long a, long b) {
   e.xclient.data.l[1] = b;
   XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(fl_display);
+}
+
+// A window manager owns the screen's WM_Sn selection.
+bool WindowManagerRuns() {
+  std::string selection = "WM_S" + std::to_string(fl_screen);
+  return XGetSelectionOwner(fl_display, AtomOf(selection.c_str())) != None;
+}
+
+// Gives the window the X focus: asks the window manager where one runs,
+// else sets it (the focus returns to the pointer's window when the window
+// goes). False while the window is not on screen yet.
+bool GiveKeyboard(Fl_Window* window) {
+  if (!window->shown()) return false;
+  ::Window xid = fl_xid(window);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(fl_display, xid, &attributes) || attributes.map_state != IsViewable) return false;
+  if (WindowManagerRuns()) {
+    SendClientMessage(xid, "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time));
+  } else {
+    XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
+    XFlush(fl_display);
+  }
+  return true;
+}
+
+bool OnlyModifier(int key) { return key >= FL_Shift_L && key <= FL_Alt_R; }
+
+// Every event passes here first. A click or key anywhere ends a help popup;
+// a key that ended one does nothing else, a click acts as well, except on
+// the popup itself.
+int Dispatch(int event, Fl_Window* window) {
+  if (Help.PopupShown() && (event == FL_PUSH || (event == FL_KEYBOARD && !OnlyModifier(Fl::event_key())))) {
+    Help.ClosePopup();
+    if (event == FL_KEYBOARD || Help.IsPopup(window)) return 1;
+  }
+  if (event == FL_KEYBOARD && OwnChooserTakesKey()) return 1;
+  return Fl::handle_(event, window);
 }
 
 // --- the backend ---------------------------------------------------------------------
@@ -535,12 +622,22 @@ class Fltk final : public Backend {
           break;
         }
         case Change::Visibility:
+          Help.ClosePopup();  // a page or dialog comes or goes
           if (w.Style & WS_VISIBLE) {
             window->show();
           } else {
             window->hide();
           }
           break;
+        case Change::Activated: {
+          Window* focus = Find(GetFocus());
+          if (focus != nullptr && DialogOf(focus->Handle) == w.Handle && WidgetOf(*focus) != nullptr &&
+              WidgetOf(*focus)->visible() && WidgetOf(*focus)->active()) {
+            Fl::focus(WidgetOf(*focus));
+          }
+          window->TakeKeyboard();
+          break;
+        }
         case Change::Order:
           if (window->shown() && (w.Style & WS_VISIBLE)) window->show();
           break;
@@ -610,31 +707,20 @@ class Fltk final : public Backend {
     Fl_Widget* widget = WidgetOf(w);
     if (widget == nullptr) return;
     w.BackendData = nullptr;
-    if (w.WindowKind == Kind::Dialog) static_cast<Fl_Window*>(widget)->hide();
+    if (w.WindowKind == Kind::Dialog) {
+      Help.ClosePopup();
+      static_cast<Fl_Window*>(widget)->hide();
+    }
     Fl::delete_widget(widget);
   }
 
   int FileDialog(bool save, OPENFILENAME* ofn) override {
-    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
-    Fl_Native_File_Chooser chooser;
-    chooser.type(save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
-    chooser.title(ofn->lpstrTitle ? ofn->lpstrTitle : "");
-    std::string filter;
-    for (const char* p = ofn->lpstrFilter; p != nullptr && *p != '\0';) {
-      const char* name = p;
-      p += std::strlen(p) + 1;
-      if (*p == '\0') break;
-      filter += std::string(name) + "\t" + p + "\n";
-      p += std::strlen(p) + 1;
-    }
-    if (!filter.empty()) chooser.filter(filter.c_str());
-    if (ofn->lpstrInitialDir && ofn->lpstrInitialDir[0]) chooser.directory(ofn->lpstrInitialDir);
-    if (ofn->lpstrFile && ofn->lpstrFile[0]) chooser.preset_file(ofn->lpstrFile);
-    if (chooser.show() != 0) return 0;
-    const char* chosen = chooser.filename();
-    if (chosen == nullptr || ofn->lpstrFile == nullptr || std::strlen(chosen) + 1 > ofn->nMaxFile) return 0;
-    std::strcpy(ofn->lpstrFile, chosen);
-    return 1;
+    // The desktop's chooser is no FLTK window: without a window manager it
+    // gets the keyboard only where the keyboard follows the pointer.
+    if (!WindowManagerRuns()) XSetInputFocus(fl_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    int chosen = RunFileChooser(save, ofn);
+    if (DialogWindow* active = DialogWidget(GetForegroundWindow())) active->TakeKeyboard();
+    return chosen;
   }
 
   int MessageBox(HWND, const char* text, const char* caption) override {
@@ -725,6 +811,32 @@ class Fltk final : public Backend {
 
 }  // namespace
 
+TextOverflow MeasureTextOverflow(HWND control) {
+  TextOverflow overflow;
+  Window* w = Find(control);
+  if (w == nullptr || WidgetOf(*w) == nullptr) return overflow;
+  switch (w->WindowKind) {
+    case Kind::Static:
+    case Kind::Button:
+    case Kind::CheckBox:
+    case Kind::Radio:
+      break;
+    default:
+      return overflow;  // edits scroll, pictures have no text
+  }
+  std::string shown = ShownText(w->Text);
+  if (shown.empty()) return overflow;
+  const Fl_Widget& widget = *WidgetOf(*w);
+  fl_font(widget.labelfont(), widget.labelsize());
+  int needed_w = 0, needed_h = 0;
+  fl_measure(shown.c_str(), needed_w, needed_h, 0);
+  int room_w = 0, room_h = 0;
+  TextRoom(widget, w->WindowKind, &room_w, &room_h);
+  overflow.Across = std::max(0, needed_w - room_w);
+  overflow.Down = std::max(0, needed_h - room_h);
+  return overflow;
+}
+
 bool FltkDisplayAvailable() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
@@ -736,6 +848,10 @@ Backend* StartFltkBackend() {
   static Fltk backend;
   // Without arguments: FLTK then sets up the locale and input methods.
   fl_open_display();
+  // The class desktops group and name the windows by (the res_class is the
+  // name with a capital: Lumivert).
+  Fl_Window::default_xclass("lumivert");
+  Fl::event_dispatch(Dispatch);
   // A condensed face comes closest to the width of the dialog font the
   // templates were laid out for.
   Fl::set_font(FL_HELVETICA, " DejaVu Sans Condensed");

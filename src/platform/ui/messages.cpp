@@ -56,7 +56,10 @@ void ActivateByClick(HWND dialog) {
   if (GetForegroundWindow() == dialog) return;
   HWND old = GetForegroundWindow();
   Foreground = dialog;
-  if (Window* d = Find(dialog)) Raise(*d);
+  if (Window* d = Find(dialog)) {
+    Raise(*d);
+    CurrentBackend().Changed(*d, Change::Activated);
+  }
   if (old != 0) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, dialog);
   SendMessage(dialog, WM_ACTIVATE, WA_CLICKACTIVE, old);
 }

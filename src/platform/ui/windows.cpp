@@ -414,6 +414,7 @@ int SetForegroundWindow(HWND window) {
   HWND now = top->Handle;
   Foreground = now;
   Raise(*top);
+  CurrentBackend().Changed(*top, Change::Activated);
   if (old != now) {
     // Activation is told to both windows, as the system does.
     if (old != 0) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, now);

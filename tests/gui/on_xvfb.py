@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Runs a command on a virtual X display of its own:
+
+    on_xvfb.py COMMAND [ARGS...]
+
+Xvfb picks a free display number itself (-displayfd), so any number of these
+can run at once; the server ends with the command, whose status is returned.
+"""
+import os
+import subprocess
+import sys
+
+
+def main():
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                               "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            server.wait()
+            sys.exit("on_xvfb: Xvfb did not start (status %s)" % server.returncode)
+        number += chunk
+    os.close(read)
+    env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+    try:
+        status = subprocess.call(sys.argv[1:], env=env)
+    finally:
+        server.terminate()
+        server.wait()
+    sys.exit(status)
+
+
+if __name__ == "__main__":
+    main()
