@@ -6,15 +6,23 @@
 Xvfb picks a free display number itself (-displayfd), so any number of these
 can run at once; the server ends with the command, whose status is returned.
 """
+import ctypes
 import os
+import signal
 import subprocess
 import sys
+
+
+def end_with_parent():
+    """In the server: it ends when this script does, however the script ends."""
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def main():
     read, write = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                               "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              preexec_fn=end_with_parent)
     os.close(write)
     number = b""
     while not number.endswith(b"\n"):

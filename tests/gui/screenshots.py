@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Screenshots of the wizard with the FLTK backend, under Xvfb.
+"""Screenshots of the wizard with the FLTK backend on an X display.
 
-Runs lumivert on the X display given (xvfb-run provides one), walks through
-every page and editor in both skins, opens a message dialog and the progress
-window, and saves each window as a PNG file. Fails when a window does not
-appear or comes out blank.
+Runs lumivert, walks through every page and editor in both skins, opens the
+About box, a help popup and a help topic, the file chooser, a message dialog
+and the progress window, and saves each window as a PNG file. Fails when a
+window does not appear, comes out blank or lacks the program's window class
+(lumivert, Lumivert).
 
-    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" screenshots.py PROGRAM OUTDIR
+    on_xvfb.py screenshots.py PROGRAM OUTDIR
 """
 import os
 import shutil
@@ -15,36 +16,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xwizard import Program, click, du, find_window, geometry, key, run, type_text, window_class  # noqa: E402
+
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 WORK = tempfile.mkdtemp(prefix="lumivert-shots-")
+CLASS = '"lumivert", "Lumivert"'
 failures = []
-
-
-def run(*args, check=True):
-    return subprocess.run(list(args), check=check, capture_output=True, text=True).stdout
-
-
-def find_window(title, timeout=10.0):
-    """The X window id of a visible window with exactly this title."""
-    end = time.time() + timeout
-    while time.time() < end:
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-                             capture_output=True, text=True).stdout.split()
-        if out:
-            return out[-1]
-        time.sleep(0.1)
-    return None
-
-
-def geometry(window):
-    info = run("xwininfo", "-id", window)
-    values = {}
-    for line in info.splitlines():
-        line = line.strip()
-        for key in ("Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"):
-            if line.startswith(key):
-                values[key] = int(line.split(":")[1])
-    return (values["Absolute upper-left X:"], values["Absolute upper-left Y:"], values["Width:"], values["Height:"])
 
 
 def shoot(name, title, timeout=10.0):
@@ -62,71 +40,51 @@ def shoot(name, title, timeout=10.0):
     colours = int(run("convert", path, "-format", "%k", "info:"))
     if colours < 8:
         failures.append("%s: the window %r is blank (%d colours)" % (name, title, colours))
+    if window_class(window) != CLASS:
+        failures.append("%s: the window %r has the class %s, not %s" % (name, title, window_class(window), CLASS))
     return (x, y, w, h)
-
-
-def click(origin, at):
-    subprocess.run(["xdotool", "mousemove", str(origin[0] + at[0]), str(origin[1] + at[1]), "click", "1"], check=True)
-    time.sleep(0.25)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "5", text], check=True)
-    subprocess.run(["xdotool", "key", "Tab"], check=True)
-    time.sleep(0.25)
-
-
-def key(name, over=None):
-    """A key; without a window manager it goes to the window under the pointer."""
-    if over is not None:
-        x, y, w, h = over
-        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 3)], check=True)
-    subprocess.run(["xdotool", "key", name], check=True)
-    time.sleep(0.25)
-
-
-def du(x, y, w, h):
-    """The centre of a rectangle in dialog units, in pixels."""
-    return (int((x + w / 2) * 6 / 4), int((y + h / 2) * 13 / 8))
 
 
 # Centres of the controls used, in client pixels.
 BITMAP = {
-    "next": (324, 216), "back": (253, 216), "cancel": (406, 216), "finish": (324, 216),
+    "next": (324, 216), "back": (253, 216), "cancel": (406, 216), "finish": (324, 216), "help": (195, 216),
     "projector": (300, 98), "settings": (390, 156), "preview": (282, 156), "messages": (225, 136),
-    "editor_cancel": (406, 216), "readme_radio": (197, 144), "readme": (312, 171),
+    "browse": (430, 99), "editor_cancel": (406, 216), "readme_radio": (197, 144), "readme": (312, 171),
+    "background": (300, 30),
 }
 PLAIN = {
     "next": du(193, 124, 47, 15), "back": du(145, 124, 47, 15), "cancel": du(247, 124, 47, 15),
-    "finish": du(193, 124, 47, 15), "projector": du(123, 50, 171, 15), "settings": du(222, 87, 72, 15),
-    "preview": du(145, 87, 72, 15), "messages": du(247, 87, 47, 15), "editor_cancel": du(247, 124, 47, 15),
-    "messages_cancel": du(247, 129, 47, 15), "readme_radio": du(120, 71, 10, 11), "readme": du(131, 84, 163, 15),
+    "finish": du(193, 124, 47, 15), "help": du(121, 124, 17, 15), "projector": du(123, 50, 171, 15),
+    "settings": du(222, 87, 72, 15), "preview": du(145, 87, 72, 15), "messages": du(247, 87, 47, 15),
+    "browse": du(247, 67, 47, 15), "editor_cancel": du(247, 124, 47, 15), "messages_cancel": du(247, 129, 47, 15),
+    "readme_radio": du(120, 71, 10, 11), "readme": du(131, 84, 163, 15), "background": (300, 30),
 }
 
 
 def walk(skin):
     name = "bitmap" if skin == 0 else "plain"
     at = BITMAP if skin == 0 else PLAIN
-    config = os.path.join(WORK, name, "config", "lumivert")
-    os.makedirs(config)
-    projector = os.path.join(WORK, name, "MOVIE.EXE")
+    folder = os.path.join(WORK, name)
+    os.makedirs(folder)
+    projector = os.path.join(folder, "MOVIE.EXE")
     with open(projector, "wb") as f:
         # Big enough for the progress window to stay a while.
         block = bytes(range(256)) * 4096
         for _ in range(24):
             f.write(os.urandom(len(block)) if _ % 2 else block)
-    with open(os.path.join(config, "Lumivert.ini"), "w") as f:
-        f.write("[Lumivert]\nMode=%s\nCompressInstaller=1\nInstaller=%s\n" %
-                ("2" if skin == 0 else "8", os.path.join(WORK, name, "setup.exe")))
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.dirname(config))
-    log = open(os.path.join(WORK, name + ".log"), "w")
-    program = subprocess.Popen([PROGRAM], env=env, cwd=os.path.join(WORK, name),
-                               stdout=log, stderr=log)
+    program = Program(PROGRAM, folder, "Mode=%s\nCompressInstaller=1\nInstaller=%s\n" %
+                      ("2" if skin == 0 else "8", os.path.join(folder, "setup.exe")), cwd=folder)
     try:
         welcome = "Welcome to Lumivert V4.01" if skin == 0 else "Welcome To Lumivert V4.01"
         page = shoot(name + "-0-welcome", welcome)
         if page is None:
             return
+        click(page, at["background"], button=3)  # the system menu
+        key("Down", "Return")
+        if shoot(name + "-about", "About Lumivert"):
+            key("Escape")
+        key("F1")  # the focus is on Next
+        shoot(name + "-help-popup", "Lumivert Help", timeout=5.0)
         click(page, at["next"])
         page = shoot(name + "-2-projector", "Enter Director Projector")
         if page is None:
@@ -144,14 +102,19 @@ def walk(skin):
             click(editor, at["editor_cancel"])
         page = geometry(find_window("Enter Director Projector"))
         click(page, at["next"])
-        page = shoot(name + "-3-installer", "Enter Installer File" if skin == 0 else "Enter Installer Directory")
+        installer_title = "Enter Installer File" if skin == 0 else "Enter Installer Directory"
+        page = shoot(name + "-3-installer", installer_title)
         if page is None:
             return
+        if skin == 0:
+            click(page, at["browse"])
+            if shoot(name + "-chooser", "Save Installer As:"):
+                key("Escape")
         click(page, at["messages"])
         editor = shoot(name + "-9-messages", "Installer Messages")
         if editor:
             click(editor, at.get("messages_cancel", at["editor_cancel"]))
-        page = geometry(find_window("Enter Installer File" if skin == 0 else "Enter Installer Directory"))
+        page = geometry(find_window(installer_title))
         click(page, at["next"])
         page = shoot(name + "-4-action", "Action After Install")
         if page is None:
@@ -159,36 +122,36 @@ def walk(skin):
         click(page, at["readme_radio"])
         click(page, at["readme"])
         type_text("/no/such/readme.txt")
-        message = shoot(name + "-message", "Error opening file")
-        if message:
-            key("Return", message)
+        if shoot(name + "-message", "Error opening file"):
+            key("Return")  # the message has the keyboard as it opens
         page = geometry(find_window("Action After Install"))
         click(page, at["next"])
         page = shoot(name + "-5-ready", "Ready to Create" if skin == 0 else "Ready To Create")
         if page is None:
             return
+        click(page, at["help"])
+        topic = shoot(name + "-help-topic", "Ready to Create - Lumivert Help")
         click(page, at["finish"])
         shoot(name + "-progress", "", timeout=5.0)
-        created = shoot(name + "-created", "Lumivert", timeout=60.0)
-        if created:
-            key("Return", created)
-        program.wait(timeout=30)
-        if not os.path.exists(os.path.join(WORK, name, "setup.exe")):
+        if shoot(name + "-created", "Lumivert", timeout=60.0):
+            key("Return")
+        status = program.wait(timeout=30)
+        if status != 0:
+            failures.append("%s: the run ended with status %s" % (name, status))
+        if not os.path.exists(os.path.join(folder, "setup.exe")):
             failures.append("%s: Finish wrote no installer" % name)
+        if topic and find_window("Welcome to Lumivert - Lumivert Help", timeout=0.5):
+            failures.append("%s: the help topic stayed after the run" % name)
     finally:
-        if program.poll() is None:
-            program.kill()
-        program.wait()
-        log.close()
+        program.stop()
         if any(f.startswith(name + "-") for f in failures):
-            with open(os.path.join(WORK, name + ".log")) as f:
-                said = f.read().strip()
+            said = program.output()
             failures.append("%s: the program ended with status %s%s" %
-                            (name, program.returncode, (", saying: " + said) if said else ""))
+                            (name, program.process.returncode, (", saying: " + said) if said else ""))
 
 
 def main():
-    for tool in ("xdotool", "xwininfo", "import", "convert"):
+    for tool in ("xdotool", "xwininfo", "xprop", "import", "convert"):
         if shutil.which(tool) is None:
             print("screenshots: %s is missing" % tool)
             sys.exit(1)
