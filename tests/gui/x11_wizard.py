@@ -6,7 +6,8 @@ on_xvfb.py, which gives it a display of its own), driven with xdotool.
     x11_wizard.py PROGRAM CASE
 
 chooser          FLTK's own chooser opens in the folder of the path with its
-                 name filled in, and takes a full path typed over the name
+                 name filled in (a path without a folder at the root), and
+                 takes a full path typed over the name
 desktop-chooser  the desktop's (GTK's) chooser does the same (skipped, status
                  77, where GTK is not installed)
 popup            a help popup ends on a page change, a click or a key; the
@@ -102,6 +103,22 @@ def case_chooser(program, work):
         stored = run.settings()
         expect(stored.get("ProjectorFile") == other, "projector stored as %r, not %r" % (stored.get("ProjectorFile"), other))
         expect(stored.get("Installer") == setup, "installer stored as %r, not %r" % (stored.get("Installer"), setup))
+    finally:
+        run.stop()
+    # A stored path without a folder: the chooser opens at the root.
+    run = Program(program, os.path.join(work, "bare"), "Mode=2\nProjectorFile=%s\nInstaller=setup.exe\n" % movie)
+    try:
+        click(page("Welcome to Lumivert V4.01"), NEXT)
+        click(page("Enter Director Projector"), NEXT)
+        installer_page = page("Enter Installer File")
+        click(installer_page, BROWSE)
+        window("Save Installer As:")
+        key("Return")
+        expect(gone("Save Installer As:"), "the installer chooser did not close on Enter")
+        click(installer_page, CANCEL)
+        ended(run)
+        stored = run.settings().get("Installer")
+        expect(stored == "/setup.exe", "a bare installer name came back as %r, not /setup.exe" % stored)
     finally:
         run.stop()
 
