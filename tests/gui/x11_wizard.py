@@ -51,6 +51,12 @@ def ended(run):
     expect(status == 0, "the program ended with status %s" % status)
 
 
+def expect_stored(run, projector_path, installer_path):
+    stored = run.settings()
+    for key_name, wanted in (("ProjectorFile", projector_path), ("Installer", installer_path)):
+        expect(stored.get(key_name) == wanted, "%s stored as %r, not %r" % (key_name, stored.get(key_name), wanted))
+
+
 def window(title, timeout=10.0):
     found = find_window(title, timeout)
     expect(found is not None, "no window titled %r appeared" % title)
@@ -100,9 +106,7 @@ def case_chooser(program, work):
         expect(gone("Save Installer As:"), "the installer chooser did not close on Enter")
         click(installer_page, CANCEL)
         ended(run)
-        stored = run.settings()
-        expect(stored.get("ProjectorFile") == other, "projector stored as %r, not %r" % (stored.get("ProjectorFile"), other))
-        expect(stored.get("Installer") == setup, "installer stored as %r, not %r" % (stored.get("Installer"), setup))
+        expect_stored(run, other, setup)
     finally:
         run.stop()
     # A stored path without a folder: the chooser opens at the root.
@@ -155,9 +159,7 @@ def case_desktop_chooser(program, work):
         expect(gone("Save Installer As:", 10.0), "the desktop's installer chooser did not close on Enter")
         click(installer_page, CANCEL)
         ended(run)
-        stored = run.settings()
-        expect(stored.get("ProjectorFile") == other, "projector stored as %r, not %r" % (stored.get("ProjectorFile"), other))
-        expect(stored.get("Installer") == setup, "installer stored as %r, not %r" % (stored.get("Installer"), setup))
+        expect_stored(run, other, setup)
     finally:
         run.stop()
 

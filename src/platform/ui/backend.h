@@ -12,7 +12,9 @@ namespace ui::detail {
 
 // What changed in a window; Activated: it became the active window, which
 // has the keyboard.
-enum class Change { Text, Style, Geometry, Check, Image, Font, Progress, Visibility, Enabled, FocusMoved, Order, Activated };
+enum class Change {
+  Text, Style, Geometry, Check, Image, Font, Progress, Visibility, Enabled, FocusMoved, Order, Activated,
+};
 
 class Backend {
  public:

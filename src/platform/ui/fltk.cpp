@@ -363,7 +363,7 @@ class HelpViewer {
     fl_measure(popup_text_.c_str(), w, h, 0);
     w = std::max(w + 16, 120);
     h += 16;
-    popup_ = new PopupWindow(at.x, at.y + 12, w, h);
+    popup_ = new Fl_Window(at.x, at.y + 12, w, h);
     auto* box = new Fl_Box(0, 0, w, h);
     box->box(FL_BORDER_BOX);
     box->color(fl_rgb_color(255, 255, 225));
@@ -395,12 +395,11 @@ class HelpViewer {
   bool Shown() const { return (window_ && window_->shown()) || PopupShown(); }
 
  private:
-  using PopupWindow = Fl_Window;
   Fl_Double_Window* window_ = nullptr;
   Fl_Text_Buffer* buffer_ = nullptr;
   Fl_Text_Display* display_ = nullptr;
   std::string title_;
-  PopupWindow* popup_ = nullptr;
+  Fl_Window* popup_ = nullptr;
   std::string popup_text_;
 };
 
