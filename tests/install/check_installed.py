@@ -234,9 +234,6 @@ def window_class(window):
     with_class = desktop_entry(share("applications", "lumivert.desktop")).get("StartupWMClass")
     said = run(["xprop", "-id", window, "WM_CLASS"]).stdout
     names = re.findall(r'"([^"]*)"', said)
-    if names == ["FLTK", "FLTK"]:
-        print("skipped: the window class (the wizard keeps the toolkit's default, FLTK)")
-        return
     check("the wizard's window class is the desktop entry's StartupWMClass", with_class in names, said)
 
 
