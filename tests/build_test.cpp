@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "app_support.h"
-#include "build/build.h"
+#include "builder/build.h"
 #include "checks/report.h"
 #include "frame/frame.h"
 #include "glue/glue.h"

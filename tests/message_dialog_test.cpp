@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 #include "app_support.h"
-#include "build/progress.h"
+#include "builder/progress.h"
 #include "checks/report.h"
 #include "frame/frame.h"
 #include "frame/message_dialog.h"

@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 #include "app_support.h"
-#include "build/progress.h"
+#include "builder/progress.h"
 #include "frame/frame.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/model.h"

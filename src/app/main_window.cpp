@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "build/build.h"
+#include "builder/build.h"
 #include "checks/checks.h"
 #include "checks/paths.h"
 #include "checks/report.h"

@@ -1,4 +1,4 @@
-#include "build/fill_records.h"
+#include "builder/fill_records.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "build/progress.h"
+#include "builder/progress.h"
 
-#include "build/build.h"
+#include "builder/build.h"
 #include "frame/frame.h"
 
 using namespace ui;

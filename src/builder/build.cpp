@@ -1,4 +1,4 @@
-#include "build/build.h"
+#include "builder/build.h"
 
 #include <csignal>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "build/fill_records.h"
-#include "build/progress.h"
+#include "builder/fill_records.h"
+#include "builder/progress.h"
 #include "checks/checks.h"
 #include "checks/paths.h"
 #include "checks/report.h"
