@@ -44,17 +44,17 @@ int InstallerActionFor(int post_install) {
   }
 }
 
-void FillInstallerRecord() {
+int FillInstallerRecord() {
   FileNamePart(Settings.ProjectorFile);
   char name[2560];
   std::strcpy(name, PathFileName);
   if (std::strlen(name) >= 64) {
     ReportError(CurrentPageWindow, "File name too long");
-    return;
+    return 0;
   }
   if (!EndsWithExe(name)) {
     ReportError(CurrentPageWindow, "File name not EXE");
-    return;
+    return 0;
   }
   char with[80];
   WithExtension(name, ".scr", with, sizeof with);
@@ -78,6 +78,7 @@ void FillInstallerRecord() {
     const char* kept = n <= 62 ? PathFileName : PathFileName + n - 63;
     SetRecordText(InstallerRecord + InstallerReadme, kept, 64);
   }
+  return 1;
 }
 
 void FillSaverRecord() {

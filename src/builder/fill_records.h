@@ -11,11 +11,12 @@
 extern uint8_t InstallerRecord[InstallerRecordSize];
 extern uint8_t SaverRecord[SaverRecordSize];
 
-// Fills the installer record's fields from the settings. Reports "File name
-// too long" (a projector file name of 64 characters or more) and "File name
-// not EXE" and then fills nothing. A readme that cannot be opened turns the
-// action into 0, in the settings too.
-void FillInstallerRecord();
+// Fills the installer record's fields from the settings; 1 when it did. A
+// projector file name of 64 characters or more ("File name too long") or one
+// not ending in .exe ("File name not EXE") is reported, nothing is filled and
+// the result is 0. A readme that cannot be opened turns the action into 0, in
+// the settings too.
+int FillInstallerRecord();
 // Fills the saver record's fields; relies on FillInstallerRecord's checks.
 void FillSaverRecord();
 

@@ -1,0 +1,170 @@
+#include "builder/plan.h"
+
+#include "builder/build.h"
+#include "builder/fill_records.h"
+#include "builder/progress.h"
+#include "builder/temporary.h"
+#include "checks/checks.h"
+#include "checks/paths.h"
+#include "checks/report.h"
+#include "glue/glue.h"
+#include "glue/verify.h"
+#include "lzhuf/stream.h"
+#include "platform/bytes.h"
+#include "records/records.h"
+#include "settings/settings.h"
+
+using namespace ui;
+
+namespace {
+
+constexpr int32_t SizeFailure = static_cast<int32_t>(FileSizeUnknown);
+constexpr char TooLargeText[] = "Input file of 2 GB or more";
+
+const char* RecordEntryName(int field) { return reinterpret_cast<const char*>(InstallerRecord + field); }
+
+// The projector is there, is a Director projector and fits an entry; its
+// size is added to the total.
+bool CheckProjectorFile(HWND owner, BuildPlan* plan, int32_t* total) {
+  FileHandle projector = FileOpenRead(Settings.ProjectorFile);
+  if (projector == InvalidFile) {
+    TellAboutFile(Settings.ProjectorFile, "cannot be opened");
+    ReportError(owner, "Error opening projector");
+    return false;
+  }
+  int64_t projector_size = FileSize(projector);
+  FileStampOf(projector, &plan->Projector);
+  if (!CheckProjector(owner, projector, nullptr)) {
+    FileClose(projector);
+    return false;
+  }
+  FileClose(projector);
+  if (projector_size > INT32_MAX) {
+    TellAboutFile(Settings.ProjectorFile, "2 GB or more: an installer entry holds less than 2 GB");
+    ReportError(owner, TooLargeText);
+    return false;
+  }
+  *total += static_cast<int32_t>(projector_size);
+  return true;
+}
+
+// The sizes of the other inputs. A picture that cannot be opened stops the
+// build; an extra file or a readme that cannot be opened is left out.
+bool SumInputs(HWND owner, int32_t* total, bool* default_setting_counted) {
+  if (Settings.UsePreviewPicture) {
+    *total += GetFileSizeOrFail(Settings.PreviewPicture, owner, "Error opening BMP");
+    if (*total < 0) return false;
+  }
+  if (Settings.SettingsPicture[0] == '\0') {
+    *default_setting_counted = true;
+  } else if (!SamePath(Settings.SettingsPicture, Settings.PreviewPicture)) {
+    *total += GetFileSizeOrFail(Settings.SettingsPicture, owner, "Error opening BMP");
+    if (*total < 0) return false;
+  }
+  if (Settings.ExtraFile[0] != '\0') {
+    int32_t size = GetFileSizeOrFail(Settings.ExtraFile, 0, nullptr);
+    if (size < 0) {
+      Settings.ExtraFile[0] = '\0';
+    } else {
+      *total += size;
+    }
+  }
+  if (Settings.PostInstall == 3) {
+    int32_t size = GetFileSizeOrFail(Settings.ReadMe, 0, nullptr);
+    if (size < 0) {
+      Settings.PostInstall = 0;
+    } else {
+      *total += size;
+    }
+  }
+  return !MessageShown;  // an input of 2 GB or more
+}
+
+// The program's own archive, with every piece where its directory says.
+FileHandle OpenSourceArchive(HWND owner) {
+  GlueResetErrors(1);
+  FileHandle source = GlueOpen(nullptr);
+  if (source == InvalidFile) {
+    TellAboutFile(OwnModulePath(), "does not carry the program's archive");
+    ReportError(owner, "Error opening file");
+    return InvalidFile;
+  }
+  char problem[GlueReasonSize];
+  if (!GlueVerifyArchive(problem)) {
+    GlueClose(source);
+    TellAboutFile(OwnModulePath(), problem);
+    ReportError(owner, "Error opening file");
+    return InvalidFile;
+  }
+  return source;
+}
+
+// The progress bar's range, and the total the installer record carries for
+// the installer's own bar.
+void SetProgressTotal(int32_t total, bool default_setting_counted) {
+  if (ProgressBar == 0) return;
+  int64_t sum = static_cast<int64_t>(total) + GlueStoredSize(RecordEntryName(InstallerSaverEntry)) +
+                GlueStoredSize(RecordEntryName(InstallerDllEntry));
+  if (default_setting_counted) sum += GlueStoredSize(RecordEntryName(InstallerSettingEntry));
+  // A 32-bit range, so that totals of 64 MiB and more still fill the bar.
+  SendMessage(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(sum / 1024));
+  StoreI32(InstallerRecord + InstallerProgressTotal, static_cast<int32_t>(sum));
+}
+
+}  // namespace
+
+bool PlanBuild(HWND owner, BuildPlan* plan) {
+  MakeTempInstallerName();
+  plan->Compress = Settings.CompressInstaller ? TransferCompress : 0;
+  BlockReadHook = AdvanceProgress;
+  TickHook = PumpMessages;
+  int32_t total = 0;
+  MessageShown = 0;
+
+  char url[128];
+  int x, y, width, height;
+  plan->PictureUsable = ResolveSettingsLink(url, &x, &y, &width, &height) != 0;
+  SetRecordText(SaverRecord + SaverLinkUrl, url, 128);
+  StoreI32(SaverRecord + SaverLinkX, x);
+  StoreI32(SaverRecord + SaverLinkY, y);
+  StoreI32(SaverRecord + SaverLinkWidth, width);
+  StoreI32(SaverRecord + SaverLinkHeight, height);
+
+  if (!CheckProjectorFile(owner, plan, &total)) return false;
+  bool default_setting_counted = false;
+  if (!SumInputs(owner, &total, &default_setting_counted)) return false;
+  CloseInstallerDialogs();
+
+  plan->Source = OpenSourceArchive(owner);
+  if (plan->Source == InvalidFile) return false;
+  SetProgressTotal(total, default_setting_counted);
+
+  if (!FillInstallerRecord()) {
+    GlueClose(plan->Source);
+    plan->Source = InvalidFile;
+    return false;
+  }
+  SaverRecord[SaverHasPreview] = static_cast<uint8_t>(Settings.UsePreviewPicture);
+  SaverRecord[SaverFlag851] = 1;
+  FillSaverRecord();
+  return true;
+}
+
+int32_t GetFileSizeOrFail(const char* path, HWND owner, const char* text) {
+  FileHandle file = FileOpenRead(path);
+  if (file == InvalidFile) {
+    if (text != nullptr) {
+      TellAboutFile(path, "cannot be opened");
+      ReportError(owner, text);
+    }
+    return SizeFailure;
+  }
+  int64_t size = FileSize(file);
+  FileClose(file);
+  if (size > INT32_MAX) {
+    TellAboutFile(path, "2 GB or more: an installer entry holds less than 2 GB");
+    ReportError(owner, TooLargeText);
+    return SizeFailure;
+  }
+  return size < 0 ? SizeFailure : static_cast<int32_t>(size);
+}

@@ -1,0 +1,28 @@
+// The first step of a build: everything that is checked, summed and filled in
+// before a byte is written. The projector and the pictures are checked, the
+// sizes summed for the progress bar, the settings picture's link resolved,
+// the program's own archive opened and verified, and both settings records
+// filled. Nothing is written and no output exists yet.
+#pragma once
+
+#include <cstdint>
+
+#include "glue/format.h"
+#include "platform/file.h"
+#include "platform/ui/ui.h"
+
+struct BuildPlan {
+  TransferFlags Compress = 0;       // TransferCompress when the installer is compressed, else 0
+  bool PictureUsable = false;       // the user's settings picture is used, else the default one
+  FileHandle Source = InvalidFile;  // the program's own archive, open and verified
+  FileStamp Projector;              // the projector as it was checked
+};
+
+// Fills the plan; true when the build may write. On false the user has been
+// told why and nothing is left open.
+bool PlanBuild(ui::HWND owner, BuildPlan* plan);
+
+// The file's size; when it cannot be opened, ReportError with the owner and
+// the text (when a text is given) and 0x80000001. A file of 2 GiB or more is
+// refused with a message whatever the text.
+int32_t GetFileSizeOrFail(const char* path, ui::HWND owner, const char* text);
