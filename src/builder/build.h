@@ -13,8 +13,4 @@ void StartBuild(ui::HWND owner);
 // BuildSucceeded (wizard mode) and RunExitCode (a failed automatic build).
 void BuildInstaller(ui::HWND owner);
 
-// Sends Cancel and No to every dialog window titled with the screensaver's
-// name (the projector's file name without its extension).
-void CloseInstallerDialogs();
-
 void ResetBuildState();

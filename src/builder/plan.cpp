@@ -1,6 +1,8 @@
 #include "builder/plan.h"
 
-#include "builder/build.h"
+#include <cstring>
+#include <strings.h>
+
 #include "builder/fill_records.h"
 #include "builder/progress.h"
 #include "builder/temporary.h"
@@ -167,4 +169,29 @@ int32_t GetFileSizeOrFail(const char* path, HWND owner, const char* text) {
     return SizeFailure;
   }
   return size < 0 ? SizeFailure : static_cast<int32_t>(size);
+}
+
+void CloseInstallerDialogs() {
+  FileNamePart(Settings.ProjectorFile);
+  size_t n = std::strlen(PathFileName);
+  if (n <= 4) return;
+  char name[2560];
+  std::memcpy(name, PathFileName, n - 4);
+  name[n - 4] = '\0';
+  bool found = false;
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != 0; w = GetWindow(w, GW_HWNDNEXT)) {
+    char title[64];
+    GetWindowText(w, title, sizeof title);
+    if (strcasecmp(title, name) != 0) continue;
+    char class_name[64];
+    GetClassName(w, class_name, sizeof class_name);
+    if (std::strcmp(class_name, "#32770") != 0) continue;
+    MSG msg;
+    SendMessage(w, WM_COMMAND, IDCANCEL, 0);
+    PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
+    SendMessage(w, WM_COMMAND, IDNO, 0);
+    PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
+    found = true;
+  }
+  if (found) SleepMilliseconds(500);
 }

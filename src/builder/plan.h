@@ -26,3 +26,7 @@ bool PlanBuild(ui::HWND owner, BuildPlan* plan);
 // the text (when a text is given) and 0x80000001. A file of 2 GiB or more is
 // refused with a message whatever the text.
 int32_t GetFileSizeOrFail(const char* path, ui::HWND owner, const char* text);
+
+// Sends Cancel and No to every dialog window titled with the screensaver's
+// name (the projector's file name without its extension).
+void CloseInstallerDialogs();
