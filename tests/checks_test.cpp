@@ -7,6 +7,7 @@
 #include "checks/paths.h"
 #include "checks/report.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "platform/bytes.h"
 #include "platform/ui/headless.h"
 
@@ -155,8 +156,8 @@ TEST_F(Checks, FileExists) {
 TEST_F(Checks, MessageCaptionIsCutAndConsumedOnce) {
   SetMessageCaption(std::string(60, 'c').c_str());
   testing::internal::CaptureStderr();
-  ShowMessageDialog(0, 157);
-  ShowMessageDialog(0, 157);
+  ShowMessageDialog(0, MessageReadError);
+  ShowMessageDialog(0, MessageReadError);
   testing::internal::GetCapturedStderr();
   ASSERT_GE(hl::Messages().size(), 2u);
   EXPECT_EQ(hl::Messages()[hl::Messages().size() - 2], std::string(47, 'c') + ": Error reading input file.");

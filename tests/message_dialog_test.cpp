@@ -6,6 +6,7 @@
 #include "builder/progress.h"
 #include "checks/report.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "frame/message_dialog.h"
 #include "platform/ui/headless.h"
 
@@ -35,17 +36,20 @@ TEST_F(MessageDialogs, TemplateFollowsTheSystemThenTheSkin) {
     int Skin;
     int Nt;
     int Template;
-  } cases[] = {{0, 0, 152}, {100, 0, 252}, {0, 200, 252}, {100, 100, 252}};
+  } cases[] = {{BitmapSkin, 0, MessageCannotCreate},
+               {PlainSkin, 0, MessageCannotCreate + PlainSkin},
+               {BitmapSkin, NtSkinOffset, MessageCannotCreate + PlainSkin},
+               {PlainSkin, NtSkinOffset - PlainSkin, MessageCannotCreate + PlainSkin}};
   for (const Case& c : cases) {
     SkinOffset = c.Skin;
     NtDialogOffset = c.Nt;
-    EXPECT_EQ(Show(152).TemplateId, c.Template) << c.Skin << " " << c.Nt;
+    EXPECT_EQ(Show(MessageCannotCreate).TemplateId, c.Template) << c.Skin << " " << c.Nt;
   }
 }
 
 TEST_F(MessageDialogs, BitmapKindGetsItsSizeAndOkButton) {
   PagePlacement = Placement{100, 160, 477, 271};
-  hl::DialogState d = Show(153);
+  hl::DialogState d = Show(MessageCreated);
   ASSERT_TRUE(d.Found);
   const hl::ControlState* ok = d.Control(ui::IDOK);
   ASSERT_NE(ok, nullptr);
@@ -65,27 +69,27 @@ TEST_F(MessageDialogs, BitmapKindGetsItsSizeAndOkButton) {
 
 TEST_F(MessageDialogs, NeverOffTheLeftOrTop) {
   PagePlacement = Placement{-300, -200, 0, 0};
-  hl::DialogState d = Show(152);
+  hl::DialogState d = Show(MessageCannotCreate);
   EXPECT_EQ(d.Rect.left, 0);
   EXPECT_EQ(d.Rect.top, 0);
 }
 
 TEST_F(MessageDialogs, CaptionIsUsedOnceThenTheTemplateTitle) {
   SetMessageCaption("Error opening BMP");
-  EXPECT_EQ(Show(157).Title, "Error opening BMP");
-  EXPECT_EQ(Show(157).Title, "Lumivert");
-  SkinOffset = 100;
+  EXPECT_EQ(Show(MessageReadError).Title, "Error opening BMP");
+  EXPECT_EQ(Show(MessageReadError).Title, "Lumivert");
+  SkinOffset = PlainSkin;
   SetMessageCaption("Another");
-  EXPECT_EQ(Show(158).Title, "Another");
+  EXPECT_EQ(Show(MessageNotBmp).Title, "Another");
   EXPECT_EQ(MessageCaption[0], '\0');
   EXPECT_EQ(MessageShown, 1);
 }
 
 TEST_F(MessageDialogs, EscapeAndTheCloseBoxEndThem) {
   hl::Key(ui::VK_ESCAPE);
-  ShowMessageDialog(0, 159);
+  ShowMessageDialog(0, MessageBmpTooLarge);
   hl::Close();
-  ShowMessageDialog(0, 260);
+  ShowMessageDialog(0, MessageNot256Colors + PlainSkin);
   EXPECT_FALSE(hl::Failed()) << hl::FailureReport();
   EXPECT_EQ(MessageDialogOpen, 0);
 }
@@ -95,12 +99,12 @@ TEST_F(MessageDialogs, TheProgressWindowEndsFirst) {
   BeforeMessageDialog = EndProgressWindow;
   bool progress_gone = false;
   hl::Then([&] {
-    ShowMessageDialog(0, 152);
+    ShowMessageDialog(0, MessageCannotCreate);
     progress_gone = ProgressWindow == 0;
   });
   hl::Click(ui::IDOK);
   BuildPending = 0;  // the window only stands; no build
-  ui::DialogBoxParam(nullptr, 107, 0, ProgressWindowProc, 0);
+  ui::DialogBoxParam(nullptr, ProgressTemplate, 0, ProgressWindowProc, 0);
   EXPECT_FALSE(hl::Failed()) << hl::FailureReport();
   EXPECT_TRUE(progress_gone);
   EXPECT_EQ(hl::Messages().back(), "Lumivert: Can't create the installer file.");

@@ -5,6 +5,7 @@
 #include "app_support.h"
 #include "builder/progress.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/model.h"
 #include "settings/settings.h"
@@ -115,7 +116,7 @@ TEST_F(Progress, CentredOnTheDesktopInAnAutomaticBuild) {
     bar = ProgressBar;
     EndProgressWindow();
   });
-  DialogBoxParam(nullptr, 107, 0, ProgressWindowProc, 0);
+  DialogBoxParam(nullptr, ProgressTemplate, 0, ProgressWindowProc, 0);
   ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
   int w = 187 + 2 + 1, h = 51 + 2 + 1;  // a 1-pixel border, plus one
   EXPECT_EQ(seen.right - seen.left, w);

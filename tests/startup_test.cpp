@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app_support.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "platform/file.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/ui.h"
@@ -13,6 +14,9 @@
 namespace hl = ui::headless;
 
 namespace {
+
+constexpr int PlainProgress = ProgressTemplate + PlainSkin;
+constexpr int NtProgress = ProgressTemplate + NtSkinOffset;
 
 struct SkinCase {
   int Depth;
@@ -40,15 +44,19 @@ TEST_P(Skin, IsChosenAtStartUp) {
   EXPECT_FALSE(hl::Failed()) << hl::FailureReport();
   EXPECT_EQ(skin, c.Skin);
   EXPECT_EQ(nt, c.NtOffset);
-  EXPECT_EQ(107 + skin + nt, c.ProgressId);
+  EXPECT_EQ(ProgressTemplate + skin + nt, c.ProgressId);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Skin,
-                         ::testing::Values(SkinCase{24, nullptr, 0, 0, 0, 107}, SkinCase{24, nullptr, 1, 0, 200, 307},
-                                           SkinCase{24, "8", 1, 100, 100, 307}, SkinCase{8, nullptr, 0, 100, 0, 207},
-                                           SkinCase{8, "2", 0, 0, 0, 107}, SkinCase{8, "2", 1, 0, 200, 307},
-                                           SkinCase{16, "8x", 0, 100, 0, 207}, SkinCase{4, "", 0, 100, 0, 207},
-                                           SkinCase{32, "5", 0, 0, 0, 107}));
+                         ::testing::Values(SkinCase{24, nullptr, 0, BitmapSkin, 0, ProgressTemplate},
+                                           SkinCase{24, nullptr, 1, BitmapSkin, NtSkinOffset, NtProgress},
+                                           SkinCase{24, "8", 1, PlainSkin, NtSkinOffset - PlainSkin, NtProgress},
+                                           SkinCase{8, nullptr, 0, PlainSkin, 0, PlainProgress},
+                                           SkinCase{8, "2", 0, BitmapSkin, 0, ProgressTemplate},
+                                           SkinCase{8, "2", 1, BitmapSkin, NtSkinOffset, NtProgress},
+                                           SkinCase{16, "8x", 0, PlainSkin, 0, PlainProgress},
+                                           SkinCase{4, "", 0, PlainSkin, 0, PlainProgress},
+                                           SkinCase{32, "5", 0, BitmapSkin, 0, ProgressTemplate}));
 
 TEST_F(LumivertTest, ProgramFileWithoutItsArchiveStopsTheRun) {
   WriteText(dir / "lumivert.exe", std::string(5000, 'x'));

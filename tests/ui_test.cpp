@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ids.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/templates.h"
 #include "platform/ui/ui.h"
@@ -263,8 +264,8 @@ TEST_F(UiLayer, TemplateParserReportsTheLine) {
   std::string error;
   EXPECT_FALSE(ui::detail::ParseTemplates("dialog 1 \"x\" 0 0 10 10\n  bogus 1 2\nend\n", &out, &error));
   EXPECT_NE(error.find("line 2"), std::string::npos) << error;
-  EXPECT_NE(ui::detail::FindTemplate(152), nullptr) << "the built-in templates parse";
-  EXPECT_NE(ui::detail::FindTemplate(307), nullptr);
+  EXPECT_NE(ui::detail::FindTemplate(MessageCannotCreate), nullptr) << "the built-in templates parse";
+  EXPECT_NE(ui::detail::FindTemplate(ProgressTemplate + NtSkinOffset), nullptr);
 }
 
 }  // namespace

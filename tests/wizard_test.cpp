@@ -5,6 +5,7 @@
 #include "app_support.h"
 #include "frame/controls.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "frame/message_dialog.h"
 #include "platform/file.h"
 #include "platform/registry.h"
@@ -19,8 +20,8 @@ using namespace ui;
 
 namespace {
 
-constexpr int Plain = 100;
-constexpr int Bitmap = 0;
+constexpr int Plain = PlainSkin;
+constexpr int Bitmap = BitmapSkin;
 
 class Wizard : public LumivertTest {
  protected:
@@ -37,7 +38,7 @@ class Wizard : public LumivertTest {
   void Stored(int skin, const std::string& keys = "") {
     WriteIni(std::string("Mode=") + (skin == Bitmap ? "2" : "8") + "\n" + keys);
   }
-  static int Template(int page, int skin) { return 101 + page + skin; }
+  static int Template(int page, int skin) { return PageTemplate(page) + skin; }
   void ExpectPage(int template_id) {
     hl::Then([template_id] {
       EXPECT_EQ(hl::ActiveDialog().TemplateId, template_id) << hl::ActiveDialog().Describe();
@@ -53,7 +54,7 @@ class Wizard : public LumivertTest {
     EXPECT_FALSE(hl::Failed()) << hl::FailureReport();
     return code;
   }
-  void CancelRun() { hl::Click(190); }
+  void CancelRun() { hl::Click(IdCancelWizard); }
 };
 
 std::string Text(const hl::DialogState& d, int id) {
@@ -72,18 +73,18 @@ class BothSkins : public Wizard, public ::testing::WithParamInterface<int> {};
 TEST_P(BothSkins, NextAndBackAlongTheSequence) {
   int skin = GetParam();
   Stored(skin, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
-  ExpectPage(Template(0, skin));
-  Check([](const hl::DialogState& d) { EXPECT_FALSE(Enabled(d, 1002)) << "Back on page 0"; });
-  for (int page : {2, 3, 4, 5}) {
-    hl::Click(1003);
+  ExpectPage(Template(PageWelcome, skin));
+  Check([](const hl::DialogState& d) { EXPECT_FALSE(Enabled(d, IdBack)) << "Back on page 0"; });
+  for (int page : {PageProjector, PageInstaller, PageAction, PageReady}) {
+    hl::Click(IdNext);
     ExpectPage(Template(page, skin));
   }
   Check([](const hl::DialogState& d) {
-    EXPECT_NE(d.Control(1006), nullptr) << "Finish on page 5";
-    EXPECT_EQ(d.Control(1003), nullptr);
+    EXPECT_NE(d.Control(IdFinish), nullptr) << "Finish on page 5";
+    EXPECT_EQ(d.Control(IdNext), nullptr);
   });
-  for (int page : {4, 3, 2, 0}) {
-    hl::Click(1002);
+  for (int page : {PageAction, PageInstaller, PageProjector, PageWelcome}) {
+    hl::Click(IdBack);
     ExpectPage(Template(page, skin));
   }
   CancelRun();
@@ -95,21 +96,21 @@ TEST_P(BothSkins, NextAndBackAlongTheSequence) {
 TEST_P(BothSkins, WholeRunToFinishWritesTheInstaller) {
   int skin = GetParam();
   Stored(skin);
-  hl::Click(1003);
-  ExpectPage(Template(2, skin));
-  hl::TypeAndLeave(1101, dir / "MOVIE.EXE");
-  hl::Click(1003);
-  ExpectPage(Template(3, skin));
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), ""); });
-  hl::TypeAndLeave(1102, "setup");
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), dir / "setup.exe"); });
-  hl::Click(1108);  // compress
-  hl::Click(1003);
-  ExpectPage(Template(4, skin));
-  hl::Click(5092);
-  hl::Click(1003);
-  ExpectPage(Template(5, skin));
-  hl::Click(1006);
+  hl::Click(IdNext);
+  ExpectPage(Template(PageProjector, skin));
+  hl::TypeAndLeave(IdProjectorPath, dir / "MOVIE.EXE");
+  hl::Click(IdNext);
+  ExpectPage(Template(PageInstaller, skin));
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), ""); });
+  hl::TypeAndLeave(IdInstallerPath, "setup");
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "setup.exe"); });
+  hl::Click(IdCompress);
+  hl::Click(IdNext);
+  ExpectPage(Template(PageAction, skin));
+  hl::Click(IdActionStartSaver);
+  hl::Click(IdNext);
+  ExpectPage(Template(PageReady, skin));
+  hl::Click(IdFinish);
   hl::Click(IDOK);  // "The installer is created"
   EXPECT_EQ(Wizard_(), 0);
   EXPECT_EQ(hl::Messages().back(), "Lumivert: The installer is created");
@@ -122,21 +123,21 @@ TEST_P(BothSkins, EscapeDoesNothingOnMainPagesAndCancelsEditors) {
   int skin = GetParam();
   Stored(skin, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
   hl::Key(VK_ESCAPE);
-  ExpectPage(Template(0, skin));
-  hl::Click(1003);
-  hl::Click(1016);  // the settings-screen editor
-  ExpectPage(Template(7, skin));
+  ExpectPage(Template(PageWelcome, skin));
+  hl::Click(IdNext);
+  hl::Click(IdSettingsWindow);  // the settings-screen editor
+  ExpectPage(Template(PageSettingsScreen, skin));
   hl::Key(VK_ESCAPE);
-  ExpectPage(Template(2, skin));
-  hl::Click(1116);
-  ExpectPage(Template(8, skin));
+  ExpectPage(Template(PageProjector, skin));
+  hl::Click(IdPreviewWindow);
+  ExpectPage(Template(PagePreview, skin));
   hl::Key(VK_ESCAPE);
-  ExpectPage(Template(2, skin));
-  hl::Click(1003);
-  hl::Click(1019);
-  ExpectPage(Template(9, skin));
+  ExpectPage(Template(PageProjector, skin));
+  hl::Click(IdNext);
+  hl::Click(IdMessages);
+  ExpectPage(Template(PageMessages, skin));
   hl::Key(VK_ESCAPE);
-  ExpectPage(Template(3, skin));
+  ExpectPage(Template(PageInstaller, skin));
   CancelRun();
   Wizard_();
 }
@@ -154,7 +155,7 @@ TEST_F(Wizard, FirstPlacementThenWhereThePreviousPageWas) {
     EXPECT_EQ(d.Rect.bottom - d.Rect.top, 245 + 22 + 3 + 1);
     MoveWindow(d.Handle, 300, 50, d.Rect.right - d.Rect.left, d.Rect.bottom - d.Rect.top, 1);  // the user moves it
   });
-  hl::Click(1003);
+  hl::Click(IdNext);
   Check([](const hl::DialogState& d) {
     EXPECT_EQ(d.Rect.left, 300);
     EXPECT_EQ(d.Rect.top, 50);
@@ -171,7 +172,7 @@ TEST_F(Wizard, CloseBoxAndEscapeAfterCancel) {
   EXPECT_EQ(WizardClosing, 1);
   // Escape once the wizard is closing does nothing (the page's cancel
   // command is not posted).
-  PageCancelCommand = 1205;
+  PageCancelCommand = IdSettingsCancel;
   EXPECT_EQ(PageDialogProc(0, WM_COMMAND, IDCANCEL, 0), 0);
 }
 
@@ -179,18 +180,18 @@ TEST_F(Wizard, CloseBoxAndEscapeAfterCancel) {
 
 TEST_F(Wizard, EmptyProjectorDisablesTheWayOn) {
   Stored(Bitmap);
-  hl::Click(1003);
+  hl::Click(IdNext);
   Check([](const hl::DialogState& d) {
-    EXPECT_FALSE(Enabled(d, 1003));
-    EXPECT_FALSE(Enabled(d, 1016));
-    EXPECT_FALSE(Enabled(d, 1116));
-    EXPECT_EQ(d.FocusId, 1002) << "the focus is on Back";
+    EXPECT_FALSE(Enabled(d, IdNext));
+    EXPECT_FALSE(Enabled(d, IdSettingsWindow));
+    EXPECT_FALSE(Enabled(d, IdPreviewWindow));
+    EXPECT_EQ(d.FocusId, IdBack) << "the focus is on Back";
   });
-  hl::TypeAndLeave(1101, "/some/movie.exe");
+  hl::TypeAndLeave(IdProjectorPath, "/some/movie.exe");
   Check([](const hl::DialogState& d) {
-    EXPECT_TRUE(Enabled(d, 1003));
-    EXPECT_TRUE(Enabled(d, 1016));
-    EXPECT_TRUE(Enabled(d, 1116));
+    EXPECT_TRUE(Enabled(d, IdNext));
+    EXPECT_TRUE(Enabled(d, IdSettingsWindow));
+    EXPECT_TRUE(Enabled(d, IdPreviewWindow));
   });
   CancelRun();
   Wizard_();
@@ -202,12 +203,12 @@ TEST_F(Wizard, ProjectorCheckOnNextAndAMessageClosedByTheClickOnThePage) {
   flash[0] = 'F', flash[1] = 'W', flash[2] = 'S';
   WriteAll(dir / "flash.exe", flash);
   Stored(Plain);
-  hl::Click(1003);
-  hl::TypeAndLeave(1101, dir / "flash.exe");
-  hl::Click(1003);  // the check refuses it: a message over the page
-  ExpectPage(262);
-  hl::Activate(203);  // a click on the page closes the message
-  ExpectPage(203);
+  hl::Click(IdNext);
+  hl::TypeAndLeave(IdProjectorPath, dir / "flash.exe");
+  hl::Click(IdNext);  // the check refuses it: a message over the page
+  ExpectPage(MessageNotProjector + Plain);
+  hl::Activate(PageTemplate(PageProjector) + Plain);  // a click on the page closes the message
+  ExpectPage(PageTemplate(PageProjector) + Plain);
   Check([](const hl::DialogState&) { EXPECT_EQ(MessageDialogOpen, 0); });
   CancelRun();
   Wizard_();
@@ -216,13 +217,13 @@ TEST_F(Wizard, ProjectorCheckOnNextAndAMessageClosedByTheClickOnThePage) {
 
 TEST_F(Wizard, BrowsingForTheProjector) {
   Stored(Bitmap, "ProjectorFile=/old/movie.exe\n");
-  hl::Click(1003);
-  hl::Click(1004);
+  hl::Click(IdNext);
+  hl::Click(IdBrowseProjector);
   hl::PickFile(dir / "MOVIE.EXE");
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1101), dir / "MOVIE.EXE"); });
-  hl::Click(1003);  // no second check after browsing
-  ExpectPage(104);
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), dir / "install.exe"); });
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdProjectorPath), dir / "MOVIE.EXE"); });
+  hl::Click(IdNext);  // no second check after browsing
+  ExpectPage(PageTemplate(PageInstaller));
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "install.exe"); });
   CancelRun();
   Wizard_();
   ASSERT_EQ(hl::FileDialogs().size(), 1u);
@@ -275,14 +276,14 @@ TEST_F(Wizard, CompleteInstallerPath) {
 
 TEST_F(Wizard, SaveInstallerAsStartsFromInstallExe) {
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
-  hl::Click(1003);
-  hl::Click(1003);
-  hl::Click(1007);
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  hl::Click(IdBrowseInstaller);
   hl::CancelFileDialog();
-  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), "install.exe"); });
-  hl::Click(1007);
+  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), "install.exe"); });
+  hl::Click(IdBrowseInstaller);
   hl::PickFile(dir / "chosen.exe");
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1102), dir / "chosen.exe"); });
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "chosen.exe"); });
   CancelRun();
   Wizard_();
   ASSERT_EQ(hl::FileDialogs().size(), 2u);
@@ -297,28 +298,28 @@ TEST_F(Wizard, SaveInstallerAsStartsFromInstallExe) {
 TEST_F(Wizard, ReadmeChoosersAndTheField) {
   WriteText(dir / "readme.txt", "hello");
   Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "s.exe") + "\n");
-  hl::Click(1003);
-  hl::Click(1003);
-  hl::Click(1003);
-  ExpectPage(105);
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  ExpectPage(PageTemplate(PageAction));
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(d.Control(5090)->Check, 1);
-    EXPECT_FALSE(Enabled(d, 5096));
+    EXPECT_EQ(d.Control(IdActionNothing)->Check, 1);
+    EXPECT_FALSE(Enabled(d, IdReadmePath));
   });
-  hl::Click(5095);
+  hl::Click(IdBrowseReadme);
   hl::PickFile(dir / "readme.txt");
   Check([this](const hl::DialogState& d) {
-    EXPECT_EQ(d.Control(5093)->Check, 1) << "Show README is chosen";
-    EXPECT_EQ(d.Control(5090)->Check, 0);
-    EXPECT_TRUE(Enabled(d, 5096));
-    EXPECT_EQ(Text(d, 5096), dir / "readme.txt");
+    EXPECT_EQ(d.Control(IdActionReadme)->Check, 1) << "Show README is chosen";
+    EXPECT_EQ(d.Control(IdActionNothing)->Check, 0);
+    EXPECT_TRUE(Enabled(d, IdReadmePath));
+    EXPECT_EQ(Text(d, IdReadmePath), dir / "readme.txt");
   });
-  hl::TypeAndLeave(5096, dir / "missing.txt");  // refused, the old one comes back
+  hl::TypeAndLeave(IdReadmePath, dir / "missing.txt");  // refused, the old one comes back
   hl::Click(IDOK);
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 5096), dir / "readme.txt") << d.Describe(); });
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdReadmePath), dir / "readme.txt") << d.Describe(); });
   // A radio button's painted label selects it like the button.
   hl::ClickAt(215, 95);
-  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(5091)->Check, 1); });
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(IdActionDisplaySettings)->Check, 1); });
   CancelRun();
   Wizard_();
   EXPECT_EQ(Settings.PostInstall, 1);
@@ -332,18 +333,18 @@ TEST_F(Wizard, ReadmeChoosersAndTheField) {
 TEST_F(Wizard, SettingsScreenEditor) {
   WriteAll(dir / "big.bmp", MakeBmp(300, 200));
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
-  hl::Click(1003);
-  hl::Click(1016);
+  hl::Click(IdNext);
+  hl::Click(IdSettingsWindow);
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(Text(d, 1203), "DEFAULT SCREEN");
-    for (int id : {1203, 5084, 5089, 5085, 5086, 5087, 5088}) EXPECT_FALSE(Enabled(d, id)) << id;
+    EXPECT_EQ(Text(d, IdSettingsPicture), "DEFAULT SCREEN");
+    for (int id : {IdSettingsPicture, IdWebLink, IdLinkUrl, IdLinkX, IdLinkY, IdLinkWidth, IdLinkHeight}) EXPECT_FALSE(Enabled(d, id)) << id;
   });
-  hl::Click(1204);
+  hl::Click(IdBrowseSettingsPicture);
   hl::PickFile(dir / "big.bmp");  // larger than a preview may be: fine here
-  hl::Click(5084);
+  hl::Click(IdWebLink);
   Check([this](const hl::DialogState& d) {
-    EXPECT_EQ(Text(d, 1203), dir / "big.bmp");
-    for (int id : {1203, 5084, 5089, 5085, 5086, 5087, 5088}) EXPECT_TRUE(Enabled(d, id)) << id;
+    EXPECT_EQ(Text(d, IdSettingsPicture), dir / "big.bmp");
+    for (int id : {IdSettingsPicture, IdWebLink, IdLinkUrl, IdLinkX, IdLinkY, IdLinkWidth, IdLinkHeight}) EXPECT_TRUE(Enabled(d, id)) << id;
   });
   struct Address {
     const char* Typed;
@@ -353,20 +354,20 @@ TEST_F(Wizard, SettingsScreenEditor) {
                    {"https://secure.example.org", "https://secure.example.org"},
                    {"ftp://files.example.org", "ftp://files.example.org"}};
   for (const Address& a : addresses) {
-    hl::TypeAndLeave(5089, a.Typed);
-    Check([a](const hl::DialogState& d) { EXPECT_EQ(Text(d, 5089), a.Kept) << a.Typed; });
+    hl::TypeAndLeave(IdLinkUrl, a.Typed);
+    Check([a](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdLinkUrl), a.Kept) << a.Typed; });
   }
   struct Number {
     const char* Typed;
     const char* Shown;
   } numbers[] = {{"0", "0"}, {"abc", "0"}, {"-5", "-5"}, {"12px", "12"}};
   for (const Number& n : numbers) {
-    hl::TypeAndLeave(5086, n.Typed);
-    Check([n](const hl::DialogState& d) { EXPECT_EQ(Text(d, 5086), n.Shown) << n.Typed; });
+    hl::TypeAndLeave(IdLinkY, n.Typed);
+    Check([n](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdLinkY), n.Shown) << n.Typed; });
   }
-  hl::Type(5087, "33");
-  hl::Click(1206);  // OK right after typing: the field is taken first
-  ExpectPage(203);
+  hl::Type(IdLinkWidth, "33");
+  hl::Click(IdSettingsOk);  // OK right after typing: the field is taken first
+  ExpectPage(PageTemplate(PageProjector) + Plain);
   CancelRun();
   Wizard_();
   EXPECT_STREQ(Settings.SettingsPicture, (dir / "big.bmp").c_str());
@@ -380,15 +381,15 @@ TEST_F(Wizard, ClearingTheAddressTurnsTheLinkOffAndAnEmptyOneGetsTheScheme) {
   WriteAll(dir / "pic.bmp", MakeBmp(100, 100));
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nSettingsPicture=" + (dir / "pic.bmp") +
                     "\nEnableWebLink=1\nUrl=http://a.example/\n");
-  hl::Click(1003);
-  hl::Click(1016);
-  hl::TypeAndLeave(5089, "");
+  hl::Click(IdNext);
+  hl::Click(IdSettingsWindow);
+  hl::TypeAndLeave(IdLinkUrl, "");
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(d.Control(5084)->Check, 0);
-    EXPECT_FALSE(Enabled(d, 5089));
+    EXPECT_EQ(d.Control(IdWebLink)->Check, 0);
+    EXPECT_FALSE(Enabled(d, IdLinkUrl));
     EXPECT_EQ(Settings.EnableWebLink, 0);
   });
-  hl::Click(1205);  // Cancel does not undo it
+  hl::Click(IdSettingsCancel);  // Cancel does not undo it
   CancelRun();
   Wizard_();
   EXPECT_EQ(Settings.EnableWebLink, 0);
@@ -399,14 +400,14 @@ TEST_F(Wizard, LeavingAnEmptyAddressFillsInTheScheme) {
   WriteAll(dir / "pic.bmp", MakeBmp(100, 100));
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nSettingsPicture=" + (dir / "pic.bmp") +
                     "\nEnableWebLink=1\nUrl=\n");
-  hl::Click(1003);
-  hl::Click(1016);
-  hl::TypeAndLeave(5089, "");
+  hl::Click(IdNext);
+  hl::Click(IdSettingsWindow);
+  hl::TypeAndLeave(IdLinkUrl, "");
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(Text(d, 5089), "http://");
-    EXPECT_EQ(d.Control(5084)->Check, 1);
+    EXPECT_EQ(Text(d, IdLinkUrl), "http://");
+    EXPECT_EQ(d.Control(IdWebLink)->Check, 1);
   });
-  hl::Click(1206);
+  hl::Click(IdSettingsOk);
   CancelRun();
   Wizard_();
   EXPECT_STREQ(Settings.Url, "http://");
@@ -416,14 +417,14 @@ TEST_F(Wizard, PictureFieldRefusesWhatCannotServe) {
   WriteAll(dir / "pic.bmp", MakeBmp(100, 100));
   WriteAll(dir / "deep.bmp", MakeBmp(100, 100, 24));
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nSettingsPicture=" + (dir / "pic.bmp") + "\n");
-  hl::Click(1003);
-  hl::Click(1016);
-  hl::TypeAndLeave(1203, "");  // emptying is refused
+  hl::Click(IdNext);
+  hl::Click(IdSettingsWindow);
+  hl::TypeAndLeave(IdSettingsPicture, "");  // emptying is refused
   hl::Click(IDOK);
-  hl::TypeAndLeave(1203, dir / "deep.bmp");
+  hl::TypeAndLeave(IdSettingsPicture, dir / "deep.bmp");
   hl::Click(IDOK);
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1203), dir / "pic.bmp"); });
-  hl::Click(1206);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdSettingsPicture), dir / "pic.bmp"); });
+  hl::Click(IdSettingsOk);
   CancelRun();
   Wizard_();
   std::vector<std::string> expected = {"Can't open file.: Not a valid BMP file.", "Lumivert: BMP is not 256 colors."};
@@ -436,22 +437,22 @@ TEST_F(Wizard, PictureFieldRefusesWhatCannotServe) {
 TEST_F(Wizard, PreviewEditor) {
   WriteAll(dir / "big.bmp", MakeBmp(300, 200));
   Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
-  hl::Click(1003);
-  hl::Click(1116);
+  hl::Click(IdNext);
+  hl::Click(IdPreviewWindow);
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(Text(d, 1304), "NO PREVIEW PIC");
-    EXPECT_EQ(d.Control(1303)->Check, 1);
+    EXPECT_EQ(Text(d, IdPreviewPicture), "NO PREVIEW PIC");
+    EXPECT_EQ(d.Control(IdNoPreview)->Check, 1);
   });
-  hl::Click(1301);
+  hl::Click(IdBrowsePreview);
   hl::CancelFileDialog();  // the has-picture choice is selected all the same
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(d.Control(1302)->Check, 1);
-    EXPECT_TRUE(Enabled(d, 1304));
+    EXPECT_EQ(d.Control(IdHasPreview)->Check, 1);
+    EXPECT_TRUE(Enabled(d, IdPreviewPicture));
   });
-  hl::Click(1301);
+  hl::Click(IdBrowsePreview);
   hl::PickFile(dir / "big.bmp");
   hl::Click(IDOK);  // "BMP too large."
-  hl::Click(1305);  // OK with an empty path: no picture
+  hl::Click(IdPreviewOk);  // OK with an empty path: no picture
   CancelRun();
   Wizard_();
   EXPECT_EQ(Settings.UsePreviewPicture, 0);
@@ -463,13 +464,13 @@ TEST_F(Wizard, PreviewEditorLabelsSelectTheChoices) {
   WriteAll(dir / "small.bmp", MakeBmp(100, 80));
   Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nPreviewPicture=" + (dir / "small.bmp") +
                      "\nUsePreviewPicture=1\n");
-  hl::Click(1003);
-  hl::Click(1116);
+  hl::Click(IdNext);
+  hl::Click(IdPreviewWindow);
   hl::ClickAt(210, 155);  // the painted "has no picture" label
-  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(1303)->Check, 1); });
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(IdNoPreview)->Check, 1); });
   hl::ClickAt(300, 40);  // the painted "has picture" label
-  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(1302)->Check, 1); });
-  hl::Click(1305);
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(IdHasPreview)->Check, 1); });
+  hl::Click(IdPreviewOk);
   CancelRun();
   Wizard_();
   EXPECT_EQ(Settings.UsePreviewPicture, 1);
@@ -479,28 +480,28 @@ TEST_F(Wizard, PreviewEditorLabelsSelectTheChoices) {
 
 TEST_F(Wizard, MessagesEditor) {
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nMsgInstalled=Done.\n");
-  hl::Click(1003);
-  hl::Click(1003);
-  hl::Click(1019);
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  hl::Click(IdMessages);
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(Text(d, 1121), "NO INSTALLATION QUESTION");
-    EXPECT_FALSE(Enabled(d, 1121));
-    EXPECT_EQ(Text(d, 1122), "Done.");
+    EXPECT_EQ(Text(d, IdMessageText), "NO INSTALLATION QUESTION");
+    EXPECT_FALSE(Enabled(d, IdMessageText));
+    EXPECT_EQ(Text(d, IdMessageText + 1), "Done.");
   });
-  hl::Type(1122, "Changed text");
-  hl::Click(1127);  // off: the text is kept in the copy
-  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1122), "NO \"IS INSTALLED\" MESSAGE"); });
-  hl::Click(1127);  // on again
-  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1122), "Changed text"); });
-  hl::Click(1132);
-  hl::Click(1019);
-  hl::Click(1131);  // Reset...
+  hl::Type(IdMessageText + 1, "Changed text");
+  hl::Click(IdMessageOn + 1);  // off: the text is kept in the copy
+  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdMessageText + 1), "NO \"IS INSTALLED\" MESSAGE"); });
+  hl::Click(IdMessageOn + 1);  // on again
+  Check([](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdMessageText + 1), "Changed text"); });
+  hl::Click(IdMessagesOk);
+  hl::Click(IdMessages);
+  hl::Click(IdMessagesReset);  // Reset...
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(Text(d, 1122), BuiltInMessage(1));
-    EXPECT_EQ(d.Control(1126)->Check, 0);
-    EXPECT_EQ(d.Control(1130)->Check, 1);
+    EXPECT_EQ(Text(d, IdMessageText + 1), BuiltInMessage(1));
+    EXPECT_EQ(d.Control(IdMessageOn)->Check, 0);
+    EXPECT_EQ(d.Control(IdMessageOn + 4)->Check, 1);
   });
-  hl::Click(1119);  // ... then Cancel drops it
+  hl::Click(IdMessagesCancel);  // ... then Cancel drops it
   CancelRun();
   Wizard_();
   EXPECT_STREQ(Settings.InstallerMessages[1], "Changed text");
@@ -511,29 +512,29 @@ TEST_F(Wizard, MessagesEditor) {
 
 TEST_F(Wizard, LabelAreas) {
   ResetRunState();
-  SkinOffset = 0;
+  SkinOffset = BitmapSkin;
   for (int i = 0; i < 5; ++i) AddLabelArea(100 + i, 0, 0, 10, 10, false);
   EXPECT_EQ(LabelAreaCount(), 4) << "a fifth is ignored";
-  EXPECT_EQ(LabelAreaAt(5, 5), 10100);
+  EXPECT_EQ(LabelAreaAt(5, 5), HelpId(100));
   EXPECT_EQ(LabelAreaAt(10, 5), -1) << "right and bottom are outside";
-  SkinOffset = 100;
+  SkinOffset = PlainSkin;
   EXPECT_EQ(LabelAreaAt(5, 5), -1) << "none in the plain skin";
 }
 
 TEST_F(Wizard, OverlappingAreasActOnBothAndCheckBoxLabelsToggle) {
   Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
-  hl::Click(1003);
-  hl::Click(1003);
+  hl::Click(IdNext);
+  hl::Click(IdNext);
   hl::Then([] {
     // Page 3 has the areas of its two check boxes; one more over both.
-    AddLabelArea(1108, 205, 150, 100, 40, true);
+    AddLabelArea(IdCompress, 205, 150, 100, 40, true);
   });
-  hl::ClickAt(215, 160);  // inside the 1108 area and the added one: toggled twice
-  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(1108)->Check, 0); });
-  hl::ClickAt(215, 176);  // the 1140 label and the added area
+  hl::ClickAt(215, 160);  // inside the compress box's area and the added one: toggled twice
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(IdCompress)->Check, 0); });
+  hl::ClickAt(215, 176);  // the interactive box's label and the added area
   Check([](const hl::DialogState& d) {
-    EXPECT_EQ(d.Control(1140)->Check, 1);
-    EXPECT_EQ(d.Control(1108)->Check, 1);
+    EXPECT_EQ(d.Control(IdInteractive)->Check, 1);
+    EXPECT_EQ(d.Control(IdCompress)->Check, 1);
   });
   CancelRun();
   Wizard_();
@@ -543,10 +544,10 @@ TEST_F(Wizard, OverlappingAreasActOnBothAndCheckBoxLabelsToggle) {
 
 TEST_F(Wizard, PlainSkinBackgroundClicksDoNothing) {
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
-  hl::Click(1003);
-  hl::Click(1003);
+  hl::Click(IdNext);
+  hl::Click(IdNext);
   hl::ClickAt(60, 100);  // over the side picture: the page's background
-  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(1108)->Check, 0); });
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(IdCompress)->Check, 0); });
   CancelRun();
   Wizard_();
   EXPECT_EQ(Settings.CompressInstaller, 0);
@@ -558,17 +559,17 @@ TEST_F(Wizard, HelpTopicsPopupsAndTheQuit) {
   Stored(Bitmap, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
   for (int i = 0; i < 3; ++i) hl::Key(VK_TAB);  // Next, Cancel, the home page, "?"
   hl::Key(VK_F1);
-  hl::Click(1003);
-  hl::Click(1003);
+  hl::Click(IdNext);
+  hl::Click(IdNext);
   hl::HelpClick(215, 160);  // the painted label of "Compress install program"
   hl::HelpClick(300, 20);   // the page's picture: nothing
-  hl::HelpClick(200, 60);   // a text picture, 1401: nothing
-  hl::Click(1005);          // page help
-  hl::Click(1002);
-  hl::Click(1016);
-  hl::Then([] { SetFocus(GetDlgItem(CurrentPageWindow, 1206)); });
+  hl::HelpClick(200, 60);   // a text picture (IdTextPicture): nothing
+  hl::Click(IdPageHelp);          // page help
+  hl::Click(IdBack);
+  hl::Click(IdSettingsWindow);
+  hl::Then([] { SetFocus(GetDlgItem(CurrentPageWindow, IdSettingsOk)); });
   hl::Key(VK_F1);  // OK of the settings screen: the topic of the preview editor's OK
-  hl::Click(1205);
+  hl::Click(IdSettingsCancel);
   CancelRun();
   Wizard_();
   std::vector<std::string> shown = hl::HelpShown();
@@ -635,9 +636,9 @@ TEST_F(Wizard, AboutBoxFromTheSystemMenu) {
     EXPECT_EQ(d.SystemMenu, std::vector<std::string>({"", "About Lumivert..."}));
   });
   hl::SystemCommand(1);
-  ExpectPage(151);
+  ExpectPage(MessageAbout);
   hl::Click(IDOK);
-  ExpectPage(101);
+  ExpectPage(PageTemplate(PageWelcome));
   CancelRun();
   Wizard_();
   EXPECT_EQ(hl::Messages().back(), "About Lumivert: Lumivert 4.01");
@@ -645,10 +646,10 @@ TEST_F(Wizard, AboutBoxFromTheSystemMenu) {
 
 TEST_F(Wizard, LongPathsFromTheFieldsAreRefused) {
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
-  hl::Click(1003);
-  hl::TypeAndLeave(1101, "/" + std::string(300, 'p') + ".exe");
+  hl::Click(IdNext);
+  hl::TypeAndLeave(IdProjectorPath, "/" + std::string(300, 'p') + ".exe");
   hl::Click(IDOK);
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, 1101), dir / "MOVIE.EXE"); });
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdProjectorPath), dir / "MOVIE.EXE"); });
   CancelRun();
   Wizard_();
   EXPECT_NE(std::find(hl::Messages().begin(), hl::Messages().end(),

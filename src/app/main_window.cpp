@@ -8,6 +8,7 @@
 #include "checks/report.h"
 #include "frame/controls.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "frame/message_dialog.h"
 #include "glue/glue.h"
 #include "glue/inject.h"
@@ -27,11 +28,11 @@ constexpr int ExitUsage = 2;
 void ChoosePageRendering() {
   int depth = DisplayColorDepth();
   int nt = IsNtFamily();
-  SkinOffset = depth > 8 ? 0 : 100;
+  SkinOffset = depth > 8 ? BitmapSkin : PlainSkin;
   int mode = ReadModeSetting();
-  if (mode == 2) SkinOffset = 0;
-  if (mode == 8) SkinOffset = 100;
-  NtDialogOffset = nt ? 200 - SkinOffset : 0;
+  if (mode == 2) SkinOffset = BitmapSkin;
+  if (mode == 8) SkinOffset = PlainSkin;
+  NtDialogOffset = nt ? NtSkinOffset - SkinOffset : 0;
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ void StartUp(HWND window) {
     PostMessage(window, WM_DESTROY, 0, 0);
     return;
   }
-  BrowseBitmap = LoadImage(nullptr, 5098, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT);
+  BrowseBitmap = LoadImage(nullptr, PictureBrowse, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT);
   ChoosePageRendering();
   // The built-in texts are the defaults the settings loader falls back on.
   UnpackRecord(DefaultTextsRecord.data());
@@ -152,8 +153,8 @@ int RunLumivert(const char* command_line) {
   WNDCLASSEX wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = MainWindowProc;
-  wc.hIcon = LoadIcon(nullptr, 10);
-  SmallIcon = LoadImage(nullptr, 10, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0);
+  wc.hIcon = LoadIcon(nullptr, IconProgram);
+  SmallIcon = LoadImage(nullptr, IconProgram, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0);
   wc.hIconSm = SmallIcon;
   wc.lpszClassName = MainWindowClass;
   RegisterClassEx(&wc);

@@ -7,6 +7,7 @@
 #include "builder/write.h"
 #include "checks/report.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "settings/settings.h"
 
 using namespace ui;
@@ -23,7 +24,7 @@ bool RunBuild(HWND owner) {
     return true;
   }
   BuildSucceeded = 1;
-  ShowMessageDialog(owner, 153);
+  ShowMessageDialog(owner, MessageCreated);
   return true;
 }
 
@@ -34,7 +35,7 @@ void StartBuild(HWND owner) {
   // No progress window may stand over a message dialog.
   BeforeMessageDialog = EndProgressWindow;
   if (Settings.CompressInstaller &&
-      DialogBoxParam(nullptr, 107 + SkinOffset + NtDialogOffset, owner, ProgressWindowProc, 0) != -1) {
+      DialogBoxParam(nullptr, ProgressTemplate + SkinOffset + NtDialogOffset, owner, ProgressWindowProc, 0) != -1) {
     return;
   }
   BuildPending = 0;

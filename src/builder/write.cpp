@@ -7,6 +7,7 @@
 #include "checks/checks.h"
 #include "checks/paths.h"
 #include "checks/report.h"
+#include "frame/ids.h"
 #include "glue/glue.h"
 #include "glue/inject.h"
 #include "records/records.h"
@@ -56,7 +57,7 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
     DisarmCleanup();
     GlueClose(plan.Source);
     TellAboutFile(TempInstallerName, "cannot be created");
-    ShowMessageDialog(owner, 152);
+    ShowMessageDialog(owner, MessageCannotCreate);
     return false;
   }
 
@@ -97,6 +98,6 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   } else {
     TellAboutFile(Settings.Installer, "could not be written");
   }
-  ShowMessageDialog(owner, 152);
+  ShowMessageDialog(owner, MessageCannotCreate);
   return false;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "checks/report.h"
+#include "frame/ids.h"
 #include "glue/glue.h"
 #include "platform/bytes.h"
 
@@ -69,12 +70,12 @@ int CheckBmpFile(const char* path) {
 
 void ReportBmpError(ui::HWND owner) {
   if (LastBmpResult == BmpTooBig) {
-    ShowMessageDialog(owner, 159);
+    ShowMessageDialog(owner, MessageBmpTooLarge);
   } else if (LastBmpResult == BmpNot256Colors) {
-    ShowMessageDialog(owner, 160);
+    ShowMessageDialog(owner, MessageNot256Colors);
   } else {
     SetMessageCaption(BmpCheckMessage);
-    ShowMessageDialog(owner, 158);
+    ShowMessageDialog(owner, MessageNotBmp);
   }
   ui::SetForegroundWindow(owner);
 }
@@ -107,7 +108,7 @@ int CheckProjector(ui::HWND owner, FileHandle file, const char* path) {
       GlueClose(archive);
     }
   }
-  if (!accepted) ShowMessageDialog(owner, 162);
+  if (!accepted) ShowMessageDialog(owner, MessageNotProjector);
   return accepted ? 1 : 0;
 }
 

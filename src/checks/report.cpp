@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/ids.h"
 #include "frame/message_dialog.h"
 
 int MessageShown;
@@ -16,7 +17,7 @@ void ShowMessageDialog(ui::HWND owner, int base) {
 
 void ReportError(ui::HWND owner, const char* text) {
   SetMessageCaption(text);
-  ShowMessageDialog(owner, 157);
+  ShowMessageDialog(owner, MessageReadError);
 }
 
 void SetMessageCaption(const char* text) {

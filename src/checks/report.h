@@ -11,8 +11,9 @@ extern int MessageShown;
 // over it; the build installs the progress window's end here.
 extern void (*BeforeMessageDialog)();
 
+// Runs the message dialog of a MessageId (frame/ids.h).
 void ShowMessageDialog(ui::HWND owner, int base);
-// Dialog 157 ("Error reading input file.") titled with the text.
+// MessageReadError ("Error reading input file.") titled with the text.
 void ReportError(ui::HWND owner, const char* text);
 // In a run without a user (an automatic build in a terminal or a batch), a
 // line naming the file and what is wrong with it, on stderr: the message

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/frame.h"
+#include "frame/ids.h"
 
 using namespace ui;
 
@@ -105,7 +106,7 @@ void ClickLabelArea(int x, int y) {
 int LabelAreaAt(int x, int y) {
   if (SkinOffset != 0) return -1;
   for (int i = 0; i < AreaCount; ++i) {
-    if (Contains(Areas[i], x, y)) return Areas[i].Id + 10000;
+    if (Contains(Areas[i], x, y)) return HelpId(Areas[i].Id);
   }
   return -1;
 }

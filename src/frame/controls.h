@@ -38,8 +38,8 @@ void ClearLabelAreas();
 void AddLabelArea(int id, int left, int top, int width, int height, bool toggles);
 // Bitmap skin only: acts on every area containing the point, in order.
 void ClickLabelArea(int x, int y);
-// Control id + 10000 of the first area containing the point; -1 outside
-// them and always in the plain skin.
+// HelpId of the control of the first area containing the point; -1
+// outside them and always in the plain skin.
 int LabelAreaAt(int x, int y);
 int LabelAreaCount();
 

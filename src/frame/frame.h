@@ -3,13 +3,8 @@
 // page stood, and the run's mode.
 #pragma once
 
+#include "frame/ids.h"
 #include "platform/ui/ui.h"
-
-// Private messages of the main window (WM_USER + 1 .. + 3). 1027 is also the
-// result of a page ended by Finish and the progress window's start request.
-inline constexpr ui::UINT WM_OPEN_PAGE = ui::WM_USER + 1;            // 1025
-inline constexpr ui::UINT WM_CLOSE_PREVIOUS_PAGE = ui::WM_USER + 2;  // 1026
-inline constexpr ui::UINT WM_BUILD_INSTALLER = ui::WM_USER + 3;      // 1027
 
 inline constexpr char MainWindowClass[] = "LumivertWizard";
 
@@ -28,11 +23,11 @@ extern ui::HWND PendingPageWindow;  // the page to end once the next one has pai
 extern Placement PagePlacement;
 extern int CurrentPage;
 
-// 0 the bitmap skin, 100 the plain one; a page's template id is
-// 101 + page + SkinOffset.
+// BitmapSkin (0) or PlainSkin (100); a page's template id is
+// PageTemplateBase + page + SkinOffset.
 extern int SkinOffset;
-// 200 - SkinOffset on the NT family, else 0; the progress window's template
-// is 107 + SkinOffset + NtDialogOffset.
+// NtSkinOffset - SkinOffset on the NT family, else 0; the progress window's
+// template is ProgressTemplate + SkinOffset + NtDialogOffset.
 extern int NtDialogOffset;
 
 // 0 wizard, 1 automatic build (-a), 2 automatic build with the .swf naming
@@ -45,7 +40,7 @@ extern int BuildSucceeded;
 extern int RunExitCode;
 
 extern ui::HANDLE SmallIcon;     // the program's icon at the small-icon size
-extern ui::HANDLE BrowseBitmap;  // picture 5098 of the browse buttons; may be 0
+extern ui::HANDLE BrowseBitmap;  // PictureBrowse of the browse buttons; may be 0
 
 // Forgets everything, for a new run in the same process.
 void ResetFrameState();

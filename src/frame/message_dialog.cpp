@@ -4,6 +4,7 @@
 
 #include "frame/controls.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 
 using namespace ui;
 
@@ -24,7 +25,7 @@ void RememberPagePosition(HWND window) {
 void RunMessageDialog(HWND owner, int base) {
   if (owner != 0) SetForegroundWindow(owner);
   MessageOwner = owner;
-  int offset = NtDialogOffset != 0 ? 100 : SkinOffset;
+  int offset = NtDialogOffset != 0 ? PlainSkin : SkinOffset;
   TemplateSizedMessage = offset != 0;
   DialogBoxParam(nullptr, base + offset, MainWindow, MessageDialogProc, 0);
   TemplateSizedMessage = 0;

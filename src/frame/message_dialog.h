@@ -1,10 +1,10 @@
 // The small modal message dialogs (About box, build results, input errors).
 //
-// A message has two templates: the bitmap kind (base id, 151..162), whose
+// A message has two templates: the bitmap kind (its MessageId), whose
 // picture bears the text and which the program sizes and gives an "OK"
-// button, and the plain kind (base + 100), complete as it stands. The plain
-// kind is used on the NT family whatever the page skin, and otherwise with
-// the plain skin. Every message dialog centres itself on the last page's
+// button, and the plain kind (MessageId + PlainSkin), complete as it stands.
+// The plain kind is used on the NT family whatever the page skin, and
+// otherwise with the plain skin. Every message dialog centres itself on the last page's
 // place and is never placed off the left or top of the screen.
 #pragma once
 
@@ -17,7 +17,7 @@ extern ui::HWND MessageDialogWindow;
 extern ui::HWND MessageOwner;
 extern int TemplateSizedMessage;
 
-// Runs the message dialog of a base id modally; owner may be 0.
+// Runs the message dialog of a MessageId modally; owner may be 0.
 void RunMessageDialog(ui::HWND owner, int base);
 ui::INT_PTR MessageDialogProc(ui::HWND dialog, ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam);
 // Ends the open message dialog, if any.

@@ -9,6 +9,7 @@
 #include "checks/paths.h"
 #include "frame/controls.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "wizard/pages.h"
@@ -29,10 +30,10 @@ constexpr uint32_t OpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMU
 
 int* NumberField(int id) {
   switch (id) {
-    case 5085: return &SettingsScreenCopy.X;
-    case 5086: return &SettingsScreenCopy.Y;
-    case 5087: return &SettingsScreenCopy.Width;
-    case 5088: return &SettingsScreenCopy.Height;
+    case IdLinkX: return &SettingsScreenCopy.X;
+    case IdLinkY: return &SettingsScreenCopy.Y;
+    case IdLinkWidth: return &SettingsScreenCopy.Width;
+    case IdLinkHeight: return &SettingsScreenCopy.Height;
     default: return nullptr;
   }
 }
@@ -63,8 +64,8 @@ HWND CreateBareButton(uint32_t kind, int id, int x, int y) {
 
 INT_PTR SettingsScreenCommand(HWND page, int id, unsigned code) {
   char text[1024];
-  if (id == 1203 && code == EN_KILLFOCUS) {
-    GetDlgItemText(page, 1203, text, sizeof text);
+  if (id == IdSettingsPicture && code == EN_KILLFOCUS) {
+    GetDlgItemText(page, IdSettingsPicture, text, sizeof text);
     int r = CheckBmpFile(text);
     if (r <= BmpTooBig) {
       if (PathFits(page, text)) CopyText(SettingsScreenCopy.Picture, text, sizeof SettingsScreenCopy.Picture);
@@ -72,14 +73,14 @@ INT_PTR SettingsScreenCommand(HWND page, int id, unsigned code) {
       ReportBmpError(page);
     }
     ApplyPageState(page);
-  } else if (id == 1204) {
+  } else if (id == IdBrowseSettingsPicture) {
     BrowseSettingsPicture(page);
-  } else if (id == 5084 && code == BN_CLICKED) {
-    if (SettingsScreenCopy.Picture[0] != '\0') Settings.EnableWebLink = IsDlgButtonChecked(page, 5084) ? 1 : 0;
+  } else if (id == IdWebLink && code == BN_CLICKED) {
+    if (SettingsScreenCopy.Picture[0] != '\0') Settings.EnableWebLink = IsDlgButtonChecked(page, IdWebLink) ? 1 : 0;
     ApplyPageState(page);
-  } else if (id == 5089 && code == EN_KILLFOCUS) {
+  } else if (id == IdLinkUrl && code == EN_KILLFOCUS) {
     bool was_empty = SettingsScreenCopy.Address[0] == '\0';
-    GetDlgItemText(page, 5089, text, sizeof SettingsScreenCopy.Address);
+    GetDlgItemText(page, IdLinkUrl, text, sizeof SettingsScreenCopy.Address);
     CopyText(SettingsScreenCopy.Address, text, sizeof SettingsScreenCopy.Address);
     if (SettingsScreenCopy.Address[0] == '\0' && !was_empty) {
       Settings.EnableWebLink = 0;
@@ -95,45 +96,45 @@ INT_PTR SettingsScreenCommand(HWND page, int id, unsigned code) {
     int v = DecimalValue(text);
     if (v != 0 || text[0] == '0') *field = v;
     ApplyPageState(page);
-  } else if (id == 1206) {
+  } else if (id == IdSettingsOk) {
     CommitSettingsScreenEdit();
-    GoToPage(101 + PageProjector);
-  } else if (id == 1205) {
-    GoToPage(101 + PageProjector);
+    GoToPage(PageTemplate(PageProjector));
+  } else if (id == IdSettingsCancel) {
+    GoToPage(PageTemplate(PageProjector));
   }
   return 0;
 }
 
 INT_PTR PreviewCommand(HWND page, int id) {
-  if (id == 1301) {
+  if (id == IdBrowsePreview) {
     PreviewCopy.HasPicture = 1;
     ApplyPageState(page);
     BrowsePreviewPicture(page);
-  } else if (id == 1302) {
-    PreviewCopy.HasPicture = IsDlgButtonChecked(page, 1302) ? 1 : 0;
+  } else if (id == IdHasPreview) {
+    PreviewCopy.HasPicture = IsDlgButtonChecked(page, IdHasPreview) ? 1 : 0;
     ApplyPageState(page);
-  } else if (id == 1303) {
-    PreviewCopy.HasPicture = IsDlgButtonChecked(page, 1303) ? 0 : 1;
+  } else if (id == IdNoPreview) {
+    PreviewCopy.HasPicture = IsDlgButtonChecked(page, IdNoPreview) ? 0 : 1;
     ApplyPageState(page);
-  } else if (id == 1305) {
+  } else if (id == IdPreviewOk) {
     CommitPreviewEdit();
-    GoToPage(101 + PageProjector);
-  } else if (id == 1306) {
-    GoToPage(101 + PageProjector);
+    GoToPage(PageTemplate(PageProjector));
+  } else if (id == IdPreviewCancel) {
+    GoToPage(PageTemplate(PageProjector));
   }
   return 0;
 }
 
 INT_PTR MessagesCommand(HWND page, int id) {
-  if (id == 1126 || id == 1127 || id == 1128 || id == 1130) {
-    ToggleMessageSlot(page, id - 1126);
-  } else if (id == 1131) {
+  if (int slot = id - IdMessageOn; slot >= 0 && slot < MessageSlots && slot != ReservedSlot) {
+    ToggleMessageSlot(page, slot);
+  } else if (id == IdMessagesReset) {
     ResetMessages(page);
-  } else if (id == 1132) {
+  } else if (id == IdMessagesOk) {
     CommitMessagesEdit(page);
-    GoToPage(101 + PageInstaller);
-  } else if (id == 1119) {
-    GoToPage(101 + PageInstaller);
+    GoToPage(PageTemplate(PageInstaller));
+  } else if (id == IdMessagesCancel) {
+    GoToPage(PageTemplate(PageInstaller));
   }
   return 0;
 }
@@ -144,35 +145,35 @@ void CreateEditorControls(HWND page, int number) {
   (void)page;
   switch (number) {
     case PageSettingsScreen:
-      CreatePageEdit("", 0, 186, 64, 228, 24, 1203);
-      CreateBrowseButton(1204, 64);
-      CreatePageCheckBox(5084, 190, 108, 125 + 20, 16, 'w');
-      CreatePageEdit("", 0, 186, 126, 256, 24, 5089);
-      CreatePageEdit("", 0, 200, 158, 30, 24, 5085);
-      CreatePageEdit("", 0, 247, 158, 30, 24, 5086);
-      CreatePageEdit("", 0, 320, 158, 30, 24, 5087);
-      CreatePageEdit("", 0, 412, 158, 30, 24, 5088);
-      CreatePageButton("&OK", 1206, 290, 204);
-      CreatePageButton("&Cancel", 1205, 371, 204);
+      CreatePageEdit("", 0, 186, 64, 228, 24, IdSettingsPicture);
+      CreateBrowseButton(IdBrowseSettingsPicture, 64);
+      CreatePageCheckBox(IdWebLink, 190, 108, 125 + 20, 16, 'w');
+      CreatePageEdit("", 0, 186, 126, 256, 24, IdLinkUrl);
+      CreatePageEdit("", 0, 200, 158, 30, 24, IdLinkX);
+      CreatePageEdit("", 0, 247, 158, 30, 24, IdLinkY);
+      CreatePageEdit("", 0, 320, 158, 30, 24, IdLinkWidth);
+      CreatePageEdit("", 0, 412, 158, 30, 24, IdLinkHeight);
+      CreatePageButton("&OK", IdSettingsOk, 290, 204);
+      CreatePageButton("&Cancel", IdSettingsCancel, 371, 204);
       break;
     case PagePreview:
-      CreatePageEdit("", 0, 200, 86, 214, 24, 1304);
-      CreateBareButton(BS_AUTORADIOBUTTON, 1302, 183, 24);
-      AddLabelArea(1302, 199, 20, 260, 57, false);
-      CreateBareButton(BS_AUTORADIOBUTTON, 1303, 183, 152);
-      AddLabelArea(1303, 202, 148, 199, 17, false);
-      CreateBrowseButton(1301, 86);
-      CreatePageButton("&OK", 1305, 290, 204);
-      CreatePageButton("&Cancel", 1306, 371, 204);
+      CreatePageEdit("", 0, 200, 86, 214, 24, IdPreviewPicture);
+      CreateBareButton(BS_AUTORADIOBUTTON, IdHasPreview, 183, 24);
+      AddLabelArea(IdHasPreview, 199, 20, 260, 57, false);
+      CreateBareButton(BS_AUTORADIOBUTTON, IdNoPreview, 183, 152);
+      AddLabelArea(IdNoPreview, 202, 148, 199, 17, false);
+      CreateBrowseButton(IdBrowsePreview, 86);
+      CreatePageButton("&OK", IdPreviewOk, 290, 204);
+      CreatePageButton("&Cancel", IdPreviewCancel, 371, 204);
       break;
     case PageMessages:
       for (int s : Slots) {
-        CreatePageEdit("", 0, 200, 50 + 30 * s, 242, 24, 1121 + s);
-        CreateBareButton(BS_AUTOCHECKBOX, 1126 + s, 180, 55 + 30 * s);
+        CreatePageEdit("", 0, 200, 50 + 30 * s, 242, 24, IdMessageText + s);
+        CreateBareButton(BS_AUTOCHECKBOX, IdMessageOn + s, 180, 55 + 30 * s);
       }
-      CreatePageButton("&Reset", 1131, 200, 204);
-      CreatePageButton("&OK", 1132, 290, 204);
-      CreatePageButton("&Cancel", 1119, 371, 204);
+      CreatePageButton("&Reset", IdMessagesReset, 200, 204);
+      CreatePageButton("&OK", IdMessagesOk, 290, 204);
+      CreatePageButton("&Cancel", IdMessagesCancel, 371, 204);
       break;
     default:
       break;
@@ -210,19 +211,19 @@ void CommitSettingsScreenEdit() {
 
 void ShowSettingsScreenState(HWND page) {
   bool picture = SettingsScreenCopy.Picture[0] != '\0';
-  EnableWindow(GetDlgItem(page, 1203), picture);
-  SetDlgItemText(page, 1203, picture ? SettingsScreenCopy.Picture : "DEFAULT SCREEN");
-  CheckDlgButton(page, 5084, Settings.EnableWebLink ? BST_CHECKED : BST_UNCHECKED);
-  EnableWindow(GetDlgItem(page, 5084), picture);
+  EnableWindow(GetDlgItem(page, IdSettingsPicture), picture);
+  SetDlgItemText(page, IdSettingsPicture, picture ? SettingsScreenCopy.Picture : "DEFAULT SCREEN");
+  CheckDlgButton(page, IdWebLink, Settings.EnableWebLink ? BST_CHECKED : BST_UNCHECKED);
+  EnableWindow(GetDlgItem(page, IdWebLink), picture);
   bool link = Settings.EnableWebLink && picture;
-  EnableWindow(GetDlgItem(page, 5089), link);
-  SetDlgItemText(page, 5089, SettingsScreenCopy.Address);
+  EnableWindow(GetDlgItem(page, IdLinkUrl), link);
+  SetDlgItemText(page, IdLinkUrl, SettingsScreenCopy.Address);
   int values[4] = {SettingsScreenCopy.X, SettingsScreenCopy.Y, SettingsScreenCopy.Width, SettingsScreenCopy.Height};
   for (int i = 0; i < 4; ++i) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", values[i]);
-    EnableWindow(GetDlgItem(page, 5085 + i), link);
-    SetDlgItemText(page, 5085 + i, number);
+    EnableWindow(GetDlgItem(page, IdLinkX + i), link);
+    SetDlgItemText(page, IdLinkX + i, number);
   }
 }
 
@@ -250,10 +251,10 @@ void CommitPreviewEdit() {
 }
 
 void ShowPreviewState(HWND page) {
-  EnableWindow(GetDlgItem(page, 1304), PreviewCopy.HasPicture);
-  SetDlgItemText(page, 1304, PreviewCopy.HasPicture ? PreviewCopy.Picture : "NO PREVIEW PIC");
-  CheckDlgButton(page, 1302, PreviewCopy.HasPicture ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(page, 1303, PreviewCopy.HasPicture ? BST_UNCHECKED : BST_CHECKED);
+  EnableWindow(GetDlgItem(page, IdPreviewPicture), PreviewCopy.HasPicture);
+  SetDlgItemText(page, IdPreviewPicture, PreviewCopy.HasPicture ? PreviewCopy.Picture : "NO PREVIEW PIC");
+  CheckDlgButton(page, IdHasPreview, PreviewCopy.HasPicture ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(page, IdNoPreview, PreviewCopy.HasPicture ? BST_UNCHECKED : BST_CHECKED);
 }
 
 void BrowsePreviewPicture(HWND owner) {
@@ -275,7 +276,7 @@ void BeginMessagesEdit() {
 
 void ReadMessageFields(HWND page) {
   for (int s : Slots) {
-    if (MessagesCopy.Flags[s]) GetDlgItemText(page, 1121 + s, MessagesCopy.Texts[s], 64);
+    if (MessagesCopy.Flags[s]) GetDlgItemText(page, IdMessageText + s, MessagesCopy.Texts[s], 64);
   }
 }
 
@@ -288,15 +289,15 @@ void CommitMessagesEdit(HWND page) {
 void ShowMessagesState(HWND page) {
   for (int s : Slots) {
     bool on = MessagesCopy.Flags[s] != 0;
-    EnableWindow(GetDlgItem(page, 1121 + s), on);
-    CheckDlgButton(page, 1126 + s, on ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemText(page, 1121 + s, on ? MessagesCopy.Texts[s] : Placeholders[s]);
+    EnableWindow(GetDlgItem(page, IdMessageText + s), on);
+    CheckDlgButton(page, IdMessageOn + s, on ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemText(page, IdMessageText + s, on ? MessagesCopy.Texts[s] : Placeholders[s]);
   }
 }
 
 void ToggleMessageSlot(HWND page, int slot) {
   ReadMessageFields(page);  // with the flags as they were before the click
-  MessagesCopy.Flags[slot] = IsDlgButtonChecked(page, 1126 + slot) ? 1 : 0;
+  MessagesCopy.Flags[slot] = IsDlgButtonChecked(page, IdMessageOn + slot) ? 1 : 0;
   ShowMessagesState(page);
 }
 

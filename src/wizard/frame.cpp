@@ -4,6 +4,7 @@
 
 #include "frame/controls.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "frame/message_dialog.h"
 #include "settings/builtin_texts.h"
 #include "wizard/pages.h"
@@ -17,10 +18,20 @@ int PageInitializing;
 int PageInitFocus = 1;
 
 const PictureRow PictureLayout[] = {
-    {101, 188, 25, 250, 113}, {103, 188, 45, 248, 30}, {109, 201, 25, 249, 53}, {109, 202, 154, 168, 13},
-    {108, 190, 43, 164, 13},  {108, 214, 110, 115, 13}, {108, 189, 165, 210, 13}, {111, 189, 46, 237, 33},
-    {104, 189, 45, 225, 33},  {104, 212, 158, 170, 31}, {110, 203, 14, 245, 33},  {105, 189, 45, 203, 103},
-    {106, 188, 46, 244, 114}, {0, 0, 0, 0, 0},
+    {PageTemplate(PageWelcome), 188, 25, 250, 113},
+    {PageTemplate(PageProjector), 188, 45, 248, 30},
+    {PageTemplate(PagePreview), 201, 25, 249, 53},
+    {PageTemplate(PagePreview), 202, 154, 168, 13},
+    {PageTemplate(PageSettingsScreen), 190, 43, 164, 13},
+    {PageTemplate(PageSettingsScreen), 214, 110, 115, 13},
+    {PageTemplate(PageSettingsScreen), 189, 165, 210, 13},
+    {PageTemplate(PageTextSettings), 189, 46, 237, 33},
+    {PageTemplate(PageInstaller), 189, 45, 225, 33},
+    {PageTemplate(PageInstaller), 212, 158, 170, 31},
+    {PageTemplate(PageMessages), 203, 14, 245, 33},
+    {PageTemplate(PageAction), 189, 45, 203, 103},
+    {PageTemplate(PageReady), 188, 46, 244, 114},
+    {0, 0, 0, 0, 0},
 };
 
 namespace {
@@ -47,17 +58,17 @@ void CreateFrameControls(HWND page, int number) {
   bool main_page = IsMainPage(number);
   if (main_page) {
     if (number == PageReady) {
-      CreatePageButton("&Finish", 1006, 289, 204);
+      CreatePageButton("&Finish", IdFinish, 289, 204);
     } else {
-      CreatePageButton("&Next >", 1003, 289, 204);
+      CreatePageButton("&Next >", IdNext, 289, 204);
     }
-    CreatePageButton("&Cancel", 190, 371, 204);
+    CreatePageButton("&Cancel", IdCancelWizard, 371, 204);
   }
   CreatePageControls(page, number);
   if (main_page) {
     NextButtonWidth = 26;
-    CreatePageButton("?", 1005, 182, 204);
-    CreatePageButton("< &Back", 1002, 218, 204);
+    CreatePageButton("?", IdPageHelp, 182, 204);
+    CreatePageButton("< &Back", IdBack, 218, 204);
   }
 }
 
@@ -69,7 +80,7 @@ void InitializePage(HWND page) {
   ClearLabelAreas();
   int number = PageOf(page);
   if (SkinOffset == 0) CreateFrameControls(page, number);
-  if (number == PageWelcome) SetDlgItemText(page, 1106, HomePageUrl);
+  if (number == PageWelcome) SetDlgItemText(page, IdHomePage, HomePageUrl);
   PageInitializing = 1;
   PageInitFocus = 1;
   ApplyPageState(page);
@@ -88,7 +99,7 @@ void Close(HWND page) {
 
 INT_PTR FrameCommand(HWND page, int id, unsigned code) {
   switch (id) {
-    case 190:
+    case IdCancelWizard:
       Close(page);
       return 1;
     case IDCANCEL:
@@ -96,13 +107,13 @@ INT_PTR FrameCommand(HWND page, int id, unsigned code) {
         PostMessage(page, WM_COMMAND, static_cast<WPARAM>(PageCancelCommand), 0);
       }
       return 0;
-    case 1002:
+    case IdBack:
       GoToPage(-1);
       return 1;
-    case 1003:
+    case IdNext:
       if (PageMayLeave(page)) GoToPage(1);
       return 1;
-    case 1006: {
+    case IdFinish: {
       RECT r;
       if (GetWindowRect(page, &r)) {
         PagePlacement.Left = r.left;
@@ -111,8 +122,8 @@ INT_PTR FrameCommand(HWND page, int id, unsigned code) {
       EndDialog(page, WM_BUILD_INSTALLER);
       return 1;
     }
-    case 1005:
-      ShowPageHelp(101 + CurrentPage);
+    case IdPageHelp:
+      ShowPageHelp(PageTemplate(CurrentPage));
       return 0;
     default:
       return PageCommand(page, id, code);
@@ -121,7 +132,7 @@ INT_PTR FrameCommand(HWND page, int id, unsigned code) {
 
 }  // namespace
 
-int PageOf(HWND page) { return DialogTemplateId(page) - 101 - SkinOffset; }
+int PageOf(HWND page) { return DialogTemplateId(page) - PageTemplateBase - SkinOffset; }
 
 void GoToPage(int move) {
   RECT r;
@@ -137,9 +148,9 @@ void GoToPage(int move) {
     if (index >= MainSequenceLength) index = MainSequenceLength - 1;
     CurrentPage = MainSequence[index];
   } else {
-    CurrentPage = move - 101;
+    CurrentPage = move - PageTemplateBase;
   }
-  PostMessage(MainWindow, WM_OPEN_PAGE, 0, 101 + CurrentPage + SkinOffset);
+  PostMessage(MainWindow, WM_OPEN_PAGE, 0, PageTemplate(CurrentPage) + SkinOffset);
 }
 
 void PlacePageWindow(HWND page) {
@@ -159,8 +170,8 @@ void PlacePagePictures() {
   if (SkinOffset != 0) return;
   int k = 0;
   for (const PictureRow* row = PictureLayout; row->DialogId != 0; ++row) {
-    if (row->DialogId != 101 + CurrentPage) continue;
-    MoveWindow(GetDlgItem(CurrentPageWindow, 1401 + k), row->X, row->Y, row->Width, row->Height, 1);
+    if (row->DialogId != PageTemplate(CurrentPage)) continue;
+    MoveWindow(GetDlgItem(CurrentPageWindow, IdTextPicture + k), row->X, row->Y, row->Width, row->Height, 1);
     ++k;
   }
 }
@@ -179,7 +190,7 @@ INT_PTR PageDialogProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       return FrameCommand(page, static_cast<int>(LowWord(wparam)), HighWord(wparam));
     case WM_SYSCOMMAND:
       if (wparam == AboutCommand) {
-        RunMessageDialog(page, 151);
+        RunMessageDialog(page, MessageAbout);
         return 0;
       }
       if (wparam == SC_CLOSE) {

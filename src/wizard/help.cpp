@@ -6,6 +6,7 @@
 
 #include "frame/controls.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -26,17 +27,37 @@ struct Pair {
 };
 
 // (bitmap-skin template id, help context), ended by a 0.
-constexpr Pair PageHelpContexts[] = {{101, 100}, {103, 103}, {104, 104}, {105, 105}, {106, 106}, {0, 0}};
+constexpr Pair PageHelpContexts[] = {{PageTemplate(PageWelcome), HelpWelcome},
+                                     {PageTemplate(PageProjector), PageTemplate(PageProjector)},
+                                     {PageTemplate(PageInstaller), PageTemplate(PageInstaller)},
+                                     {PageTemplate(PageAction), PageTemplate(PageAction)},
+                                     {PageTemplate(PageReady), PageTemplate(PageReady)},
+                                     {0, 0}};
 
-// (asked help id, shown instead), ended by a 0.
-constexpr Pair ControlHelpAliases[] = {{11206, 11305}, {11205, 11306}, {11132, 11305},
-                                       {11127, 11126}, {11128, 11126}, {11130, 11126}, {0, 0}};
+// (asked help id, shown instead), ended by a 0: the OK and Cancel of the
+// settings screen and the messages editor's OK share the preview editor's
+// popups, the message check boxes the first one's.
+constexpr Pair ControlHelpAliases[] = {{HelpId(IdSettingsOk), HelpId(IdPreviewOk)},
+                                       {HelpId(IdSettingsCancel), HelpId(IdPreviewCancel)},
+                                       {HelpId(IdMessagesOk), HelpId(IdPreviewOk)},
+                                       {HelpId(IdMessageOn + 1), HelpId(IdMessageOn)},
+                                       {HelpId(IdMessageOn + 2), HelpId(IdMessageOn)},
+                                       {HelpId(IdMessageOn + 4), HelpId(IdMessageOn)},
+                                       {0, 0}};
 
-// Help ids (control id + 10000) that have popup help, ended by a 0.
+// Help ids of the controls that have popup help, ended by a 0.
 constexpr int16_t PopupHelpIds[] = {
-    10190, 11002, 11003, 11005, 11006, 11106, 11016, 11116, 11004, 11101, 11301, 11302, 11303, 11304, 11305,
-    11306, 11204, 11203, 15084, 15089, 15085, 15086, 15087, 15088, 11102, 11007, 11019, 11108, 11140, 11131,
-    11119, 11126, 11121, 11122, 11123, 11125, 15090, 15091, 15092, 15093, 15096, 15095, 15097, 0};
+    HelpId(IdCancelWizard), HelpId(IdBack), HelpId(IdNext), HelpId(IdPageHelp), HelpId(IdFinish),
+    HelpId(IdHomePage), HelpId(IdSettingsWindow), HelpId(IdPreviewWindow), HelpId(IdBrowseProjector),
+    HelpId(IdProjectorPath), HelpId(IdBrowsePreview), HelpId(IdHasPreview), HelpId(IdNoPreview),
+    HelpId(IdPreviewPicture), HelpId(IdPreviewOk), HelpId(IdPreviewCancel), HelpId(IdBrowseSettingsPicture),
+    HelpId(IdSettingsPicture), HelpId(IdWebLink), HelpId(IdLinkUrl), HelpId(IdLinkX), HelpId(IdLinkY),
+    HelpId(IdLinkWidth), HelpId(IdLinkHeight), HelpId(IdInstallerPath), HelpId(IdBrowseInstaller),
+    HelpId(IdMessages), HelpId(IdCompress), HelpId(IdInteractive), HelpId(IdMessagesReset),
+    HelpId(IdMessagesCancel), HelpId(IdMessageOn), HelpId(IdMessageText), HelpId(IdMessageText + 1),
+    HelpId(IdMessageText + 2), HelpId(IdMessageText + 4), HelpId(IdActionNothing), HelpId(IdActionDisplaySettings),
+    HelpId(IdActionStartSaver), HelpId(IdActionReadme), HelpId(IdReadmePath), HelpId(IdBrowseReadme),
+    HelpId(IdTestAfterCreate), 0};
 
 const char* ReadRegistryText(HKEY root, const char* subkey, const char* value_name) {
   HKEY key;
@@ -92,7 +113,7 @@ void ShowControlHelp(const HELPINFO* info) {
     ScreenToClient(CurrentPageWindow, &at);
     id = static_cast<int16_t>(LabelAreaAt(at.x, at.y));
   } else {
-    id = static_cast<int16_t>(id + 10000);
+    id = static_cast<int16_t>(HelpId(id));
   }
   for (const Pair* a = ControlHelpAliases; a->First != 0; ++a) {
     if (a->First == id) {

@@ -9,6 +9,7 @@
 #include "checks/report.h"
 #include "frame/controls.h"
 #include "frame/frame.h"
+#include "frame/ids.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "wizard/pages.h"
@@ -58,29 +59,29 @@ void RunChooser(HWND owner, const char* current, const char* filter, const char*
 void ShowMainPage(HWND page, int number, bool* forward) {
   switch (number) {
     case PageWelcome:
-      EnableWindow(GetDlgItem(page, 1002), 0);
+      EnableWindow(GetDlgItem(page, IdBack), 0);
       break;
     case PageProjector:
-      SetDlgItemText(page, 1101, Settings.ProjectorFile);
+      SetDlgItemText(page, IdProjectorPath, Settings.ProjectorFile);
       *forward = Settings.ProjectorFile[0] != '\0';
-      EnableWindow(GetDlgItem(page, 1003), *forward);
-      EnableWindow(GetDlgItem(page, 1016), *forward);
-      EnableWindow(GetDlgItem(page, 1116), *forward);
+      EnableWindow(GetDlgItem(page, IdNext), *forward);
+      EnableWindow(GetDlgItem(page, IdSettingsWindow), *forward);
+      EnableWindow(GetDlgItem(page, IdPreviewWindow), *forward);
       break;
     case PageInstaller:
-      SetDlgItemText(page, 1102, Settings.Installer);
+      SetDlgItemText(page, IdInstallerPath, Settings.Installer);
       *forward = Settings.Installer[0] != '\0';
-      EnableWindow(GetDlgItem(page, 1003), *forward);
-      CheckDlgButton(page, 1108, Settings.CompressInstaller ? BST_CHECKED : BST_UNCHECKED);
-      CheckDlgButton(page, 1140, Settings.InteractiveSaver ? BST_CHECKED : BST_UNCHECKED);
+      EnableWindow(GetDlgItem(page, IdNext), *forward);
+      CheckDlgButton(page, IdCompress, Settings.CompressInstaller ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(page, IdInteractive, Settings.InteractiveSaver ? BST_CHECKED : BST_UNCHECKED);
       break;
     case PageAction:
-      for (int i = 0; i < 4; ++i) CheckDlgButton(page, 5090 + i, i == Settings.PostInstall ? BST_CHECKED : BST_UNCHECKED);
-      SetDlgItemText(page, 5096, Settings.ReadMe);
-      EnableWindow(GetDlgItem(page, 5096), Settings.PostInstall == 3);
+      for (int i = 0; i < 4; ++i) CheckDlgButton(page, IdActionFirst + i, i == Settings.PostInstall ? BST_CHECKED : BST_UNCHECKED);
+      SetDlgItemText(page, IdReadmePath, Settings.ReadMe);
+      EnableWindow(GetDlgItem(page, IdReadmePath), Settings.PostInstall == 3);
       break;
     case PageReady:
-      CheckDlgButton(page, 5097, Settings.TestAfterCreate ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(page, IdTestAfterCreate, Settings.TestAfterCreate ? BST_CHECKED : BST_UNCHECKED);
       break;
     default:
       break;
@@ -122,30 +123,30 @@ void CreatePageControls(HWND page, int number) {
   switch (number) {
     case PageWelcome:
       NextButtonWidth = 210;
-      CreatePageButton(HomePageUrl, 1106, 201, 150);
+      CreatePageButton(HomePageUrl, IdHomePage, 201, 150);
       break;
     case PageProjector:
-      CreatePageEdit("", 0, 186, 86, 228, 24, 1101);
-      CreateBrowseButton(1004, 86);
+      CreatePageEdit("", 0, 186, 86, 228, 24, IdProjectorPath);
+      CreateBrowseButton(IdBrowseProjector, 86);
       NextButtonWidth = 102;
-      CreatePageButton("&Preview Window", 1116, 231, 144);
+      CreatePageButton("&Preview Window", IdPreviewWindow, 231, 144);
       NextButtonWidth = 102;
-      CreatePageButton("&Settings Window", 1016, 339, 144);
+      CreatePageButton("&Settings Window", IdSettingsWindow, 339, 144);
       break;
     case PageInstaller:
-      CreatePageEdit("", 0, 186, 86, 228, 24, 1102);
-      CreateBrowseButton(1007, 86);
-      CreatePageButton("&Messages", 1019, 190, 124);
-      CreatePageCheckBox(1108, 190, 157, 138 + 20, 16, 'o');
-      CreatePageCheckBox(1140, 190, 174, 168 + 20, 16, 'r');
+      CreatePageEdit("", 0, 186, 86, 228, 24, IdInstallerPath);
+      CreateBrowseButton(IdBrowseInstaller, 86);
+      CreatePageButton("&Messages", IdMessages, 190, 124);
+      CreatePageCheckBox(IdCompress, 190, 157, 138 + 20, 16, 'o');
+      CreatePageCheckBox(IdInteractive, 190, 174, 168 + 20, 16, 'r');
       break;
     case PageAction:
-      for (int i = 0; i < 4; ++i) CreatePageRadio(5090 + i, 190, 71 + 22 * i, 140 + 20, 14, '\0');
-      CreatePageEdit("", 0, 210, 159, 204, 24, 5096);
-      CreateBrowseButton(5095, 159);
+      for (int i = 0; i < 4; ++i) CreatePageRadio(IdActionFirst + i, 190, 71 + 22 * i, 140 + 20, 14, '\0');
+      CreatePageEdit("", 0, 210, 159, 204, 24, IdReadmePath);
+      CreateBrowseButton(IdBrowseReadme, 159);
       break;
     case PageReady:
-      CreatePageCheckBox(5097, 190, 146, 155 + 20, 16, 't');
+      CreatePageCheckBox(IdTestAfterCreate, 190, 146, 155 + 20, 16, 't');
       break;
     default:
       CreateEditorControls(page, number);
@@ -161,22 +162,22 @@ void ApplyPageState(HWND page) {
   switch (number) {
     case PageSettingsScreen:
       ShowSettingsScreenState(page);
-      PageCancelCommand = 1205;
+      PageCancelCommand = IdSettingsCancel;
       break;
     case PagePreview:
       ShowPreviewState(page);
-      PageCancelCommand = 1306;
+      PageCancelCommand = IdPreviewCancel;
       break;
     case PageMessages:
       ShowMessagesState(page);
-      PageCancelCommand = 1119;
+      PageCancelCommand = IdMessagesCancel;
       break;
     default:
       ShowMainPage(page, number, &forward);
       break;
   }
   if (PageInitializing && !forward) {
-    SetFocus(GetDlgItem(page, 1002));
+    SetFocus(GetDlgItem(page, IdBack));
     PageInitFocus = 0;
   }
 }
@@ -241,30 +242,30 @@ INT_PTR PageCommand(HWND page, int id, unsigned code) {
   char text[FieldRead];
   switch (number) {
     case PageWelcome:
-      if (id == 1106) OpenDocument(HomePageUrl);
+      if (id == IdHomePage) OpenDocument(HomePageUrl);
       return 0;
     case PageProjector:
-      if (id == 1101) {
+      if (id == IdProjectorPath) {
         if (code != EN_KILLFOCUS) return 0;
         ProjectorNeedsCheck = 1;
-        GetDlgItemText(page, 1101, text, sizeof text);
+        GetDlgItemText(page, IdProjectorPath, text, sizeof text);
         if (PathFits(page, text)) CopyText(Settings.ProjectorFile, text, sizeof Settings.ProjectorFile);
         ApplyPageState(page);
-      } else if (id == 1004) {
+      } else if (id == IdBrowseProjector) {
         BrowseProjector(page);
         ApplyPageState(page);
-      } else if (id == 1116) {
+      } else if (id == IdPreviewWindow) {
         BeginPreviewEdit();
-        GoToPage(101 + PagePreview);
-      } else if (id == 1016) {
+        GoToPage(PageTemplate(PagePreview));
+      } else if (id == IdSettingsWindow) {
         BeginSettingsScreenEdit();
-        GoToPage(101 + PageSettingsScreen);
+        GoToPage(PageTemplate(PageSettingsScreen));
       }
       return 0;
     case PageInstaller:
-      if (id == 1102) {
+      if (id == IdInstallerPath) {
         if (code != EN_KILLFOCUS) return 0;
-        GetDlgItemText(page, 1102, text, sizeof text);
+        GetDlgItemText(page, IdInstallerPath, text, sizeof text);
         char before[sizeof Settings.Installer];
         std::strcpy(before, Settings.Installer);
         if (PathFits(page, text)) {
@@ -273,36 +274,36 @@ INT_PTR PageCommand(HWND page, int id, unsigned code) {
           if (!CompleteInstallerPath(page)) std::strcpy(Settings.Installer, before);
         }
         ApplyPageState(page);
-      } else if (id == 1007) {
+      } else if (id == IdBrowseInstaller) {
         SaveInstallerAs(page);
         ApplyPageState(page);
-      } else if (id == 1019) {
+      } else if (id == IdMessages) {
         BeginMessagesEdit();
-        GoToPage(101 + PageMessages);
-      } else if (id == 1108) {
-        Settings.CompressInstaller = IsDlgButtonChecked(page, 1108) ? 1 : 0;
+        GoToPage(PageTemplate(PageMessages));
+      } else if (id == IdCompress) {
+        Settings.CompressInstaller = IsDlgButtonChecked(page, IdCompress) ? 1 : 0;
         ApplyPageState(page);
-      } else if (id == 1140) {
-        Settings.InteractiveSaver = IsDlgButtonChecked(page, 1140) ? 1 : 0;
+      } else if (id == IdInteractive) {
+        Settings.InteractiveSaver = IsDlgButtonChecked(page, IdInteractive) ? 1 : 0;
         ApplyPageState(page);
       }
       return 0;
     case PageAction:
-      if (id >= 5090 && id <= 5093) {
+      if (id >= IdActionNothing && id <= IdActionReadme) {
         if (IsDlgButtonChecked(page, id)) {
-          int value = id - 5090;
+          int value = id - IdActionFirst;
           if (value != Settings.PostInstall) {
             Settings.PostInstall = value;
             ApplyPageState(page);
           }
         }
-      } else if (id == 5095) {
+      } else if (id == IdBrowseReadme) {
         if (BrowseReadme(page)) {
           Settings.PostInstall = 3;
           ApplyPageState(page);
         }
-      } else if (id == 5096 && code == EN_KILLFOCUS) {
-        GetDlgItemText(page, 5096, text, sizeof text);
+      } else if (id == IdReadmePath && code == EN_KILLFOCUS) {
+        GetDlgItemText(page, IdReadmePath, text, sizeof text);
         if (FileExists(text) && PathFits(page, text)) {
           CopyText(Settings.ReadMe, text, sizeof Settings.ReadMe);
         } else {
@@ -312,7 +313,7 @@ INT_PTR PageCommand(HWND page, int id, unsigned code) {
       }
       return 0;
     case PageReady:
-      if (id == 5097) Settings.TestAfterCreate = IsDlgButtonChecked(page, 5097) ? 1 : 0;
+      if (id == IdTestAfterCreate) Settings.TestAfterCreate = IsDlgButtonChecked(page, IdTestAfterCreate) ? 1 : 0;
       return 0;
     default:
       return EditorCommand(page, number, id, code);

@@ -2,31 +2,21 @@
 // pages, help and web links.
 //
 // Every page is a modal dialog opened by the hidden main window from a
-// template (101 + page + SkinOffset); all pages share PageDialogProc. The
-// bitmap skin's templates hold only pictures and the program makes their
-// controls; the plain skin's templates hold everything.
+// template (PageTemplateBase + page + SkinOffset, frame/ids.h); all pages
+// share PageDialogProc. The bitmap skin's templates hold only pictures and
+// the program makes their controls; the plain skin's templates hold
+// everything.
 #pragma once
 
 #include <string>
 
+#include "frame/ids.h"
 #include "platform/ui/ui.h"
-
-// Pages by number (their bitmap-skin template id is 101 + the number).
-enum WizardPage : int {
-  PageWelcome = 0,
-  PageProjector = 2,
-  PageInstaller = 3,
-  PageAction = 4,
-  PageReady = 5,
-  PageSettingsScreen = 7,
-  PagePreview = 8,
-  PageMessages = 9,
-};
 
 // Moves to another page: -99..99 steps along the main sequence 0, 2, 3, 4, 5
 // (0 reopens the current page, +1 is Next, -1 is Back); any other value names
-// the target by its bitmap-skin template id (103, 104, 108, 109, 110). Posts
-// the request to open it.
+// the target by its bitmap-skin template id (PageTemplate). Posts the request
+// to open it.
 void GoToPage(int move);
 
 // The one dialog procedure of every page.
@@ -34,11 +24,11 @@ ui::INT_PTR PageDialogProc(ui::HWND page, ui::UINT message, ui::WPARAM wparam, u
 
 // PagePlacement <- left 100, top 160 and the first page's size, once a run.
 void PlacePageWindow(ui::HWND page);
-// Bitmap skin: moves the text pictures 1401, 1402, 1403 into place.
+// Bitmap skin: moves the text pictures (IdTextPicture + 0 .. 2) into place.
 void PlacePagePictures();
 
-// The rows of PictureLayout: dialog id, x, y, width, height; a row whose
-// dialog id is 0 ends it.
+// The rows of PictureLayout: the page's bitmap-skin template id, x, y, width,
+// height; a row whose dialog id is 0 ends it.
 struct PictureRow {
   int16_t DialogId, X, Y, Width, Height;
 };
