@@ -304,6 +304,15 @@ TEST_F(Build, NonExeInstallerNameGoesThroughATemporaryName) {
   EXPECT_FALSE(Exists(dir / "setup.bin.T$$"));
 }
 
+TEST_F(Build, ACompressedBuildOnATerminalShowsAProgressLine) {
+  WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\nCompressInstaller=1\n");
+  // script gives the program a terminal; what it wrote there comes out.
+  CommandResult r = RunCommand("script -qec " + Quote(Quote(LUMIVERT_PROGRAM) + " -a") + " /dev/null");
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_NE(r.Out.find("\rlumivert: Compressing installer... 100%"), std::string::npos) << r.Out;
+  EXPECT_TRUE(Exists(dir / "setup.exe"));
+}
+
 TEST_F(Build, InterruptedBuildLeavesNothing) {
   // A build big enough to be caught in the middle.
   WriteAll(dir / "BIG.EXE", MakeProjector(40 * 1000 * 1000, 3));

@@ -21,6 +21,7 @@ struct TemplateCase {
   int Id;
   std::vector<int> Controls;  // the ids of the controls that have one
   std::vector<int> Images;    // the pictures and icons it shows
+  bool StaysAbove = false;    // above the pages: the message dialogs and the progress window
 };
 
 int Plain(int id) { return id + PlainSkin; }
@@ -79,9 +80,9 @@ std::vector<TemplateCase> Cases() {
        {IdSaverLine, IdSaverLine + 1, IdSaverLine + 2, IdTextOk, IdTextCancel},
        {PictureProjectorSide}},
 
-      {"progress", ProgressTemplate, {}, {PictureProgress}},
-      {"plain progress", ProgressTemplate + PlainSkin, {}, {PictureProgressPlain}},
-      {"NT progress", ProgressTemplate + NtSkinOffset, {}, {PictureProgressNt}},
+      {"progress", ProgressTemplate, {}, {PictureProgress}, true},
+      {"plain progress", ProgressTemplate + PlainSkin, {}, {PictureProgressPlain}, true},
+      {"NT progress", ProgressTemplate + NtSkinOffset, {}, {PictureProgressNt}, true},
   };
   struct Message {
     const char* What;
@@ -97,11 +98,11 @@ std::vector<TemplateCase> Cases() {
                            Message{"BMP too large", MessageBmpTooLarge, PictureBmpTooLarge, true},
                            Message{"not 256 colors", MessageNot256Colors, PictureNot256Colors, true},
                            Message{"not a projector", MessageNotProjector, PictureNotProjector, true}}) {
-    cases.push_back({m.What, m.Base, {}, {m.Picture}});
+    cases.push_back({m.What, m.Base, {}, {m.Picture}, true});
     std::vector<int> icon;
     if (m.Base == MessageAbout) icon = {IconProgram};
     if (m.ErrorIcon) icon = {IconError};
-    cases.push_back({m.What, Plain(m.Base), {IDOK}, icon});
+    cases.push_back({m.What, Plain(m.Base), {IDOK}, icon, true});
   }
   return cases;
 }
@@ -127,6 +128,7 @@ TEST(IdTable, EveryTemplateHoldsTheControlsAndPicturesItsNamesSay) {
     }
     EXPECT_EQ(Sorted(controls), Sorted(c.Controls)) << c.What << " (template " << c.Id << ")";
     EXPECT_EQ(Sorted(images), Sorted(c.Images)) << c.What << " (template " << c.Id << ")";
+    EXPECT_EQ(t->StaysAbove, c.StaysAbove) << c.What << " (template " << c.Id << ")";
   }
   for (const detail::DialogTemplate& t : all) EXPECT_EQ(named.count(t.Id), 1u) << "template " << t.Id << " has no name";
 }

@@ -23,8 +23,9 @@ INT_PTR ProgressWindowProc(HWND dialog, UINT message, WPARAM /*wparam*/, LPARAM 
       int left = PagePlacement.Left + (PagePlacement.Width - width) / 2;
       int top = PagePlacement.Top + (PagePlacement.Height - height) / 2;
       MoveWindow(dialog, left, top, width, height, 1);
-      ProgressBar = CreateWindowEx(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 48, 28, 124, 10, dialog, 0,
-                                   nullptr, nullptr);
+      // The bar's text is what a progress line says where no window is shown.
+      ProgressBar = CreateWindowEx(0, "msctls_progress32", "Compressing installer...", WS_CHILD | WS_VISIBLE, 48, 28,
+                                   124, 10, dialog, 0, nullptr, nullptr);
       return 1;
     }
     case WM_PAINT:

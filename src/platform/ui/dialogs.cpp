@@ -50,6 +50,7 @@ HWND CreateFromTemplate(const DialogTemplate& t, HWND owner, DLGPROC proc) {
   d.Owner = owner;
   d.DialogProc = proc;
   d.TemplateId = t.Id;
+  d.StaysAbove = t.StaysAbove;
   d.MessageText = t.Message;
   d.Font = DialogFont(t.FontPoints, t.FontFace.c_str());
   RECT client = DialogUnitsToPixels(t.X, t.Y, t.Width, t.Height);

@@ -540,9 +540,7 @@ class Fltk final : public Backend {
       window->end();
       window->copy_label(w.Text.c_str());
       if (!(w.Style & WS_CAPTION)) window->border(0);
-      if (w.TemplateId < 101 || w.TemplateId > 111 || (w.TemplateId > 106 && w.TemplateId < 108)) {
-        window->set_non_modal();  // message dialogs and the progress window stay over the pages
-      }
+      if (w.StaysAbove) window->set_non_modal();
       window->color(fl_rgb_color(0xEE, 0xF2, 0xF6));
       w.BackendData = window;
       return;
@@ -595,7 +593,9 @@ class Fltk final : public Backend {
     }
     widget->labelsize(FontSize);
     widget->user_data(reinterpret_cast<void*>(static_cast<intptr_t>(w.Handle)));
-    if (w.WindowKind != Kind::Edit && w.WindowKind != Kind::Picture && w.WindowKind != Kind::Icon) {
+    // A progress bar's text is for a progress line, not drawn in the bar.
+    if (w.WindowKind != Kind::Edit && w.WindowKind != Kind::Picture && w.WindowKind != Kind::Icon &&
+        w.WindowKind != Kind::Progress) {
       widget->copy_label(w.Text.c_str());
     }
     if (w.Style & WS_DISABLED) widget->deactivate();

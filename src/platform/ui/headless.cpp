@@ -89,7 +89,7 @@ class Headless final : public Backend {
       if (percent < 0) percent = 0;
       if (percent > 100) percent = 100;
       if (percent != last_percent_) {
-        std::fprintf(stderr, "\rlumivert: Compressing installer... %3d%%", percent);
+        std::fprintf(stderr, "\rlumivert: %s %3d%%", w.Text.c_str(), percent);
         std::fflush(stderr);
         last_percent_ = percent;
       }

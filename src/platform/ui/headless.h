@@ -3,7 +3,7 @@
 // showed. Without a script (automatic builds where no display exists) a
 // message dialog is written to stderr as "lumivert: TITLE: TEXT" and returns
 // at once, and a progress bar becomes a progress line on stderr when that is
-// a terminal.
+// a terminal: "lumivert: " and the bar's text, then the percentage.
 //
 // A script that runs out while the program waits for input, or an action that
 // cannot be done (no such control, a file dialog the script did not expect),

@@ -55,6 +55,7 @@ struct Window {
   bool Ended = false;
   INT_PTR Result = 0;
   int TemplateId = 0;
+  bool StaysAbove = false;  // a dialog whose template says so stays above the others
   std::string MessageText;  // what a message dialog says (its template's text)
   HWND LastFocus = 0;       // the dialog's focused control, kept while inactive
   std::vector<std::pair<uintptr_t, std::string>> SystemMenu;

@@ -144,7 +144,11 @@ bool ParseTemplates(const char* text, std::vector<DialogTemplate>* out, std::str
       open = nullptr;
     } else if (word == "style") {
       for (size_t i = 1; i < t.size(); ++i) {
-        if (!DialogStyle(t[i], &open->Style)) return fail("unknown dialog style");
+        if (t[i] == "above") {
+          open->StaysAbove = true;
+        } else if (!DialogStyle(t[i], &open->Style)) {
+          return fail("unknown dialog style");
+        }
       }
     } else if (word == "font") {
       if (t.size() != 3 || !Number(t[1], &open->FontPoints) || !IsText(t[2])) return fail("font POINTS \"Face\"");

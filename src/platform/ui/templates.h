@@ -1,13 +1,16 @@
 // Dialog templates, kept as data in resources/dialogs.txt:
 //
 //   dialog ID "Caption" X Y WIDTH HEIGHT          size in dialog units
-//     style popup caption sysmenu modalframe visible contexthelp
+//     style popup caption sysmenu modalframe visible contexthelp above
 //     font POINTS "Face"
 //     message "What the dialog says"               message dialogs: for the console
 //     KIND ID "Text" X Y WIDTH HEIGHT [styles]     one line per control
 //     picture ID RESOURCE X Y [styles]             bitmaps take their own size
 //     icon ID RESOURCE X Y
 //   end
+//
+// The style "above" keeps the dialog above the program's other windows while
+// it is open.
 //
 // KIND: pushbutton, defpushbutton, checkbox (automatic), radio (automatic),
 // edit, ltext, ctext, progress. Control styles: disabled, group, tabstop,
@@ -36,6 +39,7 @@ struct DialogTemplate {
   std::string Caption;
   int X = 0, Y = 0, Width = 0, Height = 0;
   uint32_t Style = 0;
+  bool StaysAbove = false;  // style "above"
   int FontPoints = 8;
   std::string FontFace = "MS Sans Serif";
   std::string Message;
