@@ -4,7 +4,7 @@ function(lumivert_project_target target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wundef -Wcast-qual
     -Wmissing-declarations -Wimplicit-fallthrough
-    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -Wnon-virtual-dtor -Woverloaded-virtual>)
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -Wnon-virtual-dtor -Woverloaded-virtual>)
   if(LUMIVERT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -658,7 +658,10 @@ class Fltk final : public Backend {
         }
         break;
       case Change::Check:
-        if (auto* button = dynamic_cast<Fl_Button*>(widget)) button->value(w.Check ? 1 : 0);
+        // Every button kind is made as an Fl_Button (PushButton, CheckButton, RadioButton).
+        if (w.WindowKind == Kind::Button || w.WindowKind == Kind::CheckBox || w.WindowKind == Kind::Radio) {
+          static_cast<Fl_Button*>(widget)->value(w.Check ? 1 : 0);
+        }
         break;
       case Change::Enabled:
         if (w.Style & WS_DISABLED) {
@@ -687,7 +690,8 @@ class Fltk final : public Backend {
         }
         break;
       case Change::Progress:
-        if (auto* bar = dynamic_cast<Fl_Progress*>(widget)) {
+        if (w.WindowKind == Kind::Progress) {
+          auto* bar = static_cast<Fl_Progress*>(widget);
           bar->minimum(static_cast<float>(w.RangeLow));
           bar->maximum(static_cast<float>(w.RangeHigh > w.RangeLow ? w.RangeHigh : w.RangeLow + 1));
           bar->value(static_cast<float>(w.Position));
