@@ -94,16 +94,16 @@ TEST_P(BuildBothWays, PlainProjectInstallsByteForByte) {
 
   Bytes installer = RecordIn(dir / "setup.exe", "INSTALLER", InstallerRecordSize);
   ASSERT_EQ(installer.size(), static_cast<size_t>(InstallerRecordSize));
-  EXPECT_EQ(Text(installer, InstallerSaverName, 64), "MOVIE.scr");
-  EXPECT_EQ(Text(installer, InstallerProjector, 64), "MOVIE.exe");
+  EXPECT_EQ(Text(installer, InstallerSaverName, InstallerSaverNameWidth), "MOVIE.scr");
+  EXPECT_EQ(Text(installer, InstallerProjector, InstallerProjectorWidth), "MOVIE.exe");
   EXPECT_EQ(installer[InstallerCompressed], GetParam() ? 1 : 0);
   EXPECT_EQ(LoadI32(installer.data() + InstallerProgressTotal), GetParam() ? 300000 + 
             static_cast<int32_t>(ReadAll(LUMIVERT_KVST).size()) + static_cast<int32_t>(ReadAll(LUMIVERT_SAVER).size()) +
             static_cast<int32_t>(ReadAll(std::string(LUMIVERT_SOURCE) + "/resources/own/setting.bmp").size()) : 7);
   Bytes saver = RecordIn(dir / "setup.exe", "SCRSAVER", SaverRecordSize);
   ASSERT_EQ(saver.size(), static_cast<size_t>(SaverRecordSize));
-  EXPECT_EQ(Text(saver, SaverExeName, 128), "MOVIE.exe");
-  EXPECT_EQ(Text(saver, SaverName, 64), "MOVIE");
+  EXPECT_EQ(Text(saver, SaverExeName, SaverExeNameWidth), "MOVIE.exe");
+  EXPECT_EQ(Text(saver, SaverName, SaverNameWidth), "MOVIE");
   EXPECT_EQ(LoadI32(saver.data() + SaverLinkX), 172) << "the default screen's link";
 
   // The installed screensaver reads its record and its library.
@@ -166,8 +166,8 @@ TEST_P(BuildBothWays, ReadmeExtraFileAndRecordFields) {
                                                                       "SETTING", "README", "PROJECTOR"}));
   Bytes installer = RecordIn(dir / "setup.exe", "INSTALLER", InstallerRecordSize);
   EXPECT_EQ(installer[InstallerAction], ActionReadme);
-  EXPECT_EQ(Text(installer, InstallerReadme, 64), long_name.substr(long_name.size() - 63));
-  EXPECT_EQ(Text(installer, InstallerExtraName, 64), "notes.dat");
+  EXPECT_EQ(Text(installer, InstallerReadme, InstallerReadmeWidth), long_name.substr(long_name.size() - 63));
+  EXPECT_EQ(Text(installer, InstallerExtraName, InstallerExtraNameWidth), "notes.dat");
   Bytes saver = RecordIn(dir / "setup.exe", "SCRSAVER", SaverRecordSize);
   EXPECT_EQ(LoadI32(saver.data() + SaverLinkX), -1) << "no web link on the user's picture";
   EXPECT_EQ(LoadI32(saver.data() + SaverLinkY), 9);

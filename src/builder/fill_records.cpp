@@ -48,7 +48,7 @@ int FillInstallerRecord() {
   FileNamePart(Settings.ProjectorFile);
   char name[2560];
   std::strcpy(name, PathFileName);
-  if (std::strlen(name) >= 64) {
+  if (std::strlen(name) >= InstallerSaverNameWidth) {
     ReportError(CurrentPageWindow, "File name too long");
     return 0;
   }
@@ -58,25 +58,27 @@ int FillInstallerRecord() {
   }
   char with[80];
   WithExtension(name, ".scr", with, sizeof with);
-  SetRecordText(InstallerRecord + InstallerSaverName, with, 64);
+  SetRecordText(InstallerRecord + InstallerSaverName, with, InstallerSaverNameWidth);
   WithExtension(name, ".exe", with, sizeof with);
-  SetRecordText(InstallerRecord + InstallerProjector, with, 64);
+  SetRecordText(InstallerRecord + InstallerProjector, with, InstallerProjectorWidth);
   CopyFileName(Settings.ExtraFile, reinterpret_cast<char*>(InstallerRecord + InstallerExtraName));
   StoreU32(InstallerRecord + InstallerCompressed, static_cast<uint8_t>(Settings.CompressInstaller));
   for (int slot = 0; slot < MessageSlots; ++slot) {
-    ActiveInstallerMessage(slot, reinterpret_cast<char*>(InstallerRecord + InstallerMessages + 64 * slot), 64);
+    char* message = reinterpret_cast<char*>(InstallerRecord + InstallerMessages + InstallerMessageWidth * slot);
+    ActiveInstallerMessage(slot, message, InstallerMessageWidth);
   }
-  SetRecordText(InstallerRecord + InstallerYes, "Yes", 32);
-  SetRecordText(InstallerRecord + InstallerNo, "No", 32);
+  SetRecordText(InstallerRecord + InstallerYes, "Yes", InstallerYesWidth);
+  SetRecordText(InstallerRecord + InstallerNo, "No", InstallerNoWidth);
   if (Settings.PostInstall == 3 && !FileExists(Settings.ReadMe)) Settings.PostInstall = 0;
   StoreU32(InstallerRecord + InstallerAction, static_cast<uint32_t>(InstallerActionFor(Settings.PostInstall)));
-  std::memset(InstallerRecord + InstallerReadme, 0, 64);
+  std::memset(InstallerRecord + InstallerReadme, 0, InstallerReadmeWidth);
   if (Settings.PostInstall == 3) {
     FileNamePart(Settings.ReadMe);
     size_t n = std::strlen(PathFileName);
-    // A long name keeps its end, where its extension is.
-    const char* kept = n <= 62 ? PathFileName : PathFileName + n - 63;
-    SetRecordText(InstallerRecord + InstallerReadme, kept, 64);
+    // A long name keeps its end, where its extension is, and a terminator.
+    constexpr size_t Kept = InstallerReadmeWidth - 1;
+    const char* kept = n < Kept ? PathFileName : PathFileName + n - Kept;
+    SetRecordText(InstallerRecord + InstallerReadme, kept, InstallerReadmeWidth);
   }
   return 1;
 }
@@ -85,14 +87,14 @@ void FillSaverRecord() {
   FileNamePart(Settings.ProjectorFile);
   char with[200];
   WithExtension(PathFileName, ".exe", with, sizeof with);
-  SetRecordText(SaverRecord + SaverExeName, with, 128);
+  SetRecordText(SaverRecord + SaverExeName, with, SaverExeNameWidth);
   WithExtension(PathFileName, "", with, sizeof with);
-  SetRecordText(SaverRecord + SaverName, with, 64);
-  SetRecordText(SaverRecord + SaverMessage1, Settings.SaverMsg1, 48);
-  SetRecordText(SaverRecord + SaverMessage2, Settings.SaverMsg2, 48);
-  SetRecordText(SaverRecord + SaverMessage3, Settings.SaverMsg3, 48);
-  SetRecordText(SaverRecord + SaverTextA, BuiltInSaverTextA(), 48);
-  SetRecordText(SaverRecord + SaverTextB, BuiltInSaverTextB(), 40);
+  SetRecordText(SaverRecord + SaverName, with, SaverNameWidth);
+  SetRecordText(SaverRecord + SaverMessage1, Settings.SaverMsg1, SaverMessage1Width);
+  SetRecordText(SaverRecord + SaverMessage2, Settings.SaverMsg2, SaverMessage2Width);
+  SetRecordText(SaverRecord + SaverMessage3, Settings.SaverMsg3, SaverMessage3Width);
+  SetRecordText(SaverRecord + SaverTextA, BuiltInSaverTextA(), SaverTextAWidth);
+  SetRecordText(SaverRecord + SaverTextB, BuiltInSaverTextB(), SaverTextBWidth);
   SaverRecord[SaverInteractive] = Settings.InteractiveSaver ? 3 : 0;
 }
 

@@ -123,10 +123,10 @@ bool PlanBuild(HWND owner, BuildPlan* plan) {
   int32_t total = 0;
   MessageShown = 0;
 
-  char url[128];
+  char url[SaverLinkUrlWidth];
   int x, y, width, height;
   plan->PictureUsable = ResolveSettingsLink(url, &x, &y, &width, &height) != 0;
-  SetRecordText(SaverRecord + SaverLinkUrl, url, 128);
+  SetRecordText(SaverRecord + SaverLinkUrl, url, SaverLinkUrlWidth);
   StoreI32(SaverRecord + SaverLinkX, x);
   StoreI32(SaverRecord + SaverLinkY, y);
   StoreI32(SaverRecord + SaverLinkWidth, width);

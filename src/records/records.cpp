@@ -18,13 +18,13 @@ std::string RecordText(const uint8_t* field, int width) {
 void InitSaverRecord(uint8_t r[SaverRecordSize]) {
   std::memset(r, 0, SaverRecordSize);
   StoreU32(r + SaverFixed7, 7);
-  SetRecordText(r + SaverClass1, "ShockwaveFlash", 16);
-  SetRecordText(r + SaverClass2, "Shockwave Flash", 16);
-  SetRecordText(r + SaverClass3, "ASIMainWndClass", 16);
-  SetRecordText(r + SaverClass4, "ImlWinCls", 12);
-  SetRecordText(r + SaverClass5, "ImlWinBackdropClass", 20);
-  SetRecordText(r + SaverClass6, "APWMainClass", 16);
-  SetRecordText(r + SaverLibrary, "kvst.dll", 9);
+  SetRecordText(r + SaverClass1, "ShockwaveFlash", SaverClass1Width);
+  SetRecordText(r + SaverClass2, "Shockwave Flash", SaverClass2Width);
+  SetRecordText(r + SaverClass3, "ASIMainWndClass", SaverClass3Width);
+  SetRecordText(r + SaverClass4, "ImlWinCls", SaverClass4Width);
+  SetRecordText(r + SaverClass5, "ImlWinBackdropClass", SaverClass5Width);
+  SetRecordText(r + SaverClass6, "APWMainClass", SaverClass6Width);
+  SetRecordText(r + SaverLibrary, "kvst.dll", SaverLibraryWidth);
   r[SaverFlag851] = 1;
   StoreI32(r + SaverLinkX, -1);
   StoreU32(r + SaverFixed8, 8);
@@ -34,16 +34,17 @@ void InitSaverRecord(uint8_t r[SaverRecordSize]) {
 void InitInstallerRecord(uint8_t r[InstallerRecordSize]) {
   std::memset(r, 0, InstallerRecordSize);
   StoreU32(r + InstallerFixed7, 7);
-  SetRecordText(r + InstallerFixed2a, "2a", 64);
-  SetRecordText(r + InstallerYes, "Yes", 32);
-  SetRecordText(r + InstallerNo, "No", 32);
-  SetRecordText(r + InstallerLibrary, "kvst.dll", 12);
-  SetRecordText(r + InstallerDisplayCommand, "Rundll32 Shell32.dll,Control_RunDLL Desk.cpl @0,1", 52);
-  SetRecordText(r + InstallerDllEntry, "DLL", 4);
-  SetRecordText(r + InstallerExtraEntry, "EXTRA", 8);
-  SetRecordText(r + InstallerPreviewEntry, "PREVIEW", 8);
-  SetRecordText(r + InstallerSettingEntry, "SETTING", 8);
-  SetRecordText(r + InstallerSaverEntry, "SCRSAVER", 12);
+  SetRecordText(r + InstallerFixed2a, "2a", InstallerFixed2aWidth);
+  SetRecordText(r + InstallerYes, "Yes", InstallerYesWidth);
+  SetRecordText(r + InstallerNo, "No", InstallerNoWidth);
+  SetRecordText(r + InstallerLibrary, "kvst.dll", InstallerLibraryWidth);
+  SetRecordText(r + InstallerDisplayCommand, "Rundll32 Shell32.dll,Control_RunDLL Desk.cpl @0,1",
+                InstallerDisplayCommandWidth);
+  SetRecordText(r + InstallerDllEntry, "DLL", InstallerDllEntryWidth);
+  SetRecordText(r + InstallerExtraEntry, "EXTRA", InstallerExtraEntryWidth);
+  SetRecordText(r + InstallerPreviewEntry, "PREVIEW", InstallerPreviewEntryWidth);
+  SetRecordText(r + InstallerSettingEntry, "SETTING", InstallerSettingEntryWidth);
+  SetRecordText(r + InstallerSaverEntry, "SCRSAVER", InstallerSaverEntryWidth);
   StoreU32(r + InstallerProgressTotal, 7);
-  std::memset(r + InstallerFixed12, 0x12, 4);
+  std::memset(r + InstallerFixed12, 0x12, InstallerFixed12Width);
 }

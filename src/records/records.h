@@ -11,66 +11,135 @@
 #include <cstdint>
 #include <string>
 
+// Each field is an offset and a width in bytes (Width), side by side; the
+// lists at the end hold that the fields tile each record exactly.
+
 // ---------------------------------------------------------------------------
 // SaverRecord, 1004 bytes, in the screensaver program ("SCRSAVER").
 inline constexpr int SaverRecordSize = 1004;
-enum SaverRecordField : int {
-  SaverFixed7 = 0,           // 4   the value 7
-  SaverExeName = 4,          // 128 projector file name, last four characters ".exe"
-  SaverName = 132,           // 64  the screensaver name: that name without its extension
-  SaverMessage1 = 196,       // 48  SaverMsg1
-  SaverMessage2 = 244,       // 48  SaverMsg2
-  SaverMessage3 = 292,       // 48  SaverMsg3
-  SaverTextA = 340,          // 48  built-in saver text A
-  SaverReserved1 = 388,      // 296 reserved
-  SaverTextB = 684,          // 40  built-in saver text B
-  SaverReserved2 = 724,      // 20  reserved
-  SaverClass1 = 744,         // 16  "ShockwaveFlash"
-  SaverClass2 = 760,         // 16  "Shockwave Flash"
-  SaverClass3 = 776,         // 16  "ASIMainWndClass"
-  SaverClass4 = 792,         // 12  "ImlWinCls"
-  SaverClass5 = 804,         // 20  "ImlWinBackdropClass"
-  SaverClass6 = 824,         // 16  "APWMainClass"
-  SaverLibrary = 840,        // 9   "kvst.dll", the run-time library
-  SaverInteractive = 849,    // 1   3 when interactive, else 0
-  SaverHasPreview = 850,     // 1   nonzero when the installer carries a "PREVIEW" entry
-  SaverFlag851 = 851,        // 1   1
-  SaverLinkUrl = 852,        // 128 the web link's address
-  SaverLinkX = 980,          // 4   signed; -1 = no link
-  SaverLinkY = 984,          // 4
-  SaverLinkWidth = 988,      // 4
-  SaverLinkHeight = 992,     // 4
-  SaverFixed8 = 996,         // 4   the value 8
-  SaverFixed1 = 1000,        // 4   the value 1
-};
+inline constexpr int SaverFixed7 = 0, SaverFixed7Width = 4;              // the value 7
+inline constexpr int SaverExeName = 4, SaverExeNameWidth = 128;          // the projector's file name, ending ".exe"
+inline constexpr int SaverName = 132, SaverNameWidth = 64;               // the screensaver name (no extension)
+inline constexpr int SaverMessage1 = 196, SaverMessage1Width = 48;       // SaverMsg1
+inline constexpr int SaverMessage2 = 244, SaverMessage2Width = 48;       // SaverMsg2
+inline constexpr int SaverMessage3 = 292, SaverMessage3Width = 48;       // SaverMsg3
+inline constexpr int SaverTextA = 340, SaverTextAWidth = 48;             // built-in saver text A
+inline constexpr int SaverReserved1 = 388, SaverReserved1Width = 296;    // reserved
+inline constexpr int SaverTextB = 684, SaverTextBWidth = 40;             // built-in saver text B
+inline constexpr int SaverReserved2 = 724, SaverReserved2Width = 20;     // reserved
+inline constexpr int SaverClass1 = 744, SaverClass1Width = 16;           // "ShockwaveFlash"
+inline constexpr int SaverClass2 = 760, SaverClass2Width = 16;           // "Shockwave Flash"
+inline constexpr int SaverClass3 = 776, SaverClass3Width = 16;           // "ASIMainWndClass"
+inline constexpr int SaverClass4 = 792, SaverClass4Width = 12;           // "ImlWinCls"
+inline constexpr int SaverClass5 = 804, SaverClass5Width = 20;           // "ImlWinBackdropClass"
+inline constexpr int SaverClass6 = 824, SaverClass6Width = 16;           // "APWMainClass"
+inline constexpr int SaverLibrary = 840, SaverLibraryWidth = 9;          // "kvst.dll", the run-time library
+inline constexpr int SaverInteractive = 849, SaverInteractiveWidth = 1;  // 3 when interactive, else 0
+inline constexpr int SaverHasPreview = 850, SaverHasPreviewWidth = 1;    // nonzero: a "PREVIEW" entry is there
+inline constexpr int SaverFlag851 = 851, SaverFlag851Width = 1;          // 1
+inline constexpr int SaverLinkUrl = 852, SaverLinkUrlWidth = 128;        // the web link's address
+inline constexpr int SaverLinkX = 980, SaverLinkXWidth = 4;              // signed; -1 = no link
+inline constexpr int SaverLinkY = 984, SaverLinkYWidth = 4;
+inline constexpr int SaverLinkWidth = 988, SaverLinkWidthWidth = 4;
+inline constexpr int SaverLinkHeight = 992, SaverLinkHeightWidth = 4;
+inline constexpr int SaverFixed8 = 996, SaverFixed8Width = 4;            // the value 8
+inline constexpr int SaverFixed1 = 1000, SaverFixed1Width = 4;           // the value 1
 
 // ---------------------------------------------------------------------------
 // InstallerRecord, 848 bytes, in the installer program ("INSTALLER").
 inline constexpr int InstallerRecordSize = 848;
-enum InstallerRecordField : int {
-  InstallerFixed7 = 0,        // 4   the value 7
-  InstallerReserved = 4,      // 20  reserved
-  InstallerSaverName = 24,    // 64  the screensaver's file name, ".scr"
-  InstallerProjector = 88,    // 64  the projector's file name, ".exe"
-  InstallerFixed2a = 152,     // 64  "2a", never written
-  InstallerExtraName = 216,   // 64  the extra file's name; empty when there is none
-  InstallerMessages = 280,    // 5 x 64: question, installed, error, reserved, unpacking
-  InstallerYes = 600,         // 32  "Yes"
-  InstallerNo = 632,          // 32  "No"
-  InstallerCompressed = 664,  // 4   low byte of CompressInstaller
-  InstallerAction = 668,      // 4   0 nothing, 1 start the saver, 2 display settings, 3 readme
-  InstallerReadme = 672,      // 64  the readme's file name; empty unless the action is 3
-  InstallerLibrary = 736,     // 12  "kvst.dll"
-  InstallerDisplayCommand = 748,  // 52 the command that opens the display settings
-  InstallerDllEntry = 800,    // 4   "DLL"
-  InstallerExtraEntry = 804,  // 8   "EXTRA"
-  InstallerPreviewEntry = 812,   // 8  "PREVIEW"
-  InstallerSettingEntry = 820,   // 8  "SETTING"
-  InstallerSaverEntry = 828,  // 12  "SCRSAVER"
-  InstallerProgressTotal = 840,  // 4 the build's size total for its progress bar; else 7
-  InstallerFixed12 = 844,     // 4   the bytes 12 12 12 12 (hex)
-};
+// The messages: five of InstallerMessageWidth bytes, by slot (question,
+// installed, error, reserved, unpacking).
+inline constexpr int InstallerMessageCount = 5;
 inline constexpr int InstallerMessageWidth = 64;
+inline constexpr int InstallerFixed7 = 0, InstallerFixed7Width = 4;                // the value 7
+inline constexpr int InstallerReserved = 4, InstallerReservedWidth = 20;           // reserved
+inline constexpr int InstallerSaverName = 24, InstallerSaverNameWidth = 64;        // the saver's file name, ".scr"
+inline constexpr int InstallerProjector = 88, InstallerProjectorWidth = 64;        // the projector's file name, ".exe"
+inline constexpr int InstallerFixed2a = 152, InstallerFixed2aWidth = 64;           // "2a", never written
+inline constexpr int InstallerExtraName = 216, InstallerExtraNameWidth = 64;       // the extra file's name, or empty
+inline constexpr int InstallerMessages = 280,  // the five messages
+    InstallerMessagesWidth = InstallerMessageCount * InstallerMessageWidth;
+inline constexpr int InstallerYes = 600, InstallerYesWidth = 32;                   // "Yes"
+inline constexpr int InstallerNo = 632, InstallerNoWidth = 32;                     // "No"
+inline constexpr int InstallerCompressed = 664, InstallerCompressedWidth = 4;      // low byte of CompressInstaller
+// The action after installing: 0 nothing, 1 start the saver, 2 the display
+// settings, 3 the readme.
+inline constexpr int InstallerAction = 668, InstallerActionWidth = 4;
+inline constexpr int InstallerReadme = 672, InstallerReadmeWidth = 64;             // the readme's name (action 3)
+inline constexpr int InstallerLibrary = 736, InstallerLibraryWidth = 12;           // "kvst.dll"
+// The command that opens the display settings.
+inline constexpr int InstallerDisplayCommand = 748, InstallerDisplayCommandWidth = 52;
+inline constexpr int InstallerDllEntry = 800, InstallerDllEntryWidth = 4;          // "DLL"
+inline constexpr int InstallerExtraEntry = 804, InstallerExtraEntryWidth = 8;      // "EXTRA"
+inline constexpr int InstallerPreviewEntry = 812, InstallerPreviewEntryWidth = 8;  // "PREVIEW"
+inline constexpr int InstallerSettingEntry = 820, InstallerSettingEntryWidth = 8;  // "SETTING"
+inline constexpr int InstallerSaverEntry = 828, InstallerSaverEntryWidth = 12;     // "SCRSAVER"
+// The build's size total for its progress bar; else 7.
+inline constexpr int InstallerProgressTotal = 840, InstallerProgressTotalWidth = 4;
+inline constexpr int InstallerFixed12 = 844, InstallerFixed12Width = 4;            // the bytes 12 12 12 12 (hex)
+
+// ---------------------------------------------------------------------------
+// The fields in their order, each (offset, width): they must tile the record.
+struct RecordField {
+  int Offset;
+  int Width;
+};
+
+inline constexpr RecordField SaverRecordFields[] = {
+    {SaverFixed7, SaverFixed7Width},         {SaverExeName, SaverExeNameWidth},
+    {SaverName, SaverNameWidth},             {SaverMessage1, SaverMessage1Width},
+    {SaverMessage2, SaverMessage2Width},     {SaverMessage3, SaverMessage3Width},
+    {SaverTextA, SaverTextAWidth},           {SaverReserved1, SaverReserved1Width},
+    {SaverTextB, SaverTextBWidth},           {SaverReserved2, SaverReserved2Width},
+    {SaverClass1, SaverClass1Width},         {SaverClass2, SaverClass2Width},
+    {SaverClass3, SaverClass3Width},         {SaverClass4, SaverClass4Width},
+    {SaverClass5, SaverClass5Width},         {SaverClass6, SaverClass6Width},
+    {SaverLibrary, SaverLibraryWidth},       {SaverInteractive, SaverInteractiveWidth},
+    {SaverHasPreview, SaverHasPreviewWidth}, {SaverFlag851, SaverFlag851Width},
+    {SaverLinkUrl, SaverLinkUrlWidth},       {SaverLinkX, SaverLinkXWidth},
+    {SaverLinkY, SaverLinkYWidth},           {SaverLinkWidth, SaverLinkWidthWidth},
+    {SaverLinkHeight, SaverLinkHeightWidth}, {SaverFixed8, SaverFixed8Width},
+    {SaverFixed1, SaverFixed1Width},
+};
+
+inline constexpr RecordField InstallerRecordFields[] = {
+    {InstallerFixed7, InstallerFixed7Width},
+    {InstallerReserved, InstallerReservedWidth},
+    {InstallerSaverName, InstallerSaverNameWidth},
+    {InstallerProjector, InstallerProjectorWidth},
+    {InstallerFixed2a, InstallerFixed2aWidth},
+    {InstallerExtraName, InstallerExtraNameWidth},
+    {InstallerMessages, InstallerMessagesWidth},
+    {InstallerYes, InstallerYesWidth},
+    {InstallerNo, InstallerNoWidth},
+    {InstallerCompressed, InstallerCompressedWidth},
+    {InstallerAction, InstallerActionWidth},
+    {InstallerReadme, InstallerReadmeWidth},
+    {InstallerLibrary, InstallerLibraryWidth},
+    {InstallerDisplayCommand, InstallerDisplayCommandWidth},
+    {InstallerDllEntry, InstallerDllEntryWidth},
+    {InstallerExtraEntry, InstallerExtraEntryWidth},
+    {InstallerPreviewEntry, InstallerPreviewEntryWidth},
+    {InstallerSettingEntry, InstallerSettingEntryWidth},
+    {InstallerSaverEntry, InstallerSaverEntryWidth},
+    {InstallerProgressTotal, InstallerProgressTotalWidth},
+    {InstallerFixed12, InstallerFixed12Width},
+};
+
+// True when each field starts where the one before it ends, the first at 0
+// and the last ending at the record's size.
+template <int N>
+constexpr bool FieldsTile(const RecordField (&fields)[N], int record_size) {
+  int end = 0;
+  for (const RecordField& f : fields) {
+    if (f.Offset != end || f.Width <= 0) return false;
+    end = f.Offset + f.Width;
+  }
+  return end == record_size;
+}
+static_assert(FieldsTile(SaverRecordFields, SaverRecordSize), "the saver record's fields tile it");
+static_assert(FieldsTile(InstallerRecordFields, InstallerRecordSize), "the installer record's fields tile it");
 
 // Actions after installing, as the installer record counts them.
 enum InstallerActionCode : int { ActionNothing = 0, ActionStartSaver = 1, ActionDisplaySettings = 2, ActionReadme = 3 };

@@ -114,8 +114,8 @@ bool MakeFolders(const std::string& folder, std::vector<std::string>* made) {
 }
 
 bool Ask(const std::string& question, bool yes) {
-  std::string answer_yes = Field(InstallerYes, 32);
-  std::string answer_no = Field(InstallerNo, 32);
+  std::string answer_yes = Field(InstallerYes, InstallerYesWidth);
+  std::string answer_no = Field(InstallerNo, InstallerNoWidth);
   if (answer_yes.empty()) answer_yes = "Yes";
   if (answer_no.empty()) answer_no = "No";
   std::printf("%s [%s/%s] ", question.c_str(), answer_yes.c_str(), answer_no.c_str());
@@ -225,22 +225,25 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
   char reason[GlueReasonSize];
   if (!GlueVerifyArchive(reason)) return Fail(std::string(self) + ": " + reason);
 
-  std::string saver = Field(InstallerSaverName, 64);
-  std::string projector = Field(InstallerProjector, 64);
+  std::string saver = Field(InstallerSaverName, InstallerSaverNameWidth);
+  std::string projector = Field(InstallerProjector, InstallerProjectorWidth);
   std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
   std::vector<Piece> pieces = {
-      {Field(InstallerSaverEntry, 12), saver, true, {}, false},
-      {Field(InstallerDllEntry, 4), Field(InstallerLibrary, 12), false, {}, false},
+      {Field(InstallerSaverEntry, InstallerSaverEntryWidth), saver, true, {}, false},
+      {Field(InstallerDllEntry, InstallerDllEntryWidth), Field(InstallerLibrary, InstallerLibraryWidth), false, {},
+       false},
       {"PROJECTOR", projector, true, {}, false},
   };
-  std::string preview = Field(InstallerPreviewEntry, 8);
-  std::string setting = Field(InstallerSettingEntry, 8);
-  std::string extra = Field(InstallerExtraEntry, 8);
+  std::string preview = Field(InstallerPreviewEntry, InstallerPreviewEntryWidth);
+  std::string setting = Field(InstallerSettingEntry, InstallerSettingEntryWidth);
+  std::string extra = Field(InstallerExtraEntry, InstallerExtraEntryWidth);
   if (Present(preview.c_str())) pieces.push_back({preview, preview + ".bmp", false, {}, false});
   if (Present(setting.c_str())) pieces.push_back({setting, setting + ".bmp", false, {}, false});
-  std::string readme = Field(InstallerReadme, 64);
+  std::string readme = Field(InstallerReadme, InstallerReadmeWidth);
   if (Present("README")) pieces.push_back({"README", readme, false, {}, false});
-  if (Present(extra.c_str())) pieces.push_back({extra, Field(InstallerExtraName, 64), false, {}, false});
+  if (Present(extra.c_str())) {
+    pieces.push_back({extra, Field(InstallerExtraName, InstallerExtraNameWidth), false, {}, false});
+  }
 
   // Whatever the record says, every file stays inside the folder.
   for (size_t i = 0; i < pieces.size(); ++i) {

@@ -38,18 +38,20 @@ extern "C" int kvst_version() { return 401; }
 extern "C" int kvst_settings_window(const unsigned char* r, int length, const char* folder, char* out, int size) {
   if (r == nullptr || length < SaverRecordSize) return -1;
   std::string text;
-  for (int field : {SaverMessage1, SaverMessage2, SaverMessage3}) text += RecordText(r + field, 48) + "\n";
+  // The three lines have one width.
+  static_assert(SaverMessage2Width == SaverMessage1Width && SaverMessage3Width == SaverMessage1Width);
+  for (int line : {SaverMessage1, SaverMessage2, SaverMessage3}) text += RecordText(r + line, SaverMessage1Width) + "\n";
   std::string picture = std::string(folder) + "/SETTING.bmp";
   text += "picture: " + picture + (access(picture.c_str(), R_OK) == 0 ? "" : " (missing)") + "\n";
   int32_t x = LoadI32(r + SaverLinkX);
   if (x == -1) {
     text += "link: none\n";
   } else {
-    text += "link: " + RecordText(r + SaverLinkUrl, 128) + " at " + std::to_string(x) + ", " +
+    text += "link: " + RecordText(r + SaverLinkUrl, SaverLinkUrlWidth) + " at " + std::to_string(x) + ", " +
             std::to_string(LoadI32(r + SaverLinkY)) + ", " + std::to_string(LoadI32(r + SaverLinkWidth)) + " x " +
             std::to_string(LoadI32(r + SaverLinkHeight)) + "\n";
   }
-  text += RecordText(r + SaverTextA, 48) + "\n";
+  text += RecordText(r + SaverTextA, SaverTextAWidth) + "\n";
   return Emit(text, out, size);
 }
 
@@ -63,7 +65,7 @@ extern "C" int kvst_preview_window(const unsigned char* r, int length, const cha
 extern "C" int kvst_run_command(const unsigned char* r, int length, const char* folder, const char* runner,
                                 char* storage, int storage_size, char** argv, int max, char* out, int size) {
   if (r == nullptr || length < SaverRecordSize || argv == nullptr || max < 2) return -1;
-  std::string projector = std::string(folder) + "/" + RecordText(r + SaverExeName, 128);
+  std::string projector = std::string(folder) + "/" + RecordText(r + SaverExeName, SaverExeNameWidth);
   std::vector<std::string> words;
   if (runner != nullptr && runner[0] != '\0') {
     words = SplitCommandLine(runner);

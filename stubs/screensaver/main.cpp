@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   std::string self = OwnModulePath();
   std::string folder = self.substr(0, self.rfind('/'));
   if (folder.empty()) folder = "/";
-  std::string library = folder + "/" + RecordText(record + SaverLibrary, 9);
+  std::string library = folder + "/" + RecordText(record + SaverLibrary, SaverLibraryWidth);
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return Fail("the run-time library " + library + " cannot be loaded: " + dlerror());
 
