@@ -20,7 +20,7 @@ TEST_F(Reader, ProbesToTheRightDirectoryLength) {
                    MakeInline("THIRD", {1, 2, 3}, 3)});
   FileHandle h = GlueOpen((dir / "a").c_str());
   ASSERT_NE(h, InvalidFile);
-  EXPECT_EQ(GlueOpenStage, 3);
+  EXPECT_EQ(GlueOpenStage, OpenStage::TailRead);
   EXPECT_EQ(GlueEntryCount(), 3);
   EXPECT_EQ(GlueProbedEntries(), 3);
   EXPECT_EQ(GlueDirectoryOffset(), 1000);
@@ -36,8 +36,11 @@ TEST_F(Reader, FilesThatAreNoArchive) {
   WriteText(dir / "text", text);
   struct Case {
     std::string Path;
-    int Stage;
-  } cases[] = {{dir / "short", 3}, {dir / "text", 3}, {dir / "missing", 1}, {dir.Path(), 1}};
+    OpenStage Stage;
+  } cases[] = {{dir / "short", OpenStage::TailRead},
+               {dir / "text", OpenStage::TailRead},
+               {dir / "missing", OpenStage::NotOpened},
+               {dir.Path(), OpenStage::NotOpened}};
   for (const Case& c : cases) {
     GlueResetErrors(1);
     EXPECT_EQ(GlueOpen(c.Path.c_str()), InvalidFile) << c.Path;
@@ -56,7 +59,7 @@ TEST_F(Reader, LatchedErrorStopsOpenAndClosesTheReader) {
   ASSERT_NE(GlueOpen((dir / "a").c_str()), InvalidFile);
   GlueError = 1;
   EXPECT_EQ(GlueOpen((dir / "a").c_str()), InvalidFile);
-  EXPECT_EQ(GlueOpenStage, 0);
+  EXPECT_EQ(GlueOpenStage, OpenStage::NotTried);
   EXPECT_EQ(GlueError, 1);
   EXPECT_EQ(GlueReaderHandle(), InvalidFile);
 }

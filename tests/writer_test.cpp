@@ -116,7 +116,7 @@ TEST_F(Writer, FifteenEntriesAtMostThenTheLatchHolds) {
   EXPECT_EQ(GlueAddAlias("X", "E0"), 0);
   EXPECT_EQ(GlueRename("E0", "X"), 0);
   EXPECT_EQ(GlueOpen((dir / "a").c_str()), InvalidFile);
-  EXPECT_EQ(GlueOpenStage, 0);
+  EXPECT_EQ(GlueOpenStage, OpenStage::NotTried);
   EXPECT_EQ(GlueCreate((dir / "b").c_str()), InvalidFile);
   EXPECT_FALSE(Exists(dir / "b"));
 }
@@ -268,7 +268,7 @@ TEST_F(Writer, NoEntriesNoDirectory) {
   GlueClose(GlueWriterHandle());
   EXPECT_TRUE(ReadAll(dir / "a").empty());
   EXPECT_EQ(GlueOpen((dir / "a").c_str()), InvalidFile);
-  EXPECT_EQ(GlueOpenStage, 3);
+  EXPECT_EQ(GlueOpenStage, OpenStage::TailRead);
 }
 
 TEST_F(Writer, CreatingAnotherOutputFinishesTheFirst) {

@@ -43,7 +43,7 @@ void StartUp(HWND window) {
   FileHandle own = GlueOpen(nullptr);
   if (own != InvalidFile) {
     GlueClose(own);
-  } else if (GlueOpenStage == 3) {
+  } else if (GlueOpenStage == OpenStage::TailRead) {
     MessageBox(window, "LUMIVERT.EXE is not complete. Please reinstall.", nullptr, MB_OK);
     RunState = 199;
     RunExitCode = 1;

@@ -66,9 +66,7 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   // The projector that was copied must be the one that was checked.
   FileStamp copied;
   if (!GlueError && (!FileStampAt(Settings.ProjectorFile, &copied) || !(copied == plan.Projector))) {
-    std::string reason = std::string(Settings.ProjectorFile) + ": it changed while the installer was being made";
-    CopyText(GlueFailureReason, reason.c_str(), sizeof GlueFailureReason);
-    GlueError = 1;
+    GlueLatchFailure(Settings.ProjectorFile, "it changed while the installer was being made");
   }
 
   GlueClose(plan.Source);
@@ -76,7 +74,7 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   // before it takes the name: after a crash, the old file or the whole new
   // one. A first installer risks nothing of the user's, and is left to the
   // system's write-back as a copy would be.
-  if (FileExists(Settings.Installer) && !FileSync(output)) GlueError = 1;
+  if (FileExists(Settings.Installer) && !FileSync(output)) GlueLatchFailure();
   GlueClose(output);
 
   // One rename replaces an old installer whole.

@@ -20,11 +20,16 @@
 // Error latch.
 
 extern int GlueError;      // sticky error flag
-extern int GlueErrorMask;  // 0 or 0x7FFF: what a failure stores in GlueError
-// How far the last GlueOpen got: 0 nothing tried (GlueError was set), 1 the
-// file could not be opened, 2 its tail could not be read in full, 3 the tail
-// was read (after a failure: no directory there).
-extern int GlueOpenStage;
+extern int GlueErrorMask;  // 0 or 0x7FFF: a failure sets GlueError only when it is 0x7FFF
+
+// How far the last GlueOpen got.
+enum class OpenStage : int {
+  NotTried,     // GlueError was set: nothing was tried
+  NotOpened,    // the file could not be opened
+  TailNotRead,  // its tail could not be read in full
+  TailRead,     // the tail was read (after a failure: no directory there)
+};
+extern OpenStage GlueOpenStage;
 
 // What the first failure since GlueResetErrors was, for the message that
 // names the file ("" when nothing failed, or the latch is disarmed).
@@ -36,6 +41,12 @@ void GlueInit();
 
 // Clears GlueError and arms the latch (enable != 0) or disarms it.
 void GlueResetErrors(int enable);
+
+// What every failing operation that honours the latch does: with the latch
+// armed, sets GlueError and, the first time, keeps what failed (a file's name
+// and the reason) in GlueFailureReason; disarmed, nothing.
+void GlueLatchFailure();
+void GlueLatchFailure(const char* what, const char* reason);
 
 // ---------------------------------------------------------------------------
 // Reader.

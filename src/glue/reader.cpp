@@ -8,7 +8,7 @@
 
 int GlueError;
 int GlueErrorMask;
-int GlueOpenStage;
+OpenStage GlueOpenStage;
 
 namespace {
 
@@ -55,12 +55,12 @@ void GlueResetErrors(int enable) {
 FileHandle GlueOpen(const char* path) {
   GlueInit();
   if (ReaderFile != InvalidFile) GlueClose(ReaderFile);
-  GlueOpenStage = 0;
+  GlueOpenStage = OpenStage::NotTried;
   if (GlueError) return InvalidFile;
   if (path == nullptr) path = OwnModulePath();
 
   FileHandle file = FileOpenRead(path);
-  GlueOpenStage = 1;
+  GlueOpenStage = OpenStage::NotOpened;
   if (file != InvalidFile) {
     int64_t size = FileSize(file);
     int64_t n = size > 0 ? size / GlueEntrySize : 0;
@@ -70,10 +70,10 @@ FileHandle GlueOpen(const char* path) {
     uint8_t* at = Directory + DirectoryBytes - tail;
     bool read_in_full = size >= 0 && FileSeek(file, -static_cast<int64_t>(tail), SeekEnd) >= 0 &&
                         FileRead(file, at, tail) == static_cast<int64_t>(tail);
-    GlueOpenStage = 2;
+    GlueOpenStage = OpenStage::TailNotRead;
     bool found = false;
     if (read_in_full) {
-      GlueOpenStage = 3;
+      GlueOpenStage = OpenStage::TailRead;
       // Probe: the scrambled stream starts at the directory's first byte, so
       // only the right length unscrambles to the magic at the very end.
       for (int k = 1; k <= n && !found; ++k) {
@@ -101,7 +101,7 @@ FileHandle GlueOpen(const char* path) {
     }
   }
   if (ReaderFile == InvalidFile) {
-    GlueLatchFailure(path, GlueOpenStage == 1 ? "cannot be opened" : "does not carry an archive");
+    GlueLatchFailure(path, GlueOpenStage == OpenStage::NotOpened ? "cannot be opened" : "does not carry an archive");
   }
   return ReaderFile;
 }

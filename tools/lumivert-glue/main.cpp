@@ -82,13 +82,13 @@ bool OpenArchive(const char* path) {
   GlueResetErrors(0);
   if (GlueOpen(path) == InvalidFile) {
     switch (GlueOpenStage) {
-      case 1: {
+      case OpenStage::NotOpened: {
         char reason[200];
         std::snprintf(reason, sizeof reason, "cannot open (%s)", FileErrorText());
         Fail(path, reason);
         break;
       }
-      case 2:
+      case OpenStage::TailNotRead:
         Fail(path, "cannot read the end of the file");
         break;
       default:

@@ -138,7 +138,7 @@ int PrintRecords(const std::vector<const char*>& args) {
   char reason[GlueReasonSize];
   if (GlueOpen(path) == InvalidFile) {
     std::fprintf(stderr, "lumivert-glue: %s: %s\n", path,
-                 GlueOpenStage == 1 ? "cannot open" : "not an archive (no directory found)");
+                 GlueOpenStage == OpenStage::NotOpened ? "cannot open" : "not an archive (no directory found)");
     return 1;
   }
   if (!GlueVerifyDirectory(reason)) {
