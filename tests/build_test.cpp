@@ -11,6 +11,8 @@
 #include "app/app.h"
 #include "app_support.h"
 #include "builder/build.h"
+#include "builder/fill_records.h"
+#include "builder/temporary.h"
 #include "checks/report.h"
 #include "frame/frame.h"
 #include "glue/glue.h"
@@ -294,6 +296,29 @@ TEST_F(Build, PicturesThatCannotBeUsed) {
   EXPECT_NE(err.find("vanished.bmp: cannot be opened"), std::string::npos) << err;
   EXPECT_FALSE(Exists(dir / "other.exe"));
   EXPECT_FALSE(Exists(dir / "other.T$$"));
+}
+
+TEST_F(Build, TheExeEndingAtItsBoundary) {
+  // The records take a projector named only ".exe"; the installer's
+  // temporary name keeps nothing of a name that is only ".exe".
+  struct Case {
+    const char* Name;
+    int RecordsFilled;
+    const char* Temporary;
+  } cases[] = {{"MOVIE.EXE", 1, "MOVIE.T$$"}, {"a.Exe", 1, "a.T$$"},       {".exe", 1, ".exe.T$$"},
+               {"exe", 0, "exe.T$$"},         {"movie.dir", 0, "movie.dir.T$$"}};
+  for (const Case& c : cases) {
+    ResetRunState();
+    ui::headless::Reset();
+    ui::headless::UseConsole(true);
+    CopyText(Settings.ProjectorFile, (std::string("/m/") + c.Name).c_str(), 256);
+    CopyText(Settings.Installer, c.Name, 256);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FillInstallerRecord(), c.RecordsFilled) << c.Name;
+    testing::internal::GetCapturedStderr();
+    MakeTempInstallerName();
+    EXPECT_STREQ(TempInstallerName, c.Temporary) << c.Name;
+  }
 }
 
 TEST_F(Build, NonExeInstallerNameGoesThroughATemporaryName) {

@@ -12,17 +12,6 @@ namespace {
 std::string CommandLineText;
 char RefusedOption;
 
-bool EndsWithIgnoringCase(const char* text, const char* ending) {
-  size_t n = std::strlen(text), m = std::strlen(ending);
-  if (n < m) return false;
-  for (size_t i = 0; i < m; ++i) {
-    char a = text[n - m + i], b = ending[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void SetCommandLine(const char* text) { CommandLineText = text ? text : ""; }

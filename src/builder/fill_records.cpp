@@ -15,13 +15,6 @@ uint8_t SaverRecord[SaverRecordSize];
 
 namespace {
 
-bool EndsWithExe(const char* name) {
-  size_t n = std::strlen(name);
-  if (n < 4) return false;
-  const char* e = name + n - 4;
-  return e[0] == '.' && (e[1] | 32) == 'e' && (e[2] | 32) == 'x' && (e[3] | 32) == 'e';
-}
-
 // The name with its last four characters replaced (or dropped, for "").
 void WithExtension(const char* name, const char* extension, char* out, size_t capacity) {
   size_t n = std::strlen(name);
@@ -52,7 +45,8 @@ int FillInstallerRecord() {
     ReportError(CurrentPageWindow, "File name too long");
     return 0;
   }
-  if (!EndsWithExe(name)) {
+  // ".exe" alone passes: the records then name ".scr" and ".exe".
+  if (!EndsWithIgnoringCase(name, ".exe")) {
     ReportError(CurrentPageWindow, "File name not EXE");
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "checks/paths.h"
 #include "settings/settings.h"
 
 char TempInstallerName[260];
@@ -19,13 +20,6 @@ void RemoveOnSignal(int signal_number) {
   if (CleanupArmed) unlink(CleanupPath);
   std::signal(signal_number, SIG_DFL);
   raise(signal_number);
-}
-
-bool EndsWithExe(const char* text) {
-  size_t n = std::strlen(text);
-  if (n <= 4) return false;
-  const char* e = text + n - 4;
-  return e[0] == '.' && (e[1] | 32) == 'e' && (e[2] | 32) == 'x' && (e[3] | 32) == 'e';
 }
 
 }  // namespace
@@ -50,7 +44,8 @@ void DisarmCleanup() {
 void MakeTempInstallerName() {
   CopyText(TempInstallerName, Settings.Installer, sizeof TempInstallerName);
   size_t n = std::strlen(TempInstallerName);
-  if (EndsWithExe(TempInstallerName)) {
+  // A name that is only ".exe" has nothing before the extension to keep.
+  if (n > 4 && EndsWithIgnoringCase(TempInstallerName, ".exe")) {
     std::memcpy(TempInstallerName + n - 4, ".T$$", 4);
   } else {
     // Other names get the mark added: writing under the final name itself

@@ -3,7 +3,7 @@
 #pragma once
 
 // The temporary name: Installer with ".exe" (any case) at its end replaced
-// by ".T$$", or with ".T$$" added for other names.
+// by ".T$$", or with ".T$$" added for other names (".exe" alone among them).
 extern char TempInstallerName[260];
 
 // TempInstallerName <- the temporary name of the Installer setting.

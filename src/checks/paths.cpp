@@ -17,6 +17,8 @@ const char* LastOf(const char* path, const char* separators) {
   return last;
 }
 
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 void CopyCut(char* out, size_t capacity, const char* from, size_t length) {
   if (length > capacity - 1) length = capacity - 1;
   std::memcpy(out, from, length);
@@ -24,6 +26,15 @@ void CopyCut(char* out, size_t capacity, const char* from, size_t length) {
 }
 
 }  // namespace
+
+bool EndsWithIgnoringCase(const char* text, const char* ending) {
+  size_t n = std::strlen(text), m = std::strlen(ending);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; ++i) {
+    if (Folded(text[n - m + i]) != Folded(ending[i])) return false;
+  }
+  return true;
+}
 
 void DirectoryPart(const char* path) {
   if (path == nullptr) path = "";

@@ -24,6 +24,11 @@ void CopyFileName(const char* path, char field[64]);
 // was cut at a backslash, else '/'.
 char JoinSeparator(const char* path);
 
+// True when the text ends with the ending, letters compared without regard
+// to ASCII case (".EXE" ends with ".exe"). The text may be the ending itself:
+// whoever needs a name before an extension asks for a longer text.
+bool EndsWithIgnoringCase(const char* text, const char* ending);
+
 // 1 when both paths name the same file on this host: the same device and
 // inode when both exist, else equal texts.
 int SamePath(const char* a, const char* b);

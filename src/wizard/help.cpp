@@ -2,8 +2,8 @@
 // F1 or the context-help pointer, and the opener of web addresses and
 // documents.
 #include <cstring>
-#include <strings.h>
 
+#include "checks/paths.h"
 #include "frame/controls.h"
 #include "frame/frame.h"
 #include "frame/ids.h"
@@ -87,7 +87,7 @@ const char* HelpFileName() {
     return HelpPath;
   }
   std::strcpy(HelpPath, program);
-  if (strcasecmp(HelpPath + n - 4, ".exe") == 0) {
+  if (EndsWithIgnoringCase(HelpPath, ".exe")) {
     std::strcpy(HelpPath + n - 4, ".hlp");
   } else {
     std::strcat(HelpPath, ".hlp");

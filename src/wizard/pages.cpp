@@ -32,13 +32,6 @@ constexpr uint32_t SaveFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;            
 // is seen and refused rather than cut.
 constexpr int FieldRead = 1024;
 
-bool EndsWithExe(const char* text) {
-  size_t n = std::strlen(text);
-  if (n <= 4) return false;
-  const char* e = text + n - 4;
-  return e[0] == '.' && (e[1] | 32) == 'e' && (e[2] | 32) == 'x' && (e[3] | 32) == 'e';
-}
-
 // PathDirectory, a separator unless it ends with one, then the name.
 std::string JoinedToFolder(const char* cut_from, const char* name) {
   std::string joined = PathDirectory;
@@ -193,7 +186,8 @@ int CompleteInstallerPath(HWND page) {
   char completed[FieldRead + 300];
   CopyText(completed, Settings.Installer, sizeof completed);
   size_t n = std::strlen(completed);
-  if (!(n > 4 && EndsWithExe(completed)) && n > 0) std::strcat(completed, ".exe");
+  // A name that is only ".exe" has none before it: it gets ".exe" too.
+  if (!(n > 4 && EndsWithIgnoringCase(completed, ".exe")) && n > 0) std::strcat(completed, ".exe");
   std::string result = completed;
   if (std::strpbrk(completed, ":\\/") == nullptr) {
     DirectoryPart(Settings.ProjectorFile);

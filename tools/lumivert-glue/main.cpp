@@ -14,6 +14,7 @@
 
 #include "glue/glue.h"
 #include "glue/verify.h"
+#include "tools/lumivert-glue/escape.h"
 #include "tools/lumivert-glue/records.h"
 
 #ifndef LUMIVERT_VERSION
@@ -129,24 +130,6 @@ std::string InlineHex(const GlueEntry& e) {
     hex += pair;
   }
   return hex;
-}
-
-std::string JsonText(const char* text) {
-  std::string out = "\"";
-  for (const char* p = text; *p != '\0'; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 int List(const std::vector<const char*>& args) {
@@ -433,11 +416,11 @@ int Create(const std::vector<const char*>& args) {
       ++i;
     } else if (std::strcmp(arg, "--inline") == 0) {
       if (i + 1 >= args.size()) return UsageError("create: --inline takes NAME=TEXT");
-      const char* spec = args[++i];
-      const char* eq = std::strchr(spec, '=');
-      if (eq == nullptr || eq == spec) return UsageError("create: --inline takes NAME=TEXT");
+      const char* name_and_text = args[++i];  // NAME=TEXT
+      const char* eq = std::strchr(name_and_text, '=');
+      if (eq == nullptr || eq == name_and_text) return UsageError("create: --inline takes NAME=TEXT");
       CreateItem item;
-      item.Name.assign(spec, static_cast<size_t>(eq - spec));
+      item.Name.assign(name_and_text, static_cast<size_t>(eq - name_and_text));
       item.Text = eq + 1;
       item.Inline = true;
       if (item.Text.size() > static_cast<size_t>(GlueInlineMax)) {

@@ -13,6 +13,7 @@
 #include "glue/verify.h"
 #include "platform/bytes.h"
 #include "records/records.h"
+#include "tools/lumivert-glue/escape.h"
 
 namespace {
 
@@ -21,22 +22,6 @@ struct Output {
   bool First = true;
   std::string Text;
 
-  static std::string Escape(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20 || c >= 0x7F) {
-        char e[8];
-        std::snprintf(e, sizeof e, "\\u%04x", c);
-        out += e;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-    return out;
-  }
   void Begin(const char* name, const char* title, int length, int32_t at) {
     if (Json) {
       Text += std::string(First ? "" : ",") + "\"" + name + "\":{\"length\":" + std::to_string(length) +
@@ -49,18 +34,22 @@ struct Output {
   void End() {
     if (Json) Text += "}";
   }
+  // A line of the plain listing: the key in a column of its own, the value.
+  void Line(const char* key, const std::string& value) {
+    Text += "  " + std::string(key) + std::string(18 - std::min<size_t>(17, std::strlen(key)), ' ') + value + "\n";
+  }
   void Str(const char* key, const std::string& value) {
     if (Json) {
-      Text += ",\"" + std::string(key) + "\":\"" + Escape(value) + "\"";
+      Text += ",\"" + std::string(key) + "\":" + JsonText(value);
     } else {
-      Text += "  " + std::string(key) + std::string(18 - std::min<size_t>(17, std::strlen(key)), ' ') + Escape(value) + "\n";
+      Line(key, EscapedText(value));
     }
   }
   void Num(const char* key, long long value) {
     if (Json) {
       Text += ",\"" + std::string(key) + "\":" + std::to_string(value);
     } else {
-      Text += "  " + std::string(key) + std::string(18 - std::min<size_t>(17, std::strlen(key)), ' ') + std::to_string(value) + "\n";
+      Line(key, std::to_string(value));
     }
   }
 };
