@@ -26,7 +26,6 @@ namespace {
 constexpr int Slots[] = {0, 1, 2, 4};  // slot 3 is reserved and has no row
 const char* const Placeholders[5] = {"NO INSTALLATION QUESTION", "NO \"IS INSTALLED\" MESSAGE",
                                      "NO CREATION ERROR MESSAGE", "", "NO UNCOMPRESS MESSAGE"};
-constexpr uint32_t OpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 
 int* NumberField(int id) {
   switch (id) {
@@ -47,13 +46,7 @@ bool HasScheme(const char* address) {
 
 // Runs the picture chooser on a path; the chosen path in PathFileName.
 bool ChoosePicture(HWND owner, const char* current) {
-  PrepareFileRequest();
-  FileNamePart(current);
-  SetFileFilter("Bitmap files|*.bmp|");
-  FileRequest.lpstrTitle = "Open BMP file:";
-  FileRequest.hwndOwner = owner;
-  FileRequest.nFilterIndex = 1;
-  FileRequest.Flags = OpenFlags;
+  PrepareChooser(owner, current, "Bitmap files|*.bmp|", "Open BMP file:", OpenChooserFlags);
   return GetOpenFileName(&FileRequest) && PathFits(owner, PathFileName);
 }
 

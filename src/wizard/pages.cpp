@@ -25,8 +25,7 @@ namespace {
 bool FileRequestPrepared;
 char FileTitle[256];
 char FilterBuffer[40];
-constexpr uint32_t OpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;  // 0x1804
-constexpr uint32_t SaveFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;                      // 0x804
+constexpr uint32_t SaveFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x804
 
 // Reads a field with room for more than a path holds, so that a longer text
 // is seen and refused rather than cut.
@@ -37,16 +36,6 @@ std::string JoinedToFolder(const char* cut_from, const char* name) {
   std::string joined = PathDirectory;
   if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') joined += JoinSeparator(cut_from);
   return joined + name;
-}
-
-void RunChooser(HWND owner, const char* current, const char* filter, const char* title, uint32_t flags) {
-  PrepareFileRequest();
-  FileNamePart(current);
-  SetFileFilter(filter);
-  FileRequest.lpstrTitle = title;
-  FileRequest.hwndOwner = owner;
-  FileRequest.nFilterIndex = 1;
-  FileRequest.Flags = flags;
 }
 
 void ShowMainPage(HWND page, int number, bool* forward) {
@@ -69,7 +58,9 @@ void ShowMainPage(HWND page, int number, bool* forward) {
       CheckDlgButton(page, IdInteractive, Settings.InteractiveSaver ? BST_CHECKED : BST_UNCHECKED);
       break;
     case PageAction:
-      for (int i = 0; i < 4; ++i) CheckDlgButton(page, IdActionFirst + i, i == Settings.PostInstall ? BST_CHECKED : BST_UNCHECKED);
+      for (int i = 0; i < 4; ++i) {
+        CheckDlgButton(page, IdActionFirst + i, i == Settings.PostInstall ? BST_CHECKED : BST_UNCHECKED);
+      }
       SetDlgItemText(page, IdReadmePath, Settings.ReadMe);
       EnableWindow(GetDlgItem(page, IdReadmePath), Settings.PostInstall == 3);
       break;
@@ -101,6 +92,16 @@ void PrepareFileRequest() {
   PathDirectory[0] = '\0';
   FileRequest.lpstrInitialDir = PathDirectory;
   FileRequest.lpstrFilter = FilterBuffer;
+}
+
+void PrepareChooser(HWND owner, const char* current, const char* filter, const char* title, uint32_t flags) {
+  PrepareFileRequest();
+  FileNamePart(current);
+  SetFileFilter(filter);
+  FileRequest.lpstrTitle = title;
+  FileRequest.hwndOwner = owner;
+  FileRequest.nFilterIndex = 1;
+  FileRequest.Flags = flags;
 }
 
 void SetFileFilter(const char* text) {
@@ -199,7 +200,8 @@ int CompleteInstallerPath(HWND page) {
 }
 
 void BrowseProjector(HWND owner) {
-  RunChooser(owner, Settings.ProjectorFile, "Director Projectors|*.exe|", "Open Director Projector:", OpenFlags);
+  PrepareChooser(owner, Settings.ProjectorFile, "Director Projectors|*.exe|", "Open Director Projector:",
+                 OpenChooserFlags);
   if (!GetOpenFileName(&FileRequest)) return;
   char chosen[sizeof PathFileName];
   std::strcpy(chosen, PathFileName);
@@ -218,13 +220,13 @@ void BrowseProjector(HWND owner) {
 
 void SaveInstallerAs(HWND owner) {
   if (Settings.Installer[0] == '\0') CopyText(Settings.Installer, "install.exe", sizeof Settings.Installer);
-  RunChooser(owner, Settings.Installer, "Executable Files|*.exe|", "Save Installer As:", SaveFlags);
+  PrepareChooser(owner, Settings.Installer, "Executable Files|*.exe|", "Save Installer As:", SaveFlags);
   if (!GetSaveFileName(&FileRequest)) return;
   if (PathFits(owner, PathFileName)) CopyText(Settings.Installer, PathFileName, sizeof Settings.Installer);
 }
 
 int BrowseReadme(HWND owner) {
-  RunChooser(owner, Settings.ReadMe, "All Files|*.*|", "Open File:", OpenFlags);
+  PrepareChooser(owner, Settings.ReadMe, "All Files|*.*|", "Open File:", OpenChooserFlags);
   if (!GetOpenFileName(&FileRequest)) return 0;
   if (!PathFits(owner, PathFileName)) return 0;
   CopyText(Settings.ReadMe, PathFileName, sizeof Settings.ReadMe);

@@ -30,6 +30,11 @@ int BrowseReadme(ui::HWND owner);
 extern ui::OPENFILENAME FileRequest;
 void PrepareFileRequest();
 void SetFileFilter(const char* text);
+// FileRequest set up for one chooser: the current path's folder and name as
+// the start, the filter ("Name|pattern|"), the title and the flags.
+void PrepareChooser(ui::HWND owner, const char* current, const char* filter, const char* title, uint32_t flags);
+// The flags of the choosers that open an existing file.
+inline constexpr uint32_t OpenChooserFlags = ui::OFN_HIDEREADONLY | ui::OFN_PATHMUSTEXIST | ui::OFN_FILEMUSTEXIST;
 
 // Editors.
 void BeginSettingsScreenEdit();
