@@ -9,28 +9,171 @@
 
 ProjectSettings Settings;
 
-const char* const MessageKeys[MessageSlots] = {"MsgQuestion", "MsgInstalled", "MsgError", nullptr, "MsgDecompr"};
-
 namespace {
 
 constexpr char DefaultMsgActive[] = "01111";
 
-bool FirstCharIsOne(const char* key) {
-  char value[2];
-  ReadIniString(key, value, sizeof value, "0");
-  return value[0] == '1';
+// How a key is read and written.
+enum class Stored {
+  Integer,     // read by the profile's integer rule; written "1", deleted when 0
+  IntegerAll,  // read by the profile's integer rule; written "1" or "0", never deleted
+  Path,        // a text; written as it stands, never deleted (an empty one as an empty value)
+  Text,        // a text; deleted when equal to its default
+  Flag,        // on when the first character is "1"; written "1", deleted when off
+  Digit,       // the first character minus "0"; written in decimal, deleted when 0
+  Decimal,     // a text of up to 15 characters read as a decimal number; written in decimal, never deleted
+  SlotFlags,   // one character "1" or "0" per message slot; deleted when "01111"
+};
+
+// Where a text key's default comes from: the built-in texts are there only
+// once start-up has unpacked them.
+enum class Default { Empty, HomePage, SaverLine, Message };
+
+// The groups of the load and save operations.
+enum class Group { Project, Screen, Messages, Preview };
+
+struct Key {
+  const char* Name;
+  Group Part;
+  Stored How;
+  char* Text;   // Path, Text: the field, Size bytes
+  size_t Size;
+  int* Number;  // the other kinds: the field (SlotFlags: the first of MessageSlots)
+  Default From;
+  int Index;    // SaverLine, Message: which one
+};
+
+// A key held in a text field, and one held in a number.
+template <size_t N>
+constexpr Key TextKey(const char* name, Group part, Stored how, char (&field)[N], Default from = Default::Empty,
+                      int index = 0) {
+  return Key{name, part, how, field, N, nullptr, from, index};
+}
+constexpr Key NumberKey(const char* name, Group part, Stored how, int* field) {
+  return Key{name, part, how, nullptr, 0, field, Default::Empty, 0};
 }
 
-int FirstCharDigit(const char* key) {
-  char value[2];
-  ReadIniString(key, value, sizeof value, "0");
-  return value[0] - '0';
+// Every key of the settings file, in the order SaveSettings writes them.
+constexpr Key Keys[] = {
+    NumberKey("CompressInstaller", Group::Project, Stored::Integer, &Settings.CompressInstaller),
+    TextKey("ProjectorFile", Group::Project, Stored::Path, Settings.ProjectorFile),
+    TextKey("Installer", Group::Project, Stored::Path, Settings.Installer),
+    NumberKey("InteractiveSaver", Group::Project, Stored::IntegerAll, &Settings.InteractiveSaver),
+    TextKey("SettingsPicture", Group::Screen, Stored::Text, Settings.SettingsPicture),
+    NumberKey("TestAfterCreate", Group::Screen, Stored::Flag, &Settings.TestAfterCreate),
+    NumberKey("EnableWebLink", Group::Screen, Stored::Flag, &Settings.EnableWebLink),
+    TextKey("Url", Group::Screen, Stored::Text, Settings.Url, Default::HomePage),
+    NumberKey("PostInstall", Group::Screen, Stored::Digit, &Settings.PostInstall),
+    TextKey("ReadMe", Group::Screen, Stored::Text, Settings.ReadMe),
+    TextKey("SaverMsg1", Group::Screen, Stored::Text, Settings.SaverMsg1, Default::SaverLine, 0),
+    TextKey("SaverMsg2", Group::Screen, Stored::Text, Settings.SaverMsg2, Default::SaverLine, 1),
+    TextKey("SaverMsg3", Group::Screen, Stored::Text, Settings.SaverMsg3, Default::SaverLine, 2),
+    NumberKey("LinkPos1", Group::Screen, Stored::Decimal, &Settings.LinkPos1),
+    NumberKey("LinkPos2", Group::Screen, Stored::Decimal, &Settings.LinkPos2),
+    NumberKey("LinkPos3", Group::Screen, Stored::Decimal, &Settings.LinkPos3),
+    NumberKey("LinkPos4", Group::Screen, Stored::Decimal, &Settings.LinkPos4),
+    NumberKey("MsgActive", Group::Messages, Stored::SlotFlags, Settings.MsgActive),
+    TextKey("MsgQuestion", Group::Messages, Stored::Text, Settings.InstallerMessages[0], Default::Message, 0),
+    TextKey("MsgInstalled", Group::Messages, Stored::Text, Settings.InstallerMessages[1], Default::Message, 1),
+    TextKey("MsgError", Group::Messages, Stored::Text, Settings.InstallerMessages[2], Default::Message, 2),
+    TextKey("MsgDecompr", Group::Messages, Stored::Text, Settings.InstallerMessages[4], Default::Message, 4),
+    TextKey("PreviewPicture", Group::Preview, Stored::Text, Settings.PreviewPicture),
+    NumberKey("UsePreviewPicture", Group::Preview, Stored::Flag, &Settings.UsePreviewPicture),
+};
+
+const char* DefaultOf(const Key& k) {
+  switch (k.From) {
+    case Default::HomePage: return HomePageUrl;
+    case Default::SaverLine: return BuiltInSaverMsg(k.Index);
+    case Default::Message: return BuiltInMessage(k.Index);
+    default: return "";
+  }
 }
 
-void WriteDecimal(const char* key, int value) {
+// The first character of the key's value ("0" when absent).
+char FirstChar(const char* key) {
+  char value[2];
+  ReadIniString(key, value, sizeof value, "0");
+  return value[0];
+}
+
+void Load(const Key& k) {
+  switch (k.How) {
+    case Stored::Integer:
+    case Stored::IntegerAll:
+      *k.Number = ReadIniInt(k.Name);
+      break;
+    case Stored::Path:
+    case Stored::Text:
+      ReadIniString(k.Name, k.Text, static_cast<int>(k.Size), DefaultOf(k));
+      break;
+    case Stored::Flag:
+      *k.Number = FirstChar(k.Name) == '1';
+      break;
+    case Stored::Digit:
+      *k.Number = FirstChar(k.Name) - '0';
+      break;
+    case Stored::Decimal: {
+      char text[16];
+      ReadIniString(k.Name, text, sizeof text, "");
+      *k.Number = DecimalValue(text);
+      break;
+    }
+    case Stored::SlotFlags: {
+      char flags[MessageSlots + 1];
+      ReadIniString(k.Name, flags, sizeof flags, DefaultMsgActive);
+      // Characters missing from a shorter value count as off.
+      size_t n = std::strlen(flags);
+      for (int i = 0; i < MessageSlots; ++i) k.Number[i] = static_cast<size_t>(i) < n && flags[i] == '1';
+      break;
+    }
+  }
+}
+
+void Save(const Key& k) {
   char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  WritePrivateProfileString(IniSection, key, text, IniFileName);
+  switch (k.How) {
+    case Stored::Integer:
+    case Stored::Flag:
+      WriteIniFlag(k.Name, *k.Number);
+      break;
+    case Stored::IntegerAll:
+      WritePrivateProfileString(IniSection, k.Name, *k.Number ? "1" : "0", IniFileName);
+      break;
+    case Stored::Path:
+      WritePrivateProfileString(IniSection, k.Name, k.Text, IniFileName);
+      break;
+    case Stored::Text:
+      WriteIniIfChanged(k.Name, k.Text, DefaultOf(k));
+      break;
+    case Stored::Digit:
+      std::snprintf(text, sizeof text, "%d", *k.Number);
+      WriteIniIfChanged(k.Name, text, "0");
+      break;
+    case Stored::Decimal:
+      std::snprintf(text, sizeof text, "%d", *k.Number);
+      WritePrivateProfileString(IniSection, k.Name, text, IniFileName);
+      break;
+    case Stored::SlotFlags: {
+      char flags[MessageSlots + 1];
+      for (int i = 0; i < MessageSlots; ++i) flags[i] = k.Number[i] ? '1' : '0';
+      flags[MessageSlots] = '\0';
+      WriteIniIfChanged(k.Name, flags, DefaultMsgActive);
+      break;
+    }
+  }
+}
+
+void LoadGroup(Group part) {
+  for (const Key& k : Keys) {
+    if (k.Part == part) Load(k);
+  }
+}
+
+void SaveGroup(Group part) {
+  for (const Key& k : Keys) {
+    if (k.Part == part) Save(k);
+  }
 }
 
 }  // namespace
@@ -79,54 +222,27 @@ int ReadModeSetting() {
 }
 
 void LoadScreenSettings() {
-  ReadIniString("SettingsPicture", Settings.SettingsPicture, sizeof Settings.SettingsPicture, "");
-  Settings.EnableWebLink = FirstCharIsOne("EnableWebLink");
-  Settings.TestAfterCreate = FirstCharIsOne("TestAfterCreate");
-  Settings.PostInstall = FirstCharDigit("PostInstall");
-  ReadIniString("ReadMe", Settings.ReadMe, sizeof Settings.ReadMe, "");
-  ReadIniString("Url", Settings.Url, sizeof Settings.Url, HomePageUrl);
+  LoadGroup(Group::Screen);
   if (Settings.PostInstall < 0 || Settings.PostInstall > 3) {
     Settings.PostInstall = FileExists(Settings.ReadMe) ? 3 : 0;
   }
   // A picture that is missing, unreadable or unsuitable is forgotten; one
   // that is only larger than a preview may be stays.
   if (CheckBmpFile(Settings.SettingsPicture) > BmpTooBig) Settings.SettingsPicture[0] = '\0';
-  char* lines[3] = {Settings.SaverMsg1, Settings.SaverMsg2, Settings.SaverMsg3};
-  const char* keys[3] = {"SaverMsg1", "SaverMsg2", "SaverMsg3"};
-  for (int i = 0; i < 3; ++i) ReadIniString(keys[i], lines[i], 48, BuiltInSaverMsg(i));
   // An older version line ("Lumivert V" and four more characters) becomes
   // this version's.
   if (std::strncmp(Settings.SaverMsg1, "Lumivert V", 10) == 0 && std::strlen(Settings.SaverMsg1) == 14) {
     CopyText(Settings.SaverMsg1, BuiltInSaverMsg(0), sizeof Settings.SaverMsg1);
   }
-  int* positions[4] = {&Settings.LinkPos1, &Settings.LinkPos2, &Settings.LinkPos3, &Settings.LinkPos4};
-  const char* position_keys[4] = {"LinkPos1", "LinkPos2", "LinkPos3", "LinkPos4"};
-  for (int i = 0; i < 4; ++i) {
-    char text[16];
-    ReadIniString(position_keys[i], text, sizeof text, "");
-    *positions[i] = DecimalValue(text);
-  }
 }
 
 void LoadInstallerMessages() {
-  char flags[6];
-  ReadIniString("MsgActive", flags, sizeof flags, DefaultMsgActive);
-  size_t n = std::strlen(flags);
-  for (int i = 0; i < MessageSlots; ++i) {
-    Settings.MsgActive[i] = static_cast<size_t>(i) < n && flags[i] == '1';
-  }
-  for (int slot = 0; slot < MessageSlots; ++slot) {
-    if (slot == ReservedSlot) {
-      std::memset(Settings.InstallerMessages[slot], 0, 64);
-      continue;
-    }
-    ReadIniString(MessageKeys[slot], Settings.InstallerMessages[slot], 64, BuiltInMessage(slot));
-  }
+  LoadGroup(Group::Messages);
+  std::memset(Settings.InstallerMessages[ReservedSlot], 0, sizeof Settings.InstallerMessages[ReservedSlot]);
 }
 
 void LoadPreviewSettings() {
-  ReadIniString("PreviewPicture", Settings.PreviewPicture, sizeof Settings.PreviewPicture, "");
-  Settings.UsePreviewPicture = FirstCharIsOne("UsePreviewPicture");
+  LoadGroup(Group::Preview);
   if (CheckBmpFile(Settings.PreviewPicture) != BmpAccepted) {
     Settings.PreviewPicture[0] = '\0';
     Settings.UsePreviewPicture = 0;
@@ -134,56 +250,18 @@ void LoadPreviewSettings() {
 }
 
 void LoadSettings() {
-  Settings.CompressInstaller = ReadIniInt("CompressInstaller");
-  Settings.InteractiveSaver = ReadIniInt("InteractiveSaver");
-  ReadIniString("ProjectorFile", Settings.ProjectorFile, sizeof Settings.ProjectorFile, "");
-  ReadIniString("Installer", Settings.Installer, sizeof Settings.Installer, "");
+  LoadGroup(Group::Project);
   LoadScreenSettings();
   LoadInstallerMessages();
   LoadPreviewSettings();
 }
 
-void SaveScreenSettings() {
-  WriteIniIfChanged("SettingsPicture", Settings.SettingsPicture, "");
-  WriteIniFlag("TestAfterCreate", Settings.TestAfterCreate);
-  WriteIniFlag("EnableWebLink", Settings.EnableWebLink);
-  WriteIniIfChanged("Url", Settings.Url, HomePageUrl);
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", Settings.PostInstall);
-  WriteIniIfChanged("PostInstall", number, "0");
-  WriteIniIfChanged("ReadMe", Settings.ReadMe, "");
-  WriteIniIfChanged("SaverMsg1", Settings.SaverMsg1, BuiltInSaverMsg(0));
-  WriteIniIfChanged("SaverMsg2", Settings.SaverMsg2, BuiltInSaverMsg(1));
-  WriteIniIfChanged("SaverMsg3", Settings.SaverMsg3, BuiltInSaverMsg(2));
-  WriteDecimal("LinkPos1", Settings.LinkPos1);
-  WriteDecimal("LinkPos2", Settings.LinkPos2);
-  WriteDecimal("LinkPos3", Settings.LinkPos3);
-  WriteDecimal("LinkPos4", Settings.LinkPos4);
-}
-
-void SaveInstallerMessages() {
-  char flags[6];
-  for (int i = 0; i < MessageSlots; ++i) flags[i] = Settings.MsgActive[i] ? '1' : '0';
-  flags[5] = '\0';
-  WriteIniIfChanged("MsgActive", flags, DefaultMsgActive);
-  for (int slot = 0; slot < MessageSlots; ++slot) {
-    if (slot == ReservedSlot) continue;
-    char text[64];
-    CopyText(text, Settings.InstallerMessages[slot], sizeof text);
-    WriteIniIfChanged(MessageKeys[slot], text, BuiltInMessage(slot));
-  }
-}
-
-void SavePreviewSettings() {
-  WriteIniIfChanged("PreviewPicture", Settings.PreviewPicture, "");
-  WriteIniIfChanged("UsePreviewPicture", Settings.UsePreviewPicture ? "1" : "0", "0");
-}
+void SaveScreenSettings() { SaveGroup(Group::Screen); }
+void SaveInstallerMessages() { SaveGroup(Group::Messages); }
+void SavePreviewSettings() { SaveGroup(Group::Preview); }
 
 void SaveSettings() {
-  WriteIniFlag("CompressInstaller", Settings.CompressInstaller);
-  WritePrivateProfileString(IniSection, "ProjectorFile", Settings.ProjectorFile, IniFileName);
-  WritePrivateProfileString(IniSection, "Installer", Settings.Installer, IniFileName);
-  WritePrivateProfileString(IniSection, "InteractiveSaver", Settings.InteractiveSaver ? "1" : "0", IniFileName);
+  SaveGroup(Group::Project);
   SaveScreenSettings();
   SaveInstallerMessages();
   SavePreviewSettings();

@@ -1,7 +1,11 @@
 // The project being built: one ProjectSettings for the whole run, kept
 // between runs in the INI file "Lumivert.ini", section "Lumivert", in the
-// configuration folder. Each persisted field bears the name of its INI key.
-// A key is written only when it differs from its default.
+// configuration folder. Each persisted field bears the name of its INI key,
+// except the installer's messages, kept under MsgQuestion, MsgInstalled,
+// MsgError and MsgDecompr. Most keys are deleted while they hold their
+// default; ProjectorFile, Installer, InteractiveSaver and LinkPos1 ..
+// LinkPos4 are always written. The key table in settings.cpp says how each
+// key is read and written, in the order the file lists them.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +40,9 @@ extern ProjectSettings Settings;
 inline constexpr char IniFileName[] = "Lumivert.ini";
 inline constexpr char IniSection[] = "Lumivert";
 
-// The message slots and their keys.
+// The installer's message slots; the reserved one has no key and stays empty.
 inline constexpr int MessageSlots = 5;
 inline constexpr int ReservedSlot = 3;
-extern const char* const MessageKeys[MessageSlots];  // "MsgQuestion", ..., nullptr for slot 3
 
 // Every field from the INI file, with defaults and the load rules (after the
 // built-in texts are unpacked, before the command line is applied).
