@@ -1,7 +1,8 @@
 // The three editor pages: the settings screen of the screensaver (picture,
 // web link and its area), the preview picture, and the installer's messages.
 // Each works on a copy taken when the page is entered; OK commits it, Cancel
-// and Escape drop it.
+// and Escape drop it. The web link's switch has no copy: its check box, and
+// clearing the address, change EnableWebLink at once, and Cancel keeps that.
 #include <cstdio>
 #include <cstring>
 
