@@ -129,7 +129,7 @@ TEST_F(Progress, CentredOnTheDesktopInAnAutomaticBuild) {
 // The window is sized for a client area of 187 x 51 (plus one) inside a
 // 1-pixel border: its 188 x 52 picture is shown whole, in every template.
 TEST_F(Progress, ShowsItsWholePicture) {
-  for (int id : {107, 207, 307}) {
+  for (int id : {ProgressTemplate, ProgressTemplate + PlainSkin, ProgressTemplate + NtSkinOffset}) {
     ResetRunState();
     BuildPending = 0;
     RECT client{};
