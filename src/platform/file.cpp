@@ -33,7 +33,11 @@ FileHandle FileOpenRead(const char* path) {
   } while (fd < 0 && errno == EINTR);
   if (Remember(fd) < 0) return InvalidFile;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (Remember(fstat(fd, &st)) != 0) {
+    close(fd);
+    return InvalidFile;
+  }
+  if (!S_ISREG(st.st_mode)) {
     LastErrno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     close(fd);
     return InvalidFile;
