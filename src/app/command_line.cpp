@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "checks/paths.h"
 #include "frame/frame.h"
+#include "records/program_sets.h"
 #include "settings/settings.h"
 
 std::string CommandLineError;
@@ -11,6 +12,19 @@ namespace {
 
 std::string CommandLineText;
 char RefusedOption;
+
+// "--windows" or "--linux" as a whole word at p: the length taken, else 0.
+size_t TargetOption(const char* p, int* target) {
+  for (int t : {TargetWindows, TargetLinux}) {
+    std::string word = std::string("--") + TargetSystemNames[t];
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (std::strncmp(p, word.c_str(), word.size()) == 0 && (p[word.size()] == ' ' || p[word.size()] == '\0')) {
+      *target = t;
+      return word.size();
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -68,6 +82,8 @@ int ParseCommandLine() {
     } else if (letter == 'r') {
       AutoMode = 2;
       p += 2;
+    } else if (size_t taken = TargetOption(p, &Settings.TargetSystem)) {
+      p += taken;  // the installer's system, for this run and the next
     } else {
       break;  // any other letter, or none: the rest is ignored
     }

@@ -31,6 +31,8 @@ const char* const Usage =
     "  -r          build at once, naming a .swf projector's installer after it\n"
     "  -ePATH      an extra file for the installer to carry (this run only)\n"
     "  -d          accepted, no effect\n"
+    "  --windows   make an installer for Windows (kept for later runs)\n"
+    "  --linux     make an installer for Linux (kept for later runs)\n"
     "  --help      this text\n"
     "  --version   the version\n"
     "\n"

@@ -1,6 +1,7 @@
 #include "builder/plan.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "builder/fill_records.h"
@@ -13,6 +14,7 @@
 #include "glue/verify.h"
 #include "lzhuf/stream.h"
 #include "platform/bytes.h"
+#include "records/program_sets.h"
 #include "records/records.h"
 #include "settings/settings.h"
 
@@ -98,6 +100,19 @@ FileHandle OpenSourceArchive(HWND owner) {
     ReportError(owner, "Error opening file");
     return InvalidFile;
   }
+  // The project's program set must be there (a lumivert built without the
+  // Windows programs has only the Linux set).
+  for (const ProgramEntryNames& program : ProgramEntries) {
+    const char* own = OwnProgramEntry(Settings.TargetSystem, program.Installer);
+    if (GlueFind(own, FindData) == nullptr) {
+      GlueClose(source);
+      std::string reason = std::string("carries no ") + TargetSystemNames[Settings.TargetSystem] + " programs (" +
+                           own + " is missing)";
+      TellAboutFile(OwnModulePath(), reason.c_str());
+      ReportError(owner, "Error opening file");
+      return InvalidFile;
+    }
+  }
   return source;
 }
 
@@ -105,8 +120,9 @@ FileHandle OpenSourceArchive(HWND owner) {
 // the installer's own bar.
 void SetProgressTotal(int32_t total, bool default_setting_counted) {
   if (ProgressBar == 0) return;
-  int64_t sum = static_cast<int64_t>(total) + GlueStoredSize(RecordEntryName(InstallerSaverEntry)) +
-                GlueStoredSize(RecordEntryName(InstallerDllEntry));
+  int64_t sum = static_cast<int64_t>(total) +
+                GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerSaverEntry))) +
+                GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerDllEntry)));
   if (default_setting_counted) sum += GlueStoredSize(RecordEntryName(InstallerSettingEntry));
   // A 32-bit range, so that totals of 64 MiB and more still fill the bar.
   SendMessage(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(sum / 1024));

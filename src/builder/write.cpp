@@ -10,6 +10,7 @@
 #include "frame/ids.h"
 #include "glue/glue.h"
 #include "glue/inject.h"
+#include "records/program_sets.h"
 #include "records/records.h"
 #include "settings/settings.h"
 
@@ -19,11 +20,17 @@ namespace {
 
 const char* RecordEntryName(int field) { return reinterpret_cast<const char*>(InstallerRecord + field); }
 
+// Copies a program of the project's set under the installer's entry name.
+void CopyProgram(const char* installer_entry, TransferFlags flags) {
+  const char* own = OwnProgramEntry(Settings.TargetSystem, installer_entry);
+  if (GlueCopyEntry(own, flags) && own != installer_entry) GlueRename(own, installer_entry);
+}
+
 // Writes entries 1 to 4: INSTALLER, DLL, ICON and the optional EXTRA.
 void WriteInstallerEntries(TransferFlags compress) {
   SetInjection(InstallerRecord, InstallerRecordSize, 1);
-  GlueCopyEntry("INSTALLER", TransferDescramble | TransferInject);
-  GlueCopyEntry(RecordEntryName(InstallerDllEntry), compress);
+  CopyProgram("INSTALLER", TransferDescramble | TransferInject);
+  CopyProgram(RecordEntryName(InstallerDllEntry), compress);
   GlueCopyInline("ICON");
   if (Settings.ExtraFile[0] != '\0') {
     GlueAddFile(Settings.ExtraFile, RecordEntryName(InstallerExtraEntry), compress | ExtraFileXor);
@@ -33,7 +40,7 @@ void WriteInstallerEntries(TransferFlags compress) {
 // Writes entries 5 to 9: SCRSAVER, PREVIEW, SETTING, README, PROJECTOR.
 void WriteSaverEntries(TransferFlags compress, bool picture_usable) {
   SetInjection(SaverRecord, SaverRecordSize, 1);
-  GlueCopyEntry(RecordEntryName(InstallerSaverEntry), compress | TransferInject);
+  CopyProgram(RecordEntryName(InstallerSaverEntry), compress | TransferInject);
   const char* preview = RecordEntryName(InstallerPreviewEntry);
   const char* setting = RecordEntryName(InstallerSettingEntry);
   if (Settings.UsePreviewPicture) GlueAddFile(Settings.PreviewPicture, preview, compress | PictureXor);

@@ -162,9 +162,9 @@ int GlueVerifyEntry(int index, char reason[GlueReasonSize]) {
     Say(reason, entry, why);
     return 0;
   }
-  FileHandle sink = FileCreate("/dev/null");
+  FileHandle sink = FileOpenDiscard();
   if (sink == InvalidFile) {
-    Say(reason, entry, "cannot open /dev/null to expand into");
+    Say(reason, entry, "cannot open the null device to expand into");
     return 0;
   }
   bool expanded = FileSeek(file, EntryOffset(entry), SeekStart) >= 0 && ExpandStream(file, sink);

@@ -68,6 +68,12 @@ FileHandle FileOpenUpdate(const char* path) {
   return fd;
 }
 
+FileHandle FileOpenDiscard() {
+  int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (Remember(fd) < 0) return InvalidFile;
+  return fd;
+}
+
 int FileClose(FileHandle file) {
   if (file == InvalidFile) return 0;
   return Remember(close(file)) == 0 ? 1 : 0;

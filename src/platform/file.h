@@ -1,6 +1,7 @@
 // Host file services used by the archive code, the block stream and the build.
 //
-// A handle is a POSIX descriptor; InvalidFile means "no file". Reading opens
+// A handle is a POSIX descriptor (on Windows, a kernel file handle, whose
+// value Windows keeps within 32 bits); InvalidFile means "no file". Reading opens
 // existing regular files only (a folder or a device is "not openable"), so a
 // path can never make a read block on a pipe. Every call retries on EINTR and
 // loops over partial transfers; a short count means end of file or an error.
@@ -30,6 +31,10 @@ FileHandle FileCreate(const char* path, unsigned mode = FileModeData);
 
 // Opens an existing file for reading and writing, without truncating it.
 FileHandle FileOpenUpdate(const char* path);
+
+// A handle whose writes go nowhere (the null device), for data that is only
+// checked.
+FileHandle FileOpenDiscard();
 
 // 1 when the file was closed without an error (a delayed write error shows here).
 int FileClose(FileHandle file);

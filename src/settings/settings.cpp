@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "checks/checks.h"
 #include "platform/profile.h"
+#include "records/program_sets.h"
 #include "settings/builtin_texts.h"
 
 ProjectSettings Settings;
@@ -23,6 +25,7 @@ enum class Stored {
   Digit,       // the first character minus "0"; written in decimal, deleted when 0
   Decimal,     // a text of up to 15 characters read as a decimal number; written in decimal, never deleted
   SlotFlags,   // one character "1" or "0" per message slot; deleted when "01111"
+  System,      // "Linux" or "Windows" (case ignored; anything else is Linux); deleted when Linux
 };
 
 // Where a text key's default comes from: the built-in texts are there only
@@ -59,6 +62,7 @@ constexpr Key Keys[] = {
     TextKey("ProjectorFile", Group::Project, Stored::Path, Settings.ProjectorFile),
     TextKey("Installer", Group::Project, Stored::Path, Settings.Installer),
     NumberKey("InteractiveSaver", Group::Project, Stored::IntegerAll, &Settings.InteractiveSaver),
+    NumberKey("TargetSystem", Group::Project, Stored::System, &Settings.TargetSystem),
     TextKey("SettingsPicture", Group::Screen, Stored::Text, Settings.SettingsPicture),
     NumberKey("TestAfterCreate", Group::Screen, Stored::Flag, &Settings.TestAfterCreate),
     NumberKey("EnableWebLink", Group::Screen, Stored::Flag, &Settings.EnableWebLink),
@@ -119,6 +123,12 @@ void Load(const Key& k) {
       *k.Number = DecimalValue(text);
       break;
     }
+    case Stored::System: {
+      char name[16];
+      ReadIniString(k.Name, name, sizeof name, TargetSystemNames[TargetLinux]);
+      *k.Number = strcasecmp(name, TargetSystemNames[TargetWindows]) == 0 ? TargetWindows : TargetLinux;
+      break;
+    }
     case Stored::SlotFlags: {
       char flags[MessageSlots + 1];
       ReadIniString(k.Name, flags, sizeof flags, DefaultMsgActive);
@@ -153,6 +163,10 @@ void Save(const Key& k) {
     case Stored::Decimal:
       std::snprintf(text, sizeof text, "%d", *k.Number);
       WritePrivateProfileString(IniSection, k.Name, text, IniFileName);
+      break;
+    case Stored::System:
+      WriteIniIfChanged(k.Name, TargetSystemNames[*k.Number == TargetWindows ? TargetWindows : TargetLinux],
+                        TargetSystemNames[TargetLinux]);
       break;
     case Stored::SlotFlags: {
       char flags[MessageSlots + 1];

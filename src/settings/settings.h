@@ -15,6 +15,7 @@ struct ProjectSettings {
   char Installer[256];       // the installer file to write
   int CompressInstaller;     // nonzero: compress the installer's entries
   int InteractiveSaver;      // nonzero: an interactive screensaver
+  int TargetSystem;          // TargetLinux or TargetWindows: the system the installer's programs are for
   int PostInstall;           // 0 nothing, 1 display settings, 2 start the saver, 3 show the readme
   char ReadMe[256];
   int TestAfterCreate;       // start the new installer after a successful build

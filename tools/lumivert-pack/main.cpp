@@ -1,9 +1,12 @@
 // lumivert-pack: appends the program's own archive to the linked lumivert
 // program: INSTALLER (the installer program, XOR-scrambled), SCRSAVER (the
 // screensaver program), DLL (its run-time library), SETTING (the default
-// settings picture) and the inline ICON.
+// settings picture) and the inline ICON; with three more files, the Windows
+// program set as WIN-INSTALLER (XOR-scrambled like INSTALLER), WIN-SCRSAVER
+// and WIN-DLL.
 //
 //   lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT
+//                 [WIN-INSTALLER WIN-SCREENSAVER WIN-LIBRARY]
 //
 // A program that is to carry a settings record must hold exactly one marker,
 // lying whole in one 16384-byte copy block and in one 10240-byte stream block
@@ -19,6 +22,7 @@
 #include "lzhuf/stream.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
+#include "records/program_sets.h"
 
 namespace {
 
@@ -71,10 +75,13 @@ int64_t FindMarker(const std::vector<uint8_t>& program, std::string* reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
-    std::fprintf(stderr, "Usage: lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT\n");
+  if (argc != 8 && argc != 11) {
+    std::fprintf(stderr,
+                 "Usage: lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT\n"
+                 "                     [WIN-INSTALLER WIN-SCREENSAVER WIN-LIBRARY]\n");
     return 2;
   }
+  bool windows = argc == 11;
   const char* out = argv[1];
   const char* program = argv[2];
   const char* installer = argv[3];
@@ -84,9 +91,9 @@ int main(int argc, char** argv) {
   std::string icon = argv[7];
   if (icon.size() > static_cast<size_t>(GlueInlineMax)) return Fail("ICON", "the icon text holds at most 16 bytes");
 
-  int64_t markers[2];
-  const char* carriers[2] = {installer, saver};
-  for (int i = 0; i < 2; ++i) {
+  int64_t markers[4];
+  const char* carriers[4] = {installer, saver, windows ? argv[8] : nullptr, windows ? argv[9] : nullptr};
+  for (int i = 0; i < (windows ? 4 : 2); ++i) {
     std::vector<uint8_t> bytes;
     if (!ReadWhole(carriers[i], &bytes)) return Fail(carriers[i], "cannot be read");
     std::string reason;
@@ -113,6 +120,15 @@ int main(int argc, char** argv) {
   GlueAddFile(library, "DLL", 0);
   GlueAddFile(setting, "SETTING", 0);
   GlueAddInline("ICON", reinterpret_cast<const uint8_t*>(icon.data()), static_cast<int>(icon.size()));
+  if (windows) {
+    const char* installer_entry = OwnProgramEntry(TargetWindows, "INSTALLER");
+    const char* saver_entry = OwnProgramEntry(TargetWindows, "SCRSAVER");
+    GlueAddFile(argv[8], installer_entry, InstallerXor);
+    GlueSetMarkerPosition(installer_entry, static_cast<int32_t>(markers[2]));
+    GlueAddFile(argv[9], saver_entry, 0);
+    GlueSetMarkerPosition(saver_entry, static_cast<int32_t>(markers[3]));
+    GlueAddFile(argv[10], OwnProgramEntry(TargetWindows, "DLL"), 0);
+  }
   GlueClose(GlueWriterHandle());
   if (GlueError) {
     FileDelete(temporary.c_str());

@@ -1,0 +1,16 @@
+# The core's sources that are the same on every system: archive format and
+# reader, writer, transfer and check, the coder and block stream, the
+# records. Each system adds its own file services (platform/).
+set(LUMIVERT_CORE_SOURCES
+  src/lzhuf/coder.cpp
+  src/lzhuf/stream.cpp
+  src/glue/scramble.cpp
+  src/glue/reader.cpp
+  src/glue/writer.cpp
+  src/glue/transfer.cpp
+  src/glue/extract.cpp
+  src/glue/inject.cpp
+  src/glue/record.cpp
+  src/glue/verify.cpp
+  src/records/records.cpp
+)

@@ -1,0 +1,193 @@
+#include "stubs/windows/installer/ui.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int Margin = 14;
+constexpr int ButtonHeight = 26;
+constexpr int ButtonMinWidth = 88;
+constexpr int TextWidth = 360;
+constexpr int YesId = IDYES;
+constexpr int NoId = IDNO;
+
+HFONT MessageFont() {
+  static HFONT font;
+  if (font == nullptr) {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    font = CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+  return font;
+}
+
+// The size of a text in the message font, wrapped at width.
+SIZE TextSize(const std::wstring& text, int width) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, MessageFont());
+  RECT r = {0, 0, width, 0};
+  DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+int Answer;
+
+LRESULT CALLBACK QuestionProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND: {
+      int id = LOWORD(wparam);
+      if (id == YesId || id == NoId || id == IDCANCEL) {
+        Answer = id == YesId ? YesId : NoId;
+        DestroyWindow(window);
+      } else if (id == IDOK) {
+        Answer = YesId;
+        DestroyWindow(window);
+      }
+      return 0;
+    }
+    case WM_CLOSE:
+      Answer = NoId;
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+const wchar_t* RegisterWindowClass(const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.lpszClassName = name;
+  RegisterClassW(&wc);
+  return name;
+}
+
+HWND MakeChild(HWND parent, const wchar_t* kind, const std::wstring& text, DWORD style, int x, int y, int w, int h,
+               int id) {
+  HWND child = CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(MessageFont()), TRUE);
+  return child;
+}
+
+// A top-level window of the given client size, centred on the work area.
+HWND MakeFrame(const wchar_t* kind, const std::wstring& title, int client_width, int client_height, DWORD style) {
+  RECT frame = {0, 0, client_width, client_height};
+  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+  int fw = frame.right - frame.left;
+  int fh = frame.bottom - frame.top;
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return CreateWindowExW(WS_EX_DLGMODALFRAME, kind, title.c_str(), style, work.left + (work.right - work.left - fw) / 2,
+                         work.top + (work.bottom - work.top - fh) / 2, fw, fh, nullptr, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+HWND Progress;
+HWND ProgressBar;
+
+LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE) return 0;  // the work ends it
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+bool AskQuestion(const std::wstring& title, const std::wstring& question, const std::wstring& yes,
+                 const std::wstring& no) {
+  const wchar_t* kind = RegisterWindowClass(L"LumivertInstallerQuestion", QuestionProc);
+  SIZE text = TextSize(question, TextWidth);
+  int yes_width = TextSize(yes, 1000).cx + 24;
+  int no_width = TextSize(no, 1000).cx + 24;
+  if (yes_width < ButtonMinWidth) yes_width = ButtonMinWidth;
+  if (no_width < ButtonMinWidth) no_width = ButtonMinWidth;
+  int width = TextWidth + 2 * Margin;
+  int buttons = yes_width + Margin / 2 + no_width;
+  if (buttons + 2 * Margin > width) width = buttons + 2 * Margin;
+  int height = Margin + text.cy + Margin + ButtonHeight + Margin;
+  DWORD style = WS_CAPTION | WS_SYSMENU | WS_POPUP;
+  HWND window = MakeFrame(kind, title, width, height, style);
+  if (window == nullptr) return false;
+  MakeChild(window, L"STATIC", question, SS_LEFT | SS_NOPREFIX, Margin, Margin, width - 2 * Margin, text.cy, -1);
+  int y = height - Margin - ButtonHeight;
+  int x = width - Margin - buttons;
+  HWND yes_button = MakeChild(window, L"BUTTON", yes, WS_TABSTOP | BS_DEFPUSHBUTTON, x, y, yes_width, ButtonHeight, YesId);
+  MakeChild(window, L"BUTTON", no, WS_TABSTOP | BS_PUSHBUTTON, x + yes_width + Margin / 2, y, no_width, ButtonHeight,
+            NoId);
+  SendMessageW(window, DM_SETDEFID, YesId, 0);
+  Answer = NoId;
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  SetFocus(yes_button);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && IsWindow(window)) {
+      // Return chooses the focused button, which starts as yes.
+      HWND focus = GetFocus();
+      int id = focus != nullptr ? GetDlgCtrlID(focus) : YesId;
+      SendMessageW(window, WM_COMMAND, id == NoId ? NoId : YesId, 0);
+      continue;
+    }
+    if (IsWindow(window) && IsDialogMessageW(window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return Answer == YesId;
+}
+
+void ProgressOpen(const std::wstring& title, const std::wstring& text) {
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  const wchar_t* kind = RegisterWindowClass(L"LumivertInstallerProgress", ProgressProc);
+  SIZE size = TextSize(text, TextWidth);
+  int width = TextWidth + 2 * Margin;
+  int height = Margin + size.cy + Margin + 18 + Margin;
+  Progress = MakeFrame(kind, title, width, height, WS_CAPTION | WS_POPUP);
+  if (Progress == nullptr) return;
+  MakeChild(Progress, L"STATIC", text, SS_LEFT | SS_NOPREFIX, Margin, Margin, TextWidth, size.cy, -1);
+  ProgressBar = MakeChild(Progress, PROGRESS_CLASSW, L"", 0, Margin, Margin + size.cy + Margin, TextWidth, 18, -1);
+  SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
+  ShowWindow(Progress, SW_SHOW);
+  UpdateWindow(Progress);
+  PumpWindowMessages();
+}
+
+void ProgressSet(int64_t done, int64_t total) {
+  if (ProgressBar == nullptr) return;
+  int at = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
+  SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(at), 0);
+  PumpWindowMessages();
+}
+
+void ProgressClose() {
+  if (Progress != nullptr) DestroyWindow(Progress);
+  Progress = nullptr;
+  ProgressBar = nullptr;
+  PumpWindowMessages();
+}
+
+void PumpWindowMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void ShowMessage(const std::wstring& title, const std::wstring& text, UINT icon) {
+  MessageBoxW(Progress, text.c_str(), title.c_str(), MB_OK | icon | MB_SETFOREGROUND);
+}

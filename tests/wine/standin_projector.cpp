@@ -1,0 +1,54 @@
+// A stand-in for a Director projector, for the tests under wine: a window
+// over the whole screen in one colour (StandInColour) that appends
+// "started PID" to the file named by LUMIVERT_TEST_MARKER when it starts,
+// and runs until it is ended.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+constexpr COLORREF StandInColour = RGB(0x20, 0xC0, 0x60);
+
+void Mark() {
+  wchar_t path[1024];
+  DWORD n = GetEnvironmentVariableW(L"LUMIVERT_TEST_MARKER", path, 1024);
+  if (n == 0 || n >= 1024) return;
+  HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  std::string line = "started " + std::to_string(GetCurrentProcessId()) + "\n";
+  DWORD put = 0;
+  WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
+  CloseHandle(f);
+}
+
+LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  Mark();
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance;
+  wc.hbrBackground = CreateSolidBrush(StandInColour);
+  wc.lpszClassName = L"StandInProjector";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, wc.lpszClassName, L"Stand-in projector", WS_POPUP | WS_VISIBLE, 0, 0,
+                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                instance, nullptr);
+  if (window == nullptr) return 1;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
