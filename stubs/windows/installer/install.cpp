@@ -528,6 +528,20 @@ int Install(const Options& options) {
   return ExitInstalled;
 }
 
+// Uninstallers that stepped out of their folders earlier (see Uninstall) and
+// are no longer running.
+void RemoveSteppedOutUninstallers() {
+  wchar_t temp[MAX_PATH] = L"";
+  if (GetTempPathW(MAX_PATH, temp) == 0) return;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((std::wstring(temp) + L"~lumivert-uninstall-*.exe").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileW((std::wstring(temp) + found.cFileName).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 // Removes what the manifest beside this program lists, the registration,
 // this program and the folder.
 int Uninstall() {
@@ -601,5 +615,6 @@ int RunWindowsInstaller(const volatile unsigned char* area, size_t area_size) {
     return ExitDeclined;
   }
   if (read < 0) return Fail(L"This installer's settings are damaged.");
+  RemoveSteppedOutUninstallers();
   return options.Uninstall ? Uninstall() : Install(options);
 }

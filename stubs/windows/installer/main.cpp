@@ -1,6 +1,7 @@
 // The installer program at the front of every Windows installer Lumivert
 // writes (stubs/windows/installer/install.cpp does the work).
 #include <windows.h>
+#include <objbase.h>
 
 #include "glue/inject.h"
 #include "records/records.h"
@@ -21,6 +22,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // No system error boxes for a damaged file or a missing disk: the
   // installer says what went wrong itself.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // The shell's verbs (the readme's "open") may need COM on this thread.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const volatile unsigned char* area = RecordArea;
   return RunWindowsInstaller(area, sizeof RecordArea);
 }

@@ -6,6 +6,7 @@
 //   /p HWND     draws the preview picture into a child of that window
 //   /c[:HWND]   shows the settings window (also with no argument)
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstring>
 #include <cwchar>
@@ -62,6 +63,8 @@ Request ReadRequest(const std::vector<std::wstring>& args) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Request request = ReadRequest(CommandArguments());
+  // The shell's verbs (the web link's "open") may need COM on this thread.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   std::wstring title = L"Screensaver";
   int read = ReadOwnRecord(RecordArea, sizeof RecordArea, SaverRecordSize, Record);
   if (read <= 0) {
