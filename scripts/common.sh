@@ -13,7 +13,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0
   desktop-file-utils appstream man-db bash-completion
-  git dpkg-dev debhelper fakeroot lintian devscripts equivs)
+  git dpkg-dev debhelper fakeroot lintian devscripts equivs
+  g++-mingw-w64-x86-64 wine64 procps)
 
 ensure_packages() {
   local missing=()

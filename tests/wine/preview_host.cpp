@@ -5,8 +5,9 @@
 //
 // Shows a 300 x 200 client area, starts "SAVER /p HWND", writes
 // "area X Y W H" (the client area on the screen) to REPORT, keeps the window
-// for SECONDS, then closes it and appends "saver-ended" when the saver
-// ended with it within five seconds, else "saver-running".
+// for SECONDS, appends "child CLASS WxH" for each child window of another
+// process it then has, closes the window, and appends "saver-ended" when
+// the saver ended with it within five seconds, else "saver-running".
 #include <windows.h>
 #include <shellapi.h>
 
@@ -31,6 +32,21 @@ void Append(const std::wstring& path, const std::string& line) {
   CloseHandle(f);
 }
 
+std::wstring Report;
+
+BOOL CALLBACK TellChild(HWND child, LPARAM) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(child, &pid);
+  if (pid == GetCurrentProcessId()) return TRUE;
+  char kind[64] = "";
+  GetClassNameA(child, kind, sizeof kind);
+  RECT r;
+  GetClientRect(child, &r);
+  Append(Report, std::string("child ") + kind + " " + std::to_string(r.right - r.left) + "x" +
+                     std::to_string(r.bottom - r.top) + (IsWindowVisible(child) ? " visible" : " hidden"));
+  return TRUE;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -39,6 +55,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (args == nullptr || count != 4) return 2;
   std::wstring saver = args[1];
   std::wstring report = args[2];
+  Report = report;
   int seconds = _wtoi(args[3]);
   WNDCLASSW wc = {};
   wc.lpfnWndProc = Proc;
@@ -65,6 +82,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == WM_TIMER) {
+      EnumChildWindows(window, TellChild, 0);
       DestroyWindow(window);
       continue;
     }

@@ -72,6 +72,7 @@ Options ReadOptions() {
   for (const std::wstring& a : CommandArguments()) {
     if (SameText(a, L"/S")) o.Silent = true;
     if (SameText(a, L"/uninstall")) o.Uninstall = true;
+    if (a.size() > 3 && a.compare(0, 3, L"/D=") == 0) o.Target = a.substr(3);
   }
   // /D= is the last option and takes the rest of the line as it stands, so a
   // folder with blanks needs no quotes (the form scripted installs use).
@@ -83,8 +84,8 @@ Options ReadOptions() {
     if (o.Target.size() >= 2 && o.Target.front() == L'"' && o.Target.back() == L'"') {
       o.Target = o.Target.substr(1, o.Target.size() - 2);
     }
-    while (o.Target.size() > 3 && (o.Target.back() == L'\\' || o.Target.back() == L'/')) o.Target.pop_back();
   }
+  while (o.Target.size() > 3 && (o.Target.back() == L'\\' || o.Target.back() == L'/')) o.Target.pop_back();
   return o;
 }
 
@@ -331,6 +332,21 @@ std::wstring UninstallKey(const std::wstring& name) {
   return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivert." + name;
 }
 
+// Removes what an earlier install left in the folder under its temporary
+// names: pieces it had not yet placed, and files of an install before it that
+// were in use when they should have gone.
+void RemoveTemporaries(const std::wstring& folder) {
+  for (const wchar_t* pattern : {L"\\~*.part", L"\\~*.old"}) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // After installing.
 void ActionAfterInstall(int action, const std::wstring& folder, const std::wstring& saver, const std::wstring& readme,
@@ -438,6 +454,7 @@ int Install(const Options& options) {
                 std::to_wstring(room.QuadPart / 1024) + L" KiB free).");
   }
 
+  RemoveTemporaries(t.Folder);
   // What an earlier install of this saver left: its manifest and the
   // screensaver the user had before it.
   std::wstring manifest_path = t.Folder + L"\\" + ManifestName;
@@ -578,6 +595,7 @@ int Uninstall() {
     if (!DeleteFileW(path.c_str())) all = false;
   }
   DeleteFileW(manifest_path.c_str());
+  RemoveTemporaries(folder);
   // This program last. A running program cannot be deleted on Windows, but
   // it can be renamed: it steps out into the temporary folder and goes when
   // it next can.

@@ -1,0 +1,544 @@
+#!/usr/bin/env python3
+"""The Windows installer, screensaver and kvst.dll under wine, on Xvfb.
+
+One wine prefix serves every test of a run (booting one takes seconds):
+
+    wine_test.py setup STATE LUMIVERT GLUE WINDOWS_DIR   boot it, build the installer
+    wine_test.py run SCENARIO STATE                      one scenario
+    wine_test.py cleanup STATE                           end wine and Xvfb
+
+wine refuses a prefix its user does not own, so as root the tests run as an
+unprivileged user made here. The installer is a Windows build, compressed,
+with a settings picture and its link, a preview picture and a stand-in
+projector (a full-screen window in one colour that notes when it starts).
+"""
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+USER = "lumivert-wine"
+STANDIN_COLOUR = (0x20, 0xC0, 0x60)
+SAVER_DIR = r"C:\users\{user}\AppData\Local\Lumivert\Screensavers\MOVIE"
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumivert.MOVIE"
+LINK = (10, 20, 100, 30)  # the link rectangle on the settings picture
+URL = "http://example.org/lumivert-test"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# ---------------------------------------------------------------------------
+# The state a setup leaves for the scenarios.
+
+def load(state_dir):
+    with open(os.path.join(state_dir, "state.json")) as f:
+        return json.load(f)
+
+
+def user_name():
+    return USER if os.geteuid() == 0 else pwd.getpwuid(os.geteuid()).pw_name
+
+
+def as_user(state, argv, env=None, **kwargs):
+    """Runs argv as the test user with the prefix and display of the run."""
+    e = {
+        "HOME": state["home"],
+        "PATH": state["bin"] + ":/usr/local/bin:/usr/bin:/bin",
+        "WINEPREFIX": state["prefix"],
+        "WINEDEBUG": "-all",
+        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        "DISPLAY": state["display"],
+        "LANG": "C.UTF-8",
+    }
+    e.update(env or {})
+    words = ["env", "-i"] + ["%s=%s" % kv for kv in e.items()] + list(argv)
+    if os.geteuid() == 0:
+        words = ["runuser", "-u", USER, "--"] + words
+    return words
+
+
+class Run:
+    """A program of the test user's, its output going to a file: the wine
+    services it starts outlive it and would hold a pipe open."""
+
+    def __init__(self, state, argv, env=None):
+        self.argv = argv
+        self.output = tempfile.TemporaryFile(mode="w+")
+        # A session of its own, so that a program that runs on can be ended
+        # with everything it started.
+        self.process = subprocess.Popen(as_user(state, argv, env), stdout=self.output, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def wait(self, timeout):
+        """The exit status and the output; a failure when it runs on."""
+        try:
+            rc = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.end()
+            raise Failure("%s: still running after %d s:\n%s" % (" ".join(self.argv), timeout, self.text()))
+        return rc, self.text()
+
+    def end(self):
+        try:
+            os.killpg(self.process.pid, 9)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+
+    def text(self):
+        self.output.seek(0)
+        return self.output.read()
+
+
+def run_user(state, argv, timeout=60, env=None, check_rc=None):
+    r = Run(state, argv, env)
+    rc, out = r.wait(timeout)
+    if check_rc is not None and rc != check_rc:
+        raise Failure("%s: exit %d, expected %d\n%s" % (" ".join(argv), rc, check_rc, out))
+    return subprocess.CompletedProcess(argv, rc, out, "")
+
+
+def start_user(state, argv, env=None):
+    return Run(state, argv, env)
+
+
+def windows_path(state, unix_path):
+    return "Z:" + unix_path.replace("/", "\\")
+
+
+def drive_c(state, windows):
+    """The Unix path of a C: path in the prefix."""
+    check(windows[:3].upper() == "C:\\", windows)
+    return os.path.join(state["prefix"], "drive_c", *windows[3:].split("\\"))
+
+
+def saver_dir(state):
+    return SAVER_DIR.format(user=state["user"])
+
+
+def x(state, *argv, check_rc=True):
+    env = dict(os.environ, DISPLAY=state["display"])
+    return subprocess.run(list(argv), env=env, capture_output=True, text=True, check=check_rc).stdout
+
+
+def find_window(state, title, timeout=20.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        out = x(state, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check_rc=False).split()
+        if out:
+            return out[-1]
+        time.sleep(0.2)
+    return None
+
+
+def geometry(state, window):
+    values = {}
+    for line in x(state, "xwininfo", "-id", window).splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"):
+            if line.startswith(key):
+                values[key] = int(line.split(":")[1])
+    return (values["Absolute upper-left X:"], values["Absolute upper-left Y:"], values["Width:"], values["Height:"])
+
+
+def screenshot(state, name):
+    path = os.path.join(state["shots"], name + ".png")
+    x(state, "import", "-window", "root", path)
+    return path
+
+
+def pixel(path, px, py):
+    out = subprocess.run(["convert", path, "-format", "%%[fx:int(255*p{%d,%d}.r)] %%[fx:int(255*p{%d,%d}.g)] "
+                          "%%[fx:int(255*p{%d,%d}.b)]" % (px, py, px, py, px, py), "info:"],
+                         capture_output=True, text=True, check=True).stdout.split()
+    return tuple(int(v) for v in out)
+
+
+def near(colour, wanted, tolerance=8):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
+
+
+def press(state, window, key):
+    x(state, "xdotool", "windowfocus", "--sync", window, "key", key, check_rc=False)
+
+
+def wait_exit(run, timeout):
+    return run.wait(timeout)
+
+
+def reg_values(state, key):
+    """The values of a registry key as texts ({} when there is no such key)."""
+    p = run_user(state, ["wine", "reg", "query", key])
+    values = {}
+    if p.returncode != 0:
+        return values
+    for line in p.stdout.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) >= 2 and parts[1].startswith("REG_"):
+            values[parts[0]] = parts[2].strip() if len(parts) == 3 else ""
+    return values
+
+
+def reg_value(state, key, name):
+    return reg_values(state, key).get(name)
+
+
+def user_processes(state, name):
+    """"PID ARGS" of the test user's processes whose arguments name it."""
+    p = subprocess.run(["ps", "-u", state["user"], "-o", "pid=,args="], capture_output=True, text=True)
+    return [line.strip() for line in p.stdout.splitlines() if name.lower() in line.lower() and "<defunct>" not in line]
+
+
+# ---------------------------------------------------------------------------
+# setup and cleanup
+
+def setup(state_dir, lumivert, glue, windows_dir):
+    started = time.time()
+    if os.path.exists(state_dir):
+        shutil.rmtree(state_dir)
+    os.makedirs(state_dir)
+    user = user_name()
+    if os.geteuid() == 0:
+        if subprocess.run(["id", USER], capture_output=True).returncode != 0:
+            subprocess.run(["useradd", "--create-home", "--shell", "/bin/sh", USER], check=True)
+    entry = pwd.getpwnam(user)
+    home = entry.pw_dir
+    project = os.path.join(state_dir, "project")
+    os.makedirs(os.path.join(project, "config", "lumivert"))
+    for d in ("shots", "bin"):
+        os.makedirs(os.path.join(state_dir, d))
+
+    # A stand-in xdg-open: wine hands web addresses to it.
+    opened = os.path.join(state_dir, "opened.txt")
+    with open(os.path.join(state_dir, "bin", "xdg-open"), "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> %s\n" % opened)
+    os.chmod(os.path.join(state_dir, "bin", "xdg-open"), 0o755)
+
+    # The project and its Windows build.
+    shutil.copy(os.path.join(windows_dir, "standin-projector.exe"), os.path.join(project, "MOVIE.exe"))
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    shutil.copy(os.path.join(source, "examples", "settings.bmp"), os.path.join(project, "settings.bmp"))
+    shutil.copy(os.path.join(source, "examples", "preview.bmp"), os.path.join(project, "preview.bmp"))
+    installer = os.path.join(project, "setup.exe")
+    with open(os.path.join(project, "config", "lumivert", "Lumivert.ini"), "w") as f:
+        f.write("[Lumivert]\nProjectorFile=%s\nInstaller=%s\nCompressInstaller=1\n" % (
+            os.path.join(project, "MOVIE.exe"), installer))
+        f.write("SettingsPicture=%s\nEnableWebLink=1\nUrl=%s\n" % (os.path.join(project, "settings.bmp"), URL))
+        f.write("LinkPos1=%d\nLinkPos2=%d\nLinkPos3=%d\nLinkPos4=%d\n" % LINK)
+        f.write("PreviewPicture=%s\nUsePreviewPicture=1\nMsgActive=11101\n" % os.path.join(project, "preview.bmp"))
+    build = subprocess.run([lumivert, "-a", "--windows"], env=dict(os.environ, XDG_CONFIG_HOME=os.path.join(project, "config")),
+                           capture_output=True, text=True)
+    check(build.returncode == 0 and os.path.exists(installer), "the Windows build failed:\n" + build.stderr)
+    for name in ("SCRSAVER", "DLL"):
+        subprocess.run([glue, "extract", installer, name, os.path.join(project, name + ".expected")], check=True,
+                       capture_output=True)
+
+    # The display, then the prefix.
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = os.read(read_end, 16).decode().strip()
+    os.close(read_end)
+    check(number.isdigit(), "Xvfb did not start")
+    prefix = os.path.join(state_dir, "prefix")
+    state = {"user": user, "home": home, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
+             "bin": os.path.join(state_dir, "bin"), "shots": os.path.join(state_dir, "shots"), "opened": opened,
+             "project": project, "installer": installer, "windows_dir": windows_dir}
+    with open(os.path.join(state_dir, "state.json"), "w") as f:
+        json.dump(state, f)
+    if os.geteuid() == 0:
+        subprocess.run(["chown", "-R", user, state_dir], check=True)
+    boot = time.time()
+    p = run_user(state, ["wineboot", "-i"], timeout=300)
+    check(p.returncode == 0, "wineboot -i failed:\n" + p.stdout + p.stderr)
+    run_user(state, ["wineserver", "-w"], timeout=120)
+    state["boot_seconds"] = round(time.time() - boot, 1)
+    # One wine server for the whole run, so no program waits for a new one.
+    run_user(state, ["wineserver", "--persistent"])
+    state["boot_seconds"] = round(time.time() - boot, 1)
+    with open(os.path.join(state_dir, "state.json"), "w") as f:
+        json.dump(state, f)
+    print("wine prefix booted in %.1f s; setup took %.1f s" % (state["boot_seconds"], time.time() - started))
+
+
+def cleanup(state_dir):
+    if not os.path.exists(os.path.join(state_dir, "state.json")):
+        return
+    state = load(state_dir)
+    run_user(state, ["wineserver", "-k"], timeout=60)
+    try:
+        os.kill(state["xvfb"], 15)
+    except ProcessLookupError:
+        pass
+
+
+# ---------------------------------------------------------------------------
+# The scenarios. Each leaves the prefix without the screensaver installed.
+
+def install_silently(state, extra=()):
+    run_user(state, ["wine", state["installer"], "/S"] + list(extra), check_rc=0)
+
+
+def uninstall_silently(state):
+    command = reg_value(state, UNINSTALL_KEY, "UninstallString")
+    check(command is not None, "no uninstall entry")
+    # The command with /S appended: its program (quoted when it has blanks),
+    # then its words.
+    if command.startswith('"'):
+        program, rest = command[1:].split('"', 1)
+    else:
+        program, _, rest = command.partition(" ")
+    run_user(state, ["wine", program] + rest.split() + ["/S"], check_rc=0)
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+def check_installed(state, folder):
+    p = state["project"]
+    expected = {"MOVIE.exe": os.path.join(p, "MOVIE.exe"), "PREVIEW.bmp": os.path.join(p, "preview.bmp"),
+                "SETTING.bmp": os.path.join(p, "settings.bmp"), "MOVIE.scr": os.path.join(p, "SCRSAVER.expected"),
+                "kvst.dll": os.path.join(p, "DLL.expected")}
+    for name, source in expected.items():
+        path = os.path.join(folder, name)
+        check(os.path.exists(path), "%s was not installed" % path)
+        check(same_bytes(path, source), "%s differs from its source %s" % (path, source))
+    stray = [n for n in os.listdir(folder) if n.startswith("~")]
+    check(not stray, "temporary files left: %s" % stray)
+
+
+def scenario_silent(state):
+    """/S installs, the files are the sources' bytes, the registry is set; the
+    uninstall command with /S takes everything back. Then the same into a
+    /D= folder with a blank in its name, installed twice."""
+    install_silently(state)
+    folder = drive_c(state, saver_dir(state))
+    check_installed(state, folder)
+    saver = reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE")
+    check(saver is not None and saver.upper().endswith("\\MOVIE.SCR"), "SCRNSAVE.EXE is %r" % saver)
+    unix = run_user(state, ["winepath", "-u", saver]).stdout.strip()
+    check(os.path.exists(unix) and same_bytes(unix, os.path.join(folder, "MOVIE.scr")),
+          "SCRNSAVE.EXE names no installed saver: %r" % saver)
+    check(reg_value(state, DESKTOP_KEY, "ScreenSaveActive") == "1", "ScreenSaveActive is not 1")
+    entry = reg_values(state, UNINSTALL_KEY)
+    for name in ("DisplayName", "UninstallString", "DisplayIcon", "InstallLocation", "EstimatedSize"):
+        check(name in entry, "the uninstall entry has no %s: %s" % (name, entry))
+    check(entry["InstallLocation"].lower() == saver_dir(state).lower(), "InstallLocation is %r" % entry["InstallLocation"])
+    uninstall_silently(state)
+    check(not os.path.exists(folder), "%s is still there: %s" % (folder, os.listdir(folder) if os.path.isdir(folder) else ""))
+    check(not os.path.exists(os.path.dirname(os.path.dirname(folder))), "the Lumivert folder is still there")
+    check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None, "SCRNSAVE.EXE still names the saver")
+    check(not reg_values(state, UNINSTALL_KEY), "the uninstall entry is still there")
+
+    target = r"C:\Saver Test\MOVIE"
+    install_silently(state, ["/D=" + target])
+    install_silently(state, ["/D=" + target])  # again over the first: a reinstall
+    check_installed(state, drive_c(state, target))
+    check(reg_value(state, UNINSTALL_KEY, "InstallLocation") == target, "InstallLocation of /D=")
+    uninstall_silently(state)
+    check(not os.path.exists(drive_c(state, target)), "%s is still there" % target)
+
+
+def scenario_windows(state):
+    """Without options the installer asks its question in a window with the
+    record's buttons; Return installs, the progress window and the
+    "installed" message follow."""
+    p = start_user(state, ["wine", state["installer"]])
+    question = find_window(state, "MOVIE")
+    check(question is not None, "no question window titled MOVIE")
+    time.sleep(0.5)
+    screenshot(state, "installer-question")
+    press(state, question, "Return")
+    # The progress window while it unpacks, then the "installed" message: a
+    # window that appears once the install is complete.
+    manifest = os.path.join(drive_c(state, saver_dir(state)), "Lumivert.manifest")
+    before = {question}
+    done = None
+    end = time.time() + 40
+    while time.time() < end and done is None:
+        complete = os.path.exists(manifest)
+        ids = x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split()
+        if not complete or len(before) < 2:
+            before.update(ids)  # the question, then the progress window
+        else:
+            fresh = [i for i in ids if i not in before]
+            done = fresh[-1] if fresh else None
+        time.sleep(0.2)
+    check(os.path.exists(manifest), "Return on the question installed nothing")
+    check(done is not None, "no \"installed\" message appeared")
+    time.sleep(0.5)
+    screenshot(state, "installer-installed")
+    for _ in range(3):
+        press(state, done, "Return")
+        try:
+            p.process.wait(timeout=3)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+    rc, out = wait_exit(p, 30)
+    check(rc == 0, "the installer ended with %d:\n%s" % (rc, out))
+    check_installed(state, drive_c(state, saver_dir(state)))
+    uninstall_silently(state)
+
+
+def scenario_decline(state):
+    """Escape on the question installs nothing: exit status 2."""
+    p = start_user(state, ["wine", state["installer"]])
+    question = find_window(state, "MOVIE")
+    check(question is not None, "no question window")
+    press(state, question, "Escape")
+    rc, out = wait_exit(p, 30)
+    check(rc == 2, "declining ended with %d:\n%s" % (rc, out))
+    check(not os.path.exists(drive_c(state, saver_dir(state))), "declining installed files")
+
+
+def scenario_saver(state):
+    """/s starts the projector full screen; when it ends the saver starts it
+    again; a mouse move ends both."""
+    install_silently(state)
+    marker = os.path.join(state["shots"], "..", "marker.txt")
+    marker = os.path.abspath(marker)
+    if os.path.exists(marker):
+        os.remove(marker)
+    x(state, "xdotool", "mousemove", "500", "400")
+    scr = saver_dir(state) + r"\MOVIE.scr"
+    p = start_user(state, ["wine", scr, "/s"], env={"LUMIVERT_TEST_MARKER": windows_path(state, marker)})
+
+    def starts():
+        if not os.path.exists(marker):
+            return 0
+        with open(marker) as f:
+            return sum(1 for line in f if line.startswith("started"))
+
+    end = time.time() + 20
+    while time.time() < end and starts() < 1:
+        time.sleep(0.2)
+    check(starts() == 1, "the projector did not start")
+    time.sleep(1.5)
+    shot = screenshot(state, "saver-running")
+    for px, py in ((512, 384), (3, 3), (1020, 764)):
+        c = pixel(shot, px, py)
+        check(near(c, STANDIN_COLOUR), "the screen at %d,%d is %s, not the movie's colour" % (px, py, c))
+    # The movie ends by itself: it starts again.
+    movie = user_processes(state, "MOVIE.exe")
+    check(len(movie) == 1, "not one projector process: %s" % movie)
+    os.kill(int(movie[0].split()[0]), 15)
+    end = time.time() + 20
+    while time.time() < end and starts() < 2:
+        time.sleep(0.2)
+    check(starts() == 2, "the projector was not started again")
+    time.sleep(1)
+    x(state, "xdotool", "mousemove", "600", "480")
+    rc, out = wait_exit(p, 20)
+    check(rc == 0, "the saver ended with %d:\n%s" % (rc, out))
+    end = time.time() + 10
+    while time.time() < end and user_processes(state, "MOVIE.exe"):
+        time.sleep(0.2)
+    check(not user_processes(state, "MOVIE.exe"), "the projector outlived the saver")
+    uninstall_silently(state)
+
+
+def scenario_settings(state):
+    """/c shows the settings picture, the lines and OK; a click in the link
+    rectangle opens the address; Return closes it."""
+    install_silently(state)
+    if os.path.exists(state["opened"]):
+        os.remove(state["opened"])
+    p = start_user(state, ["wine", saver_dir(state) + r"\MOVIE.scr", "/c"])
+    window = find_window(state, "MOVIE")
+    check(window is not None, "no settings window titled MOVIE")
+    time.sleep(1)
+    wx, wy, ww, wh = geometry(state, window)
+    shot = screenshot(state, "saver-settings")
+    # The picture lies at 12,12 in its own size (320 x 150).
+    check(ww == 320 + 24, "the settings window is %d wide, not the picture's width and its margins" % ww)
+    inside = pixel(shot, wx + 12 + 5, wy + 12 + 5)
+    reference = pixel(os.path.join(state["project"], "settings.bmp"), 5, 5)
+    check(near(inside, reference, 16), "the picture's corner is %s on the screen, %s in the file" % (inside, reference))
+    lx, ly, lw, lh = LINK
+    x(state, "xdotool", "mousemove", str(wx + 12 + lx + lw // 2), str(wy + 12 + ly + lh // 2), "click", "1")
+    end = time.time() + 15
+    while time.time() < end and not os.path.exists(state["opened"]):
+        time.sleep(0.2)
+    check(os.path.exists(state["opened"]), "a click in the link rectangle opened nothing")
+    with open(state["opened"]) as f:
+        check(URL in f.read(), "the link opened something else")
+    press(state, window, "Return")
+    rc, out = wait_exit(p, 20)
+    check(rc == 0, "the settings window ended with %d:\n%s" % (rc, out))
+    uninstall_silently(state)
+
+
+def scenario_preview(state):
+    """/p HWND makes a child window of that window, sized to its client area,
+    and ends when the window goes."""
+    install_silently(state)
+    report = os.path.abspath(os.path.join(state["shots"], "..", "preview.txt"))
+    if os.path.exists(report):
+        os.remove(report)
+    host = os.path.join(state["windows_dir"], "preview-host.exe")
+    p = start_user(state, ["wine", host, saver_dir(state) + r"\MOVIE.scr", windows_path(state, report), "4"])
+    rc, out = wait_exit(p, 40)
+    check(rc == 0, "the preview host ended with %d:\n%s" % (rc, out))
+    with open(report) as f:
+        lines = f.read().split("\n")
+    check("child LumivertPreview 300x200 visible" in lines, "no preview window filled the host's client area: %s" % lines)
+    check("saver-ended" in lines, "the preview outlived its window: %s" % lines)
+    uninstall_silently(state)
+
+
+def end_leftovers(state):
+    """Ends the programs a scenario started that still run (by their ids),
+    leaving wine's own services to the next scenario."""
+    names = ("setup.exe", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe")
+    for line in user_processes(state, ""):
+        pid, _, args = line.partition(" ")
+        if any(n.lower() in args.lower() for n in names):
+            try:
+                os.kill(int(pid), 9)
+            except ProcessLookupError:
+                pass
+
+
+SCENARIOS = {"silent": scenario_silent, "windows": scenario_windows, "decline": scenario_decline,
+             "saver": scenario_saver, "settings": scenario_settings, "preview": scenario_preview}
+
+
+def main():
+    command = sys.argv[1]
+    try:
+        if command == "setup":
+            setup(*sys.argv[2:6])
+        elif command == "cleanup":
+            cleanup(sys.argv[2])
+        else:
+            state = load(sys.argv[3])
+            started = time.time()
+            try:
+                SCENARIOS[sys.argv[2]](state)
+            finally:
+                end_leftovers(state)
+            print("%s: passed in %.1f s" % (sys.argv[2], time.time() - started))
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
