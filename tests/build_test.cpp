@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -112,6 +113,58 @@ TEST_P(BuildBothWays, PlainProjectInstallsByteForByte) {
   CommandResult shown = RunCommand(Quote(dir / "target/MOVIE.scr") + " -c");
   EXPECT_EQ(shown.Status, 0) << shown.Err;
   EXPECT_NE(shown.Out.find("Lumivert V4.01"), std::string::npos) << shown.Out;
+}
+
+// The project's target system chooses the program set; the installer's
+// layout and records stay as they are. --windows and --linux are kept.
+TEST_P(BuildBothWays, TargetSystemChoosesTheProgramSet) {
+#ifndef LUMIVERT_WIN_KVST
+  GTEST_SKIP() << "built without the Windows programs";
+#else
+  struct Case {
+    const char* Options;
+    const char* Head;  // the first bytes of each program
+    const char* Library;
+    const char* Stored;  // the TargetSystem line of the INI file, "" for none
+    const char* System;  // as lumivert-glue names it
+  };
+  const Case cases[] = {
+      {"-a --windows", "MZ", LUMIVERT_WIN_KVST, "TargetSystem=Windows", "Windows"},
+      {"-a", "MZ", LUMIVERT_WIN_KVST, "TargetSystem=Windows", "Windows"},
+      {"-a --linux", "\x7f" "ELF", LUMIVERT_KVST, "", "Linux"},
+  };
+  WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n" + Compress());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Options);
+    ASSERT_EQ(Run(c.Options), 0) << Err;
+    EXPECT_EQ(EntryNames(dir / "setup.exe"),
+              std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+    Bytes file = ReadAll(dir / "setup.exe");
+    EXPECT_EQ(std::string(file.begin(), file.begin() + std::strlen(c.Head)), c.Head);
+    GlueResetErrors(0);
+    ASSERT_NE(GlueOpen((dir / "setup.exe").c_str()), InvalidFile);
+    ASSERT_TRUE(GlueExtract("DLL", (dir / "dll").c_str()));
+    ASSERT_TRUE(GlueExtract("SCRSAVER", (dir / "scr").c_str()));
+    GlueClose(GlueReaderHandle());
+    EXPECT_EQ(ReadAll(dir / "dll"), ReadAll(c.Library));
+    Bytes saver_program = ReadAll(dir / "scr");
+    EXPECT_EQ(std::string(saver_program.begin(), saver_program.begin() + std::strlen(c.Head)), c.Head);
+    EXPECT_EQ(Text(RecordIn(dir / "setup.exe", "INSTALLER", InstallerRecordSize), InstallerSaverName, 64), "MOVIE.scr");
+    EXPECT_EQ(Text(RecordIn(dir / "setup.exe", "SCRSAVER", SaverRecordSize), SaverName, 64), "MOVIE");
+    CommandResult listed = RunCommand(std::string(LUMIVERT_GLUE_TOOL) + " list " + Quote(dir / "setup.exe"));
+    EXPECT_NE(listed.Out.find(std::string("programs for ") + c.System + "\n"), std::string::npos) << listed.Out;
+    CommandResult records = RunCommand(std::string(LUMIVERT_GLUE_TOOL) + " records --json " + Quote(dir / "setup.exe"));
+    EXPECT_NE(records.Out.find(std::string("\"system\":\"") + c.System + "\""), std::string::npos) << records.Out;
+    std::string ini = Ini();
+    if (c.Stored[0] != '\0') {
+      EXPECT_NE(ini.find(c.Stored), std::string::npos) << ini;
+    } else {
+      EXPECT_EQ(ini.find("TargetSystem"), std::string::npos) << ini;
+    }
+  }
+  CommandResult own = RunCommand(std::string(LUMIVERT_GLUE_TOOL) + " list " + Quote(LUMIVERT_PROGRAM));
+  EXPECT_NE(own.Out.find("programs for Linux, Windows\n"), std::string::npos) << own.Out;
+#endif
 }
 
 TEST_P(BuildBothWays, OnePictureByTwoSpellingsIsStoredOnce) {

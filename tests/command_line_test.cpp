@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "frame/frame.h"
+#include "records/program_sets.h"
 #include "settings/settings.h"
 
 namespace {
@@ -79,3 +80,33 @@ TEST(CommandLineRefusal, LongOrControlValuesAreRefusedNotCut) {
 }
 
 }  // namespace
+
+// --windows and --linux choose the installer's system among the other
+// options; a longer word is no such option and ends the options as any
+// unknown one does.
+TEST(CommandLineTarget, WindowsAndLinuxAreWholeWords) {
+  struct TargetCase {
+    const char* Line;
+    int Stored;
+    int Target;
+    int Auto;
+    const char* Projector;
+  };
+  const TargetCase cases[] = {
+      {"--windows -a", TargetLinux, TargetWindows, 1, "/m/movie.exe"},
+      {"-a --linux", TargetWindows, TargetLinux, 1, "/m/movie.exe"},
+      {"-p /m/x.exe --windows -a", TargetLinux, TargetWindows, 1, "/m/x.exe"},
+      {"--windowsx -a", TargetLinux, TargetLinux, 0, "/m/movie.exe"},
+      {"-a", TargetWindows, TargetWindows, 1, "/m/movie.exe"},
+  };
+  for (const TargetCase& c : cases) {
+    ResetRunState();
+    CopyText(Settings.ProjectorFile, "/m/movie.exe", 256);
+    Settings.TargetSystem = c.Stored;
+    SetCommandLine(c.Line);
+    EXPECT_EQ(ParseCommandLine(), 1) << c.Line;
+    EXPECT_EQ(Settings.TargetSystem, c.Target) << c.Line;
+    EXPECT_EQ(AutoMode, c.Auto) << c.Line;
+    EXPECT_STREQ(Settings.ProjectorFile, c.Projector) << c.Line;
+  }
+}

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "glue/glue.h"
+#include "glue/scramble.h"
 #include "glue/verify.h"
+#include "records/program_sets.h"
 #include "tools/lumivert-glue/escape.h"
 #include "tools/lumivert-glue/records.h"
 
@@ -132,6 +134,26 @@ std::string InlineHex(const GlueEntry& e) {
   return hex;
 }
 
+// Which systems the archive's programs are for: the installer's program, and
+// in lumivert's own archive the Windows set beside it.
+std::vector<std::string> ProgramSystems() {
+  std::vector<std::string> systems;
+  for (const char* name : {"INSTALLER", OwnProgramEntry(TargetWindows, "INSTALLER")}) {
+    const GlueEntry* e = GlueFind(name, FindData);
+    if (e == nullptr || EntryKind(*e) != KindPlain || EntryStoredSize(*e) < 4 ||
+        static_cast<int64_t>(EntryOffset(*e)) + 4 > GlueDirectoryOffset()) {
+      continue;
+    }
+    uint8_t head[4] = {};
+    FileHandle f = GlueReaderHandle();
+    if (FileSeek(f, EntryOffset(*e), SeekStart) < 0 || FileRead(f, head, sizeof head) != sizeof head) continue;
+    XorBytes(head, sizeof head, EntryXorByte(*e));
+    int system = ProgramSystemOf(head, sizeof head);
+    if (system >= 0) systems.push_back(TargetSystemNames[system]);
+  }
+  return systems;
+}
+
 int List(const std::vector<const char*>& args) {
   bool json = false;
   const char* path = nullptr;
@@ -183,7 +205,10 @@ int List(const std::vector<const char*>& args) {
                   EntryMarkerPosition(e));
     }
   }
+  std::vector<std::string> systems = ProgramSystems();
   if (json) {
+    std::printf("],\"programs\":[");
+    for (size_t i = 0; i < systems.size(); ++i) std::printf("%s\"%s\"", i ? "," : "", systems[i].c_str());
     std::printf("]}\n");
   } else {
     int64_t stored = 0, data = 0;
@@ -195,6 +220,9 @@ int List(const std::vector<const char*>& args) {
     }
     std::printf("  %-15s  %-10s  %4s  %10s  %10lld  %10lld\n", "total", "", "", "", static_cast<long long>(stored),
                 static_cast<long long>(data));
+    std::string joined;
+    for (const std::string& s : systems) joined += (joined.empty() ? "" : ", ") + s;
+    std::printf("programs for %s\n", joined.empty() ? "no known system" : joined.c_str());
   }
   GlueClose(GlueReaderHandle());
   return ExitOk;

@@ -12,6 +12,7 @@
 #include "glue/inject.h"
 #include "glue/verify.h"
 #include "platform/bytes.h"
+#include "records/program_sets.h"
 #include "records/records.h"
 #include "tools/lumivert-glue/escape.h"
 
@@ -73,6 +74,9 @@ bool EntryData(const char* name, std::string* data) {
   return ok;
 }
 
+// The system a program entry is for, from its first bytes.
+std::string LastSystem;
+
 // The unpacked record of an entry, or a reason.
 bool RecordOf(const char* name, int length, std::string* record, int32_t* at, std::string* reason) {
   const GlueEntry* e = GlueFind(name, FindData);
@@ -86,6 +90,8 @@ bool RecordOf(const char* name, int length, std::string* record, int32_t* at, st
     *reason = std::string("entry ") + name + ": data damaged or cut short";
     return false;
   }
+  int system = ProgramSystemOf(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  LastSystem = system < 0 ? "unknown" : TargetSystemNames[system];
   if (*at < 0 || static_cast<size_t>(*at) + RecordHeaderSize + length > data.size()) {
     *reason = std::string("entry ") + name + ": no record at its marker position";
     return false;
@@ -145,6 +151,7 @@ int PrintRecords(const std::vector<const char*>& args) {
   const auto* b = reinterpret_cast<const uint8_t*>(r.data());
   auto text = [&](int offset, int width) { return RecordText(b + offset, width); };
   out.Begin("installer", "INSTALLER", InstallerRecordSize, at);
+  out.Str("system", LastSystem);
   out.Num("fixed_7", LoadI32(b + InstallerFixed7));
   out.Str("saver_file", text(InstallerSaverName, InstallerSaverNameWidth));
   out.Str("projector_file", text(InstallerProjector, InstallerProjectorWidth));
@@ -177,6 +184,7 @@ int PrintRecords(const std::vector<const char*>& args) {
   }
   b = reinterpret_cast<const uint8_t*>(r.data());
   out.Begin("saver", "SCRSAVER", SaverRecordSize, at);
+  out.Str("system", LastSystem);
   out.Num("fixed_7", LoadI32(b + SaverFixed7));
   out.Str("projector_file", text(SaverExeName, SaverExeNameWidth));
   out.Str("saver_name", text(SaverName, SaverNameWidth));
