@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        OpeningFile},
         OwnArchiveCase{"CountOfFifteen", [](const std::string& f) { Rewrite(f, "INSTALLER", [](GlueEntry&) {}, 15); },
-                       "entries but holds 5"}),
+                       "it counts 15 entries but holds"}),
     [](const ::testing::TestParamInfo<OwnArchiveCase>& p) { return std::string(p.param.Name); });
 
 // --- Installers altered after the build --------------------------------------
