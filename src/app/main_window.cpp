@@ -13,11 +13,32 @@
 #include "glue/glue.h"
 #include "glue/inject.h"
 #include "platform/process.h"
+#include "records/program_sets.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "wizard/wizard.h"
 
 using namespace ui;
+
+namespace {
+
+// Starts the new installer for a test. A Windows installer runs on this host
+// through wine; without wine the user is told why it does not start.
+void TestNewInstaller() {
+  if (Settings.TargetSystem != TargetWindows) {
+    StartProgram(Settings.Installer);
+    return;
+  }
+  if (!ProgramOnPath("wine")) {
+    const char* why = "The new installer is a Windows program. To try it on this computer, install wine.";
+    std::fprintf(stderr, "lumivert: %s\n", why);
+    if (HasUser()) MessageBox(0, why, "Lumivert", MB_OK);
+    return;
+  }
+  StartArguments({"wine", Settings.Installer});
+}
+
+}  // namespace
 
 int RunState = 199;
 
@@ -174,6 +195,6 @@ int RunLumivert(const char* command_line) {
   }
   CloseHelp();
   ActivateNextWindow(main_window, CurrentPageWindow);
-  if (BuildSucceeded && Settings.TestAfterCreate && AutoMode == 0) StartProgram(Settings.Installer);
+  if (BuildSucceeded && Settings.TestAfterCreate && AutoMode == 0) TestNewInstaller();
   return code;
 }
