@@ -49,7 +49,8 @@ Bytes Read(const std::string& path) {
 
 int Compress(const std::string& from, const std::string& to, int32_t size) {
   FileHandle in = FileOpenRead(from.c_str());
-  FileHandle out = FileCreate(to.c_str());
+  unlink(to.c_str());
+  FileHandle out = FileCreateNew(to.c_str());
   int ok = CompressStream(in, out, size);
   FileClose(in);
   FileClose(out);
@@ -58,7 +59,8 @@ int Compress(const std::string& from, const std::string& to, int32_t size) {
 
 int Expand(const std::string& from, const std::string& to) {
   FileHandle in = FileOpenRead(from.c_str());
-  FileHandle out = FileCreate(to.c_str());
+  unlink(to.c_str());
+  FileHandle out = FileCreateNew(to.c_str());
   int ok = ExpandStream(in, out);
   FileClose(in);
   FileClose(out);

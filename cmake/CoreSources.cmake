@@ -1,6 +1,7 @@
 # The core's sources that are the same on every system: archive format and
 # reader, writer, transfer and check, the coder and block stream, the
-# records. Each system adds its own file services (platform/).
+# records, and the way new files are made. Each system adds its own file
+# services (platform/) and the checksums' hash (cmake/Checksums.cmake).
 set(LUMIVERT_CORE_SOURCES
   src/lzhuf/coder.cpp
   src/lzhuf/stream.cpp
@@ -13,4 +14,5 @@ set(LUMIVERT_CORE_SOURCES
   src/glue/record.cpp
   src/glue/verify.cpp
   src/records/records.cpp
+  src/platform/new_file.cpp
 )

@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = WriteInput("stream", data, size);
   FileHandle in = FileOpenRead(path.c_str());
-  FileHandle out = FileCreate("/dev/null");
+  FileHandle out = FileOpenDiscard();
   ExpandStream(in, out);
   FileClose(in);
   FileClose(out);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "platform/file.h"
 
@@ -17,7 +18,8 @@ const std::string& ScratchFolder() {
 
 std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
   std::string path = ScratchFolder() + "/" + name;
-  FileHandle f = FileCreate(path.c_str());
+  unlink(path.c_str());
+  FileHandle f = FileCreateNew(path.c_str());
   if (f == InvalidFile || FileWrite(f, data, size) != static_cast<int64_t>(size)) std::abort();
   FileClose(f);
   return path;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (GlueOpen(path.c_str()) == InvalidFile) return 0;
   char reason[GlueReasonSize];
   GlueVerifyDirectory(reason);
-  FileHandle sink = FileCreate("/dev/null");
+  FileHandle sink = FileOpenDiscard();
   for (int i = 0; i < GlueEntryCount(); ++i) {
     const GlueEntry* e = GlueEntryAt(i);
     char name[GlueNameSize + 1];

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -12,12 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string packed = ScratchFolder() + "/packed";
   std::string back = ScratchFolder() + "/back";
   FileHandle in = FileOpenRead(source.c_str());
-  FileHandle out = FileCreate(packed.c_str());
+  unlink(packed.c_str());
+  FileHandle out = FileCreateNew(packed.c_str());
   if (!CompressStream(in, out, static_cast<int32_t>(size))) std::abort();
   FileClose(in);
   FileClose(out);
   in = FileOpenRead(packed.c_str());
-  out = FileCreate(back.c_str());
+  unlink(back.c_str());
+  out = FileCreateNew(back.c_str());
   if (!ExpandStream(in, out)) std::abort();
   FileClose(in);
   FileClose(out);

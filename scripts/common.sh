@@ -10,7 +10,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # desktop's file chooser, which the program loads at run time when present);
 # then what the install test and scripts/package use: the validators, the
 # manual-page reader, the bash completion, and the Debian package tools.
-PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev
+PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev libxxhash-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs

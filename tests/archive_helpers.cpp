@@ -1,7 +1,11 @@
 #include "archive_helpers.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstring>
 
+#include "glue/checksums.h"
 #include "glue/glue.h"
 #include "glue/scramble.h"
 
@@ -48,4 +52,27 @@ void ResetGlue() {
   GlueClose(GlueWriterHandle());
   GlueSetExtractTarget(nullptr);
   GlueResetErrors(1);
+}
+
+void Rehash(const std::string& path) {
+  ResetGlue();
+  ASSERT_NE(GlueOpen(path.c_str()), InvalidFile) << path;
+  int count = GlueEntryCount();
+  const GlueEntry sums = *GlueEntryAt(count - 1);
+  ASSERT_TRUE(EntryNameIs(sums, ChecksumsEntryName));
+  Bytes hashes;
+  for (int i = 0; i + 1 < count; ++i) {
+    const GlueEntry& e = *GlueEntryAt(i);
+    PieceChecksum sum;
+    if (EntryIsInline(e)) {
+      sum = ChecksumOf(EntryInlineData(e), EntryCount(e));
+    } else {
+      ASSERT_TRUE(ChecksumOfFile(GlueReaderHandle(), EntryOffset(e), EntryStoredSize(e), &sum));
+    }
+    hashes.insert(hashes.end(), sum.Bytes, sum.Bytes + ChecksumSize);
+  }
+  GlueClose(GlueReaderHandle());
+  Bytes file = ReadAll(path);
+  std::copy(hashes.begin(), hashes.end(), file.begin() + EntryOffset(sums) + ChecksumsHashField);
+  WriteAll(path, file);
 }

@@ -17,5 +17,10 @@ GlueEntry MakeInline(const char* name, const Bytes& bytes, uint8_t length_byte);
 void WriteRawArchive(const std::string& path, const Bytes& body, std::vector<GlueEntry> entries,
                      int count = -1);
 
+// Writes the hashes of an archive's CHECKSUMS entry anew for what its entries
+// hold now: a changed piece that the checksums no longer find, as somebody
+// who changes an installer on purpose can make it.
+void Rehash(const std::string& path);
+
 // Arms the latch and closes whatever an earlier test left open.
 void ResetGlue();

@@ -85,8 +85,8 @@ class BuildBothWays : public Build, public ::testing::WithParamInterface<bool> {
 TEST_P(BuildBothWays, PlainProjectInstallsByteForByte) {
   ASSERT_EQ(Automatic(Compress()), 0) << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
-  EXPECT_FALSE(Exists(dir / "setup.T$$"));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
+  EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
 
   CommandResult installed = Install(dir / "setup.exe", dir / "target");
   ASSERT_EQ(installed.Status, 0) << installed.Out << installed.Err;
@@ -138,7 +138,7 @@ TEST_P(BuildBothWays, TargetSystemChoosesTheProgramSet) {
     SCOPED_TRACE(c.Options);
     ASSERT_EQ(Run(c.Options), 0) << Err;
     EXPECT_EQ(EntryNames(dir / "setup.exe"),
-              std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+              std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
     Bytes file = ReadAll(dir / "setup.exe");
     EXPECT_EQ(std::string(file.begin(), file.begin() + std::strlen(c.Head)), c.Head);
     GlueResetErrors(0);
@@ -176,7 +176,7 @@ TEST_P(BuildBothWays, OnePictureByTwoSpellingsIsStoredOnce) {
             0)
       << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "PREVIEW", "SETTING", "PROJECTOR"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "PREVIEW", "SETTING", "PROJECTOR", "CHECKSUMS"}));
   GlueOpen((dir / "setup.exe").c_str());
   EXPECT_EQ(GlueSameData("PREVIEW", "SETTING"), 1);
   GlueClose(GlueReaderHandle());
@@ -193,7 +193,7 @@ TEST_P(BuildBothWays, SamePictureWithoutThePreview) {
             0)
       << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
   ASSERT_EQ(Install(dir / "setup.exe", dir / "t").Status, 0);
   EXPECT_EQ(ReadAll(dir / "t/SETTING.bmp"), ReadAll(dir / "pic.bmp"));
   EXPECT_FALSE(Exists(dir / "t/PREVIEW.bmp"));
@@ -202,7 +202,7 @@ TEST_P(BuildBothWays, SamePictureWithoutThePreview) {
 TEST_P(BuildBothWays, MissingReadmeIsLeftOutAndTheActionForgotten) {
   ASSERT_EQ(Automatic(Compress() + "PostInstall=3\nReadMe=" + (dir / "gone.txt") + "\n"), 0) << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
   EXPECT_TRUE(Err.empty()) << Err;
   EXPECT_EQ(Ini().find("PostInstall"), std::string::npos) << Ini();
 }
@@ -218,7 +218,7 @@ TEST_P(BuildBothWays, ReadmeExtraFileAndRecordFields) {
             0)
       << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"), std::vector<std::string>({"INSTALLER", "DLL", "ICON", "EXTRA", "SCRSAVER",
-                                                                      "SETTING", "README", "PROJECTOR"}));
+                                                                      "SETTING", "README", "PROJECTOR", "CHECKSUMS"}));
   Bytes installer = RecordIn(dir / "setup.exe", "INSTALLER", InstallerRecordSize);
   EXPECT_EQ(installer[InstallerAction], ActionReadme);
   EXPECT_EQ(Text(installer, InstallerReadme, InstallerReadmeWidth), long_name.substr(long_name.size() - 63));
@@ -304,8 +304,7 @@ TEST_P(BuildFailure, ReportsLeavesNothingAndKeepsTheOldInstaller) {
   EXPECT_NE(Err.find(c.Message), std::string::npos) << Err;
   EXPECT_EQ(ReadAll(dir / "setup.exe"), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'i', 'n', 's', 't', 'a', 'l',
                                               'l', 'e', 'r'}));
-  CommandResult listing = RunCommand("ls -a " + Quote(dir.Path()));
-  EXPECT_EQ(listing.Out.find(".T$$"), std::string::npos) << listing.Out;
+  EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,7 +329,7 @@ TEST_F(Build, PicturesThatCannotBeUsed) {
             0)
       << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
 
   // A picture that cannot be opened by the time the build runs stops it.
   ResetRunState();
@@ -348,18 +347,20 @@ TEST_F(Build, PicturesThatCannotBeUsed) {
   EXPECT_NE(err.find("Error opening BMP: Error reading input file."), std::string::npos) << err;
   EXPECT_NE(err.find("vanished.bmp: cannot be opened"), std::string::npos) << err;
   EXPECT_FALSE(Exists(dir / "other.exe"));
-  EXPECT_FALSE(Exists(dir / "other.T$$"));
+  EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
 }
 
 TEST_F(Build, TheExeEndingAtItsBoundary) {
   // The records take a projector named only ".exe"; the installer's
-  // temporary name keeps nothing of a name that is only ".exe".
+  // temporary name keeps nothing of a name that is only ".exe". The
+  // temporary's name starts with the prefix, then six random characters and
+  // ".T$$" follow.
   struct Case {
     const char* Name;
     int RecordsFilled;
     const char* Temporary;
-  } cases[] = {{"MOVIE.EXE", 1, "MOVIE.T$$"}, {"a.Exe", 1, "a.T$$"},       {".exe", 1, ".exe.T$$"},
-               {"exe", 0, "exe.T$$"},         {"movie.dir", 0, "movie.dir.T$$"}};
+  } cases[] = {{"MOVIE.EXE", 1, "MOVIE."}, {"a.Exe", 1, "a."},       {".exe", 1, ".exe."},
+               {"exe", 0, "exe."},         {"movie.dir", 0, "movie.dir."}};
   for (const Case& c : cases) {
     ResetRunState();
     ui::headless::Reset();
@@ -369,8 +370,9 @@ TEST_F(Build, TheExeEndingAtItsBoundary) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(FillInstallerRecord(), c.RecordsFilled) << c.Name;
     testing::internal::GetCapturedStderr();
-    MakeTempInstallerName();
-    EXPECT_STREQ(TempInstallerName, c.Temporary) << c.Name;
+    char prefix[64];
+    TempInstallerPrefix(prefix, sizeof prefix);
+    EXPECT_STREQ(prefix, c.Temporary) << c.Name;
   }
 }
 
@@ -378,8 +380,8 @@ TEST_F(Build, NonExeInstallerNameGoesThroughATemporaryName) {
   WriteText(dir / "setup.bin", "old");
   WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.bin") + "\n");
   ASSERT_EQ(Run("-a"), 0) << Err;
-  EXPECT_EQ(EntryNames(dir / "setup.bin").size(), 6u);
-  EXPECT_FALSE(Exists(dir / "setup.bin.T$$"));
+  EXPECT_EQ(EntryNames(dir / "setup.bin").size(), 7u);
+  EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
 }
 
 TEST_F(Build, ACompressedBuildOnATerminalShowsAProgressLine) {
@@ -403,13 +405,15 @@ TEST_F(Build, InterruptedBuildLeavesNothing) {
     _exit(127);
   }
   // Wait until the temporary file exists, then interrupt.
-  for (int i = 0; i < 200 && !Exists(dir / "install.T$$"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(Exists(dir / "install.T$$")) << "the build did not start writing";
+  for (int i = 0; i < 200 && NamesEndingIn(dir.Path(), ".T$$").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(NamesEndingIn(dir.Path(), ".T$$").size(), 1u) << "the build did not start writing";
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  EXPECT_FALSE(Exists(dir / "install.T$$"));
+  EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
   EXPECT_EQ(ReadAll(dir / "install.exe").size(), 17u) << "the old installer stays";
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <regex>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,7 +126,8 @@ TEST_P(BuildOutOfRoom, ReportsLeavesNoTemporaryFileAndKeepsTheOldInstaller) {
   EXPECT_EQ(r.Status, 1) << r.Err;
   EXPECT_NE(r.Err.find(CantCreate), std::string::npos) << r.Err;
   const char* reason = c.SmallDisk ? "No space left on device" : "File too large";
-  EXPECT_NE(r.Err.find(folder + "/setup.T$$: it could not be written (" + reason + ")"), std::string::npos) << r.Err;
+  std::regex written(folder + "/setup\\.[A-Za-z0-9]{6}\\.T\\$\\$: it could not be written \\(" + reason + "\\)");
+  EXPECT_TRUE(std::regex_search(r.Err, written)) << r.Err;
   EXPECT_EQ(Listing(folder), "setup.exe\n");
   EXPECT_EQ(TextOf(ReadAll(folder + "/setup.exe")), OldInstaller);
 }
@@ -167,7 +169,7 @@ TEST_P(ChangedInput, StopsTheBuildWithAMessageNamingTheFile) {
   EXPECT_NE(Err.find(CantCreate), std::string::npos) << Err;
   EXPECT_NE(Err.find(dir / c.File + ": " + c.Reason), std::string::npos) << Err;
   EXPECT_FALSE(Exists(dir / "setup.exe"));
-  EXPECT_FALSE(Exists(dir / "setup.T$$"));
+  EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,7 +230,7 @@ TEST_P(DamagedOwnArchive, EndsWithAMessageAndWritesNothing) {
   EXPECT_EQ(Run("-a"), 1) << Err;
   EXPECT_NE(Err.find(c.Message), std::string::npos) << Err;
   EXPECT_EQ(TextOf(ReadAll(dir / "setup.exe")), OldInstaller);
-  EXPECT_FALSE(Exists(dir / "setup.T$$"));
+  EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
 }
 
 const char* const NotComplete = "lumivert: Error: LUMIVERT.EXE is not complete. Please reinstall.";
@@ -384,6 +386,8 @@ TEST_P(AlteredRecord, IsRefusedAndNothingIsWrittenAnywhere) {
   std::memcpy(file.data() + at, tagged, sizeof tagged);
   std::string copy = dir / "altered.exe";
   WriteAll(copy, file);
+  // Changed on purpose: the checksums agree, so the name checks must hold.
+  if (c.Repack) Rehash(copy);
   chmod(copy.c_str(), 0755);
   std::string before = Tree(dir.Path());
   for (const char* option : {" --check", " --yes --target "}) {

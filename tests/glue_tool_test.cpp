@@ -31,7 +31,7 @@ class GlueTool : public ::testing::Test {
 TEST_F(GlueTool, CreateListExtractVerify) {
   CommandResult list = Glue("list " + Quote(archive));
   ASSERT_EQ(list.Status, 0) << list.Err;
-  EXPECT_NE(list.Out.find("4 entries"), std::string::npos);
+  EXPECT_NE(list.Out.find("5 entries"), std::string::npos);
   EXPECT_LT(list.Out.find("FIRST"), list.Out.find("NOTES"));
   EXPECT_LT(list.Out.find("NOTES"), list.Out.find("MOVIE"));
   EXPECT_NE(list.Out.find("6c756d6976657274"), std::string::npos) << "inline bytes in hex";
@@ -71,8 +71,8 @@ TEST_F(GlueTool, CreateListExtractVerify) {
 TEST_F(GlueTool, JsonListParsesBack) {
   std::string check =
       "import json,sys; d=json.load(sys.stdin); e=d['entries'];"
-      "assert [x['name'] for x in e]==['FIRST','NOTES','MOVIE','ICON'];"
-      "assert [x['kind'] for x in e]==['plain','plain','compressed','inline'];"
+      "assert [x['name'] for x in e]==['FIRST','NOTES','MOVIE','ICON','CHECKSUMS'];"
+      "assert [x['kind'] for x in e]==['plain','plain','compressed','inline','plain'];"
       "assert e[0]['offset']==0 and e[0]['stored_size']==70000 and e[0]['marker']==-1;"
       "assert e[1]['xor']==0x5a and e[1]['offset']==70000 and e[1]['data_size']==9000;"
       "assert e[2]['xor']==0 and e[2]['data_size']==120000 and e[2]['stored_size']<120000;"

@@ -28,7 +28,7 @@ class Injection : public ::testing::Test {
     data_ = data;
     WriteAll(dir / "in", data);
     FileHandle in = FileOpenRead((dir / "in").c_str());
-    FileHandle out = FileCreate((dir / "out").c_str());
+    FileHandle out = FreshOutput(dir / "out");
     SetInjection(record_.data(), remaining, 1);
     BytesSeen = 0;  // as GlueAddFile does before its transfer
     auto length = static_cast<int32_t>(data.size());

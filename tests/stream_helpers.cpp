@@ -6,7 +6,7 @@ Bytes Compress(const Bytes& data) {
   ScratchDir dir;
   WriteAll(dir / "in", data);
   FileHandle in = FileOpenRead((dir / "in").c_str());
-  FileHandle out = FileCreate((dir / "out").c_str());
+  FileHandle out = FreshOutput(dir / "out");
   CompressStream(in, out, static_cast<int32_t>(data.size()));
   FileClose(in);
   FileClose(out);
@@ -17,7 +17,7 @@ Expanded Expand(const Bytes& stream) {
   ScratchDir dir;
   WriteAll(dir / "in", stream);
   FileHandle in = FileOpenRead((dir / "in").c_str());
-  FileHandle out = FileCreate((dir / "out").c_str());
+  FileHandle out = FreshOutput(dir / "out");
   Expanded e;
   e.Result = ExpandStream(in, out);
   FileClose(in);

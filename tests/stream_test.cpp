@@ -161,7 +161,7 @@ TEST(BlockStream, CompressingFailsWhenTheSourceEndsEarly) {
   ScratchDir dir;
   WriteAll(dir / "in", Generate("random", 5000, 1));
   FileHandle in = FileOpenRead((dir / "in").c_str());
-  FileHandle out = FileCreate((dir / "out").c_str());
+  FileHandle out = FreshOutput(dir / "out");
   EXPECT_EQ(CompressStream(in, out, 9000), 0);
   FileClose(in);
   FileClose(out);
@@ -202,7 +202,7 @@ TEST_F(Hooks, CompressingPartOfAFileCodesOnlyThatPart) {
   const Bytes file = Generate("random", 20000, 12);
   WriteAll(dir / "in", file);
   FileHandle in = FileOpenRead((dir / "in").c_str());
-  FileHandle out = FileCreate((dir / "out").c_str());
+  FileHandle out = FreshOutput(dir / "out");
   ReadHookOn = 1;
   ASSERT_EQ(CompressStream(in, out, 100), 1);
   FileClose(in);
@@ -247,7 +247,7 @@ TEST(BlockStream, XorByteIsAppliedToTheSource) {
   const Bytes source = Generate("text", 3000, 2);
   WriteAll(dir / "in", source);
   FileHandle in = FileOpenRead((dir / "in").c_str());
-  FileHandle out = FileCreate((dir / "out").c_str());
+  FileHandle out = FreshOutput(dir / "out");
   StreamXorByte = 0x5A;
   ASSERT_EQ(CompressStream(in, out, 3000), 1);
   EXPECT_EQ(StreamXorByte, 0);

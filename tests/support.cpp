@@ -34,6 +34,23 @@ Bytes ReadAll(const std::string& path) {
 
 bool Exists(const std::string& path) { return fs::exists(path); }
 
+std::vector<std::string> NamesEndingIn(const std::string& folder, const std::string& ending) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(folder, error)) {
+    std::string name = item.path().filename().string();
+    if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+FileHandle FreshOutput(const std::string& path) {
+  unlink(path.c_str());
+  return FileCreateNew(path.c_str());
+}
+
 void WriteAll(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

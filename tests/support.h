@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datagen.h"
+#include "platform/file.h"
 
 // A fresh folder under the build's temporary area, removed at destruction.
 class ScratchDir {
@@ -23,6 +24,10 @@ class ScratchDir {
 };
 
 Bytes ReadAll(const std::string& path);
+// The names in a folder that end in `ending` (temporaries left behind).
+std::vector<std::string> NamesEndingIn(const std::string& folder, const std::string& ending);
+// A new output file at path, whatever was there before removed first.
+FileHandle FreshOutput(const std::string& path);
 bool Exists(const std::string& path);
 void WriteAll(const std::string& path, const Bytes& bytes);
 void WriteText(const std::string& path, const std::string& text);

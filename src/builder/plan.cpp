@@ -10,6 +10,7 @@
 #include "checks/checks.h"
 #include "checks/paths.h"
 #include "checks/report.h"
+#include "frame/ids.h"
 #include "glue/glue.h"
 #include "glue/verify.h"
 #include "lzhuf/stream.h"
@@ -84,6 +85,48 @@ bool SumInputs(HWND owner, int32_t* total, bool* default_setting_counted) {
   return !MessageShown;  // an input of 2 GB or more
 }
 
+// An installer path that would destroy something the build needs or the
+// user has: a folder, a FIFO or a device, or any file the build reads (the
+// projector, a picture, the readme, the extra file, the program itself),
+// also when reached through a link. Told with both names (the message
+// dialog's title says which input); true when refused.
+bool InstallerPathRefused(bool picture_used) {
+  const char* installer = Settings.Installer;
+  FileKind kind = FileKindAt(installer);
+  if (kind == FileFolder || kind == FileOther) {
+    SetMessageCaption(kind == FileFolder ? "The installer path is a folder" : "The installer path is not a file");
+    TellAboutFile(installer, kind == FileFolder ? "it is a folder, not an installer file"
+                                                : "it is not a regular file (a FIFO, a device or a socket); "
+                                                  "an installer is written to a file of its own");
+    return true;
+  }
+  if (kind == FileMissing) return false;
+  struct Input {
+    const char* What;
+    const char* Path;
+    bool Used;
+    const char* Title;  // at most 47 characters
+  };
+  const Input inputs[] = {
+      {"the projector", Settings.ProjectorFile, true, "The installer path is the projector"},
+      {"the preview picture", Settings.PreviewPicture, Settings.UsePreviewPicture != 0,
+       "The installer path is the preview picture"},
+      {"the settings picture", Settings.SettingsPicture, picture_used, "The installer path is the settings picture"},
+      {"the extra file", Settings.ExtraFile, Settings.ExtraFile[0] != '\0', "The installer path is the extra file"},
+      {"the readme", Settings.ReadMe, Settings.PostInstall == 3, "The installer path is the readme"},
+      {"the program itself", OwnModulePath(), true, "The installer path is Lumivert itself"},
+  };
+  for (const Input& input : inputs) {
+    if (!input.Used || !FileSameInode(installer, input.Path)) continue;
+    SetMessageCaption(input.Title);
+    std::string reason = std::string("it is the same file as ") + input.What + " " + input.Path +
+                         ", which the installer cannot replace";
+    TellAboutFile(installer, reason.c_str());
+    return true;
+  }
+  return false;
+}
+
 // The program's own archive, with every piece where its directory says.
 FileHandle OpenSourceArchive(HWND owner) {
   GlueResetErrors(1);
@@ -132,7 +175,7 @@ void SetProgressTotal(int32_t total, bool default_setting_counted) {
 }  // namespace
 
 bool PlanBuild(HWND owner, BuildPlan* plan) {
-  MakeTempInstallerName();
+  TempInstallerName[0] = '\0';
   plan->Compress = Settings.CompressInstaller ? TransferCompress : 0;
   BlockReadHook = AdvanceProgress;
   TickHook = PumpMessages;
@@ -151,6 +194,10 @@ bool PlanBuild(HWND owner, BuildPlan* plan) {
   if (!CheckProjectorFile(owner, plan, &total)) return false;
   bool default_setting_counted = false;
   if (!SumInputs(owner, &total, &default_setting_counted)) return false;
+  if (InstallerPathRefused(plan->PictureUsable && Settings.SettingsPicture[0] != '\0')) {
+    ShowMessageDialog(owner, MessageCannotCreate);
+    return false;
+  }
   CloseInstallerDialogs();
 
   plan->Source = OpenSourceArchive(owner);

@@ -2,7 +2,8 @@
 // before a byte is written. The projector and the pictures are checked, the
 // sizes summed for the progress bar, the settings picture's link resolved,
 // the program's own archive opened and verified, and both settings records
-// filled. Nothing is written and no output exists yet.
+// filled. Nothing is written and no output exists yet. An installer path that
+// names a folder, a device or one of the build's inputs is refused here.
 #pragma once
 
 #include <cstdint>

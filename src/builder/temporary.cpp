@@ -1,18 +1,21 @@
 #include "builder/temporary.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
 #include "checks/paths.h"
+#include "platform/new_file.h"
 #include "settings/settings.h"
 
-char TempInstallerName[260];
+char TempInstallerName[4096];
+static_assert(sizeof TempInstallerName == FilePathSize, "room for any temporary name");
 
 namespace {
 
 volatile sig_atomic_t CleanupArmed;
-char CleanupPath[260];
+char CleanupPath[FilePathSize];
 struct sigaction PreviousInt;
 struct sigaction PreviousTerm;
 
@@ -41,15 +44,11 @@ void DisarmCleanup() {
   sigaction(SIGTERM, &PreviousTerm, nullptr);
 }
 
-void MakeTempInstallerName() {
-  CopyText(TempInstallerName, Settings.Installer, sizeof TempInstallerName);
-  size_t n = std::strlen(TempInstallerName);
+void TempInstallerPrefix(char* prefix, size_t size) {
+  const char* slash = std::strrchr(Settings.Installer, '/');
+  const char* name = slash != nullptr ? slash + 1 : Settings.Installer;
+  size_t n = std::strlen(name);
   // A name that is only ".exe" has nothing before the extension to keep.
-  if (n > 4 && EndsWithIgnoringCase(TempInstallerName, ".exe")) {
-    std::memcpy(TempInstallerName + n - 4, ".T$$", 4);
-  } else {
-    // Other names get the mark added: writing under the final name itself
-    // would damage an installer that is there already when the build fails.
-    std::memcpy(TempInstallerName + n, ".T$$", 5);
-  }
+  if (n > 4 && EndsWithIgnoringCase(name, ".exe")) n -= 4;
+  std::snprintf(prefix, size, "%.*s.", static_cast<int>(n), name);
 }

@@ -1,13 +1,18 @@
-// The build's temporary file: the name the installer is written under beside
-// its final one, and its removal when the process is interrupted.
+// The build's temporary file: the new file the installer is written as,
+// beside its final name, and its removal when the process is interrupted.
 #pragma once
 
-// The temporary name: Installer with ".exe" (any case) at its end replaced
-// by ".T$$", or with ".T$$" added for other names (".exe" alone among them).
-extern char TempInstallerName[260];
+#include <cstddef>
 
-// TempInstallerName <- the temporary name of the Installer setting.
-void MakeTempInstallerName();
+// The temporary of the build under way: the installer's name without ".exe"
+// (any case; other names whole, ".exe" alone among them), six random
+// characters and ".T$$", as "Setup.k3F9q2.T$$". Empty before it is made.
+extern char TempInstallerName[4096];
+
+// The start of that name for the Installer setting, up to the random part:
+// "Setup." for "/home/a/Setup.exe".
+void TempInstallerPrefix(char* prefix, size_t size);
+inline constexpr char TempInstallerSuffix[] = ".T$$";
 
 // From ArmCleanup until DisarmCleanup, SIGINT and SIGTERM remove the file at
 // path before the signal ends the process. The handler only unlinks a name

@@ -11,6 +11,7 @@
 #include "glue/glue.h"
 #include "glue/inject.h"
 #include "records/program_sets.h"
+#include "platform/new_file.h"
 #include "records/records.h"
 #include "settings/settings.h"
 
@@ -58,12 +59,23 @@ void WriteSaverEntries(TransferFlags compress, bool picture_usable) {
 }  // namespace
 
 bool WriteInstaller(HWND owner, const BuildPlan& plan) {
-  ArmCleanup(TempInstallerName);
-  FileHandle output = GlueCreate(TempInstallerName);
+  // Its own new file: two builds into one installer each write their own,
+  // and whichever ends last replaces the other whole.
+  NewFile out;
+  char prefix[FilePathSize];
+  TempInstallerPrefix(prefix, sizeof prefix);
+  FileHandle output = InvalidFile;
+  if (CreateNewFile(&out, Settings.Installer, FileModeProgram, prefix, TempInstallerSuffix)) {
+    CopyText(TempInstallerName, out.Path, sizeof TempInstallerName);
+    ArmCleanup(out.Path);
+    output = GlueCreateOn(out.Handle, out.Path);
+  }
   if (output == InvalidFile) {
+    std::string reason = std::string("cannot be created (") + FileErrorText() + ")";
+    DiscardNewFile(&out);
     DisarmCleanup();
     GlueClose(plan.Source);
-    TellAboutFile(TempInstallerName, "cannot be created");
+    TellAboutFile(Settings.Installer, reason.c_str());
     ShowMessageDialog(owner, MessageCannotCreate);
     return false;
   }
@@ -75,17 +87,21 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   if (!GlueError && (!FileStampAt(Settings.ProjectorFile, &copied) || !(copied == plan.Projector))) {
     GlueLatchFailure(Settings.ProjectorFile, "it changed while the installer was being made");
   }
+  GlueAddChecksums();
 
   GlueClose(plan.Source);
+  GlueClose(output);
   // When the new file replaces an installer, its data must be on the disk
   // before it takes the name: after a crash, the old file or the whole new
   // one. A first installer risks nothing of the user's, and is left to the
   // system's write-back as a copy would be.
-  if (FileExists(Settings.Installer) && !FileSync(output)) GlueLatchFailure();
-  GlueClose(output);
+  if (!MessageShown && !GlueError && !FinishNewFile(&out, FlushWhenReplacing)) {
+    std::string reason = std::string("it could not be written (") + FileErrorText() + ")";
+    GlueLatchFailure(out.Path, reason.c_str());
+  }
 
   // One rename replaces an old installer whole.
-  bool renamed = !MessageShown && !GlueError && FileRename(TempInstallerName, Settings.Installer);
+  bool renamed = !MessageShown && !GlueError && RenameNewFile(&out);
   if (renamed) {
     DisarmCleanup();
     return true;
@@ -93,7 +109,7 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   // Every failure once the file exists ends here: the file goes, an old
   // installer stays as it was, and one message says why, unless one was
   // shown while the file was written.
-  FileDelete(TempInstallerName);
+  DiscardNewFile(&out);
   DisarmCleanup();
   if (MessageShown) return false;
   if (!GlueError) {

@@ -14,11 +14,13 @@
 //   7 SETTING    the settings picture, the default one, or the PREVIEW data
 //   8 README     the readme                     the action is "Show README"
 //   9 PROJECTOR  the projector                  always
+//  10 CHECKSUMS  a hash of every other entry    always
 //
-// It is written under a temporary name beside the final one and renamed at
-// the end, so a failed or interrupted build leaves nothing behind and an
-// installer that existed under the final name stays as it was until the new
-// one replaces it whole.
+// It is written as a new file under a temporary name beside the final one
+// and renamed at the end, so a failed or interrupted build leaves nothing
+// behind, two builds into one installer never mix, and an installer that
+// existed under the final name stays as it was until the new one replaces it
+// whole.
 #pragma once
 
 #include <cstdint>

@@ -103,6 +103,33 @@ inline bool EntryNameIs(const GlueEntry& e, const char* name) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The CHECKSUMS entry, written last into every archive Lumivert makes: a
+// plain entry (XOR byte 0) whose data is a hash of every other entry, so
+// that a changed byte in any piece is found before the piece is used. A
+// reader that does not know it sees one more plain entry; an archive without
+// it is still read, its plain pieces then checked for place and size only.
+// The hash finds damage; it is no signature.
+//
+//   offset 0   8  ChecksumsTagField   "XXH3-128", the hash used (no terminator)
+//          8   4  ChecksumsCountField n: the entries covered, those added
+//                                     before this one (all the others)
+//         12  16n ChecksumsHashField  for entry i (0 = the entry added first)
+//                                     the XXH3-128 hash of its stored bytes,
+//                                     for an inline entry of its inline bytes,
+//                                     in the canonical byte order (big-endian,
+//                                     as xxh128sum prints it)
+inline constexpr char ChecksumsEntryName[] = "CHECKSUMS";
+inline constexpr char ChecksumsTag[] = "XXH3-128";
+enum ChecksumsField : int {
+  ChecksumsTagField = 0,
+  ChecksumsCountField = 8,
+  ChecksumsHashField = 12,
+};
+inline constexpr int ChecksumSize = 16;
+inline constexpr int32_t ChecksumsDataSize(int covered) { return ChecksumsHashField + ChecksumSize * covered; }
+static_assert(sizeof ChecksumsTag - 1 == ChecksumsCountField, "the tag fills its field");
+
 // TransferFlags: the word that steers GlueTransfer.
 using TransferFlags = uint32_t;
 inline constexpr TransferFlags TransferXorMask = 0xFF;        // the XOR byte, 0 = none

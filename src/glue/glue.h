@@ -87,9 +87,24 @@ const GlueEntry* GlueEntryAt(int index);  // 0 = the entry added first
 // ---------------------------------------------------------------------------
 // Writer.
 
-// Creates the output archive (closing one still open, directory included).
-// The file gets the program mode (0777 less the umask). Honours the latch.
+// Creates the output archive (closing one still open, directory included):
+// a new file beside `path` that takes that name when GlueClose has written
+// its directory whole; an earlier file of that name stays as it was until
+// then, and a failed archive (the latch set) never takes the name. The file
+// gets the program mode (0777 less the umask). Honours the latch.
 FileHandle GlueCreate(const char* path);
+
+// Starts an archive on a file the caller made and keeps (the build's
+// installer, the packer's program image): the entries follow what the file
+// holds already, at their file offsets. GlueClose writes the directory and
+// leaves the file open for the caller to finish. `name` is for messages.
+// Honours the latch.
+FileHandle GlueCreateOn(FileHandle file, const char* name);
+
+// Adds the CHECKSUMS entry (glue/format.h) over every entry added so far:
+// the last addition before GlueClose. Honours the latch and sets it on
+// failure (no free slot, a short write).
+int GlueAddChecksums();
 
 // The slot the next entry takes, or -1 when the archive is full (15 entries).
 int GlueFreeSlot();
@@ -123,11 +138,6 @@ int GlueAddAlias(const char* new_name, const char* existing_name);
 
 // Renames the first writer entry of that name.
 int GlueRename(const char* old_name, const char* new_name);
-
-// Opens an existing file to append an archive to it (the packer: the program
-// image stays in front, entries follow at their file offsets). Honours the
-// latch like GlueCreate.
-FileHandle GlueAppendTo(const char* path);
 
 // Sets the marker position of the first writer entry of that name (the
 // packer, which finds the settings markers of the programs it adds).
@@ -181,6 +191,13 @@ void GlueSetExtractHandle(FileHandle handle);
 // target or, without one, to a new file at path. A compressed entry must
 // expand to its DataSize.
 int GlueExtract(const char* name, const char* path);
+
+// Reads `size` bytes of a data entry's data from position `from` on into
+// buffer: unscrambled, or expanded only as far as they reach, so that no more
+// of the archive is read and no more memory used than those bytes take,
+// whatever size the entry states. 1 when they all lie inside its data.
+// Neither tests nor sets the latch.
+int GlueReadEntryData(const char* name, int32_t from, uint8_t* buffer, int32_t size);
 
 // Reads a plain entry's data into memory (at most capacity bytes).
 // Compressed entries cannot be read this way and fail.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "glue/checksums.h"
 #include "glue/glue.h"
 #include "lzhuf/stream.h"
 #include "platform/bytes.h"
@@ -112,6 +113,11 @@ int GlueVerifyEntry(int index, char reason[GlueReasonSize]) {
   GlueEntry entry = *found;
   char name[GlueNameSize + 1];
   EntryNameText(entry, name);
+  // 15 characters at most: the field keeps its terminating zero.
+  if (entry.Bytes[EntryNameField + GlueNameSize - 1] != 0) {
+    Say(reason, entry, "its name has no terminating zero");
+    return 0;
+  }
   if (!GlueNameIsSafe(name)) {
     Say(reason, entry, "its name is not a plain file name");
     return 0;
@@ -183,10 +189,65 @@ int GlueVerifyEntry(int index, char reason[GlueReasonSize]) {
   return 1;
 }
 
+int GlueArchiveHasChecksums() {
+  for (int i = 0; i < GlueEntryCount(); ++i) {
+    if (EntryNameIs(*GlueEntryAt(i), ChecksumsEntryName)) return 1;
+  }
+  return 0;
+}
+
+int GlueVerifyChecksums(char reason[GlueReasonSize]) {
+  int count = GlueEntryCount();
+  int at = -1;
+  for (int i = 0; i < count; ++i) {
+    if (EntryNameIs(*GlueEntryAt(i), ChecksumsEntryName)) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return 1;
+  const GlueEntry entry = *GlueEntryAt(at);
+  // The last entry, plain and clear, holding one hash for every other entry.
+  int covered = count - 1;
+  uint8_t data[ChecksumsDataSize(GlueDirectorySlots)];
+  if (at != covered || EntryKind(entry) != KindPlain || EntryXorByte(entry) != 0 ||
+      EntryStoredSize(entry) != ChecksumsDataSize(covered)) {
+    Say(reason, entry, "it does not cover the other entries");
+    return 0;
+  }
+  FileHandle file = GlueReaderHandle();
+  if (FileSeek(file, EntryOffset(entry), SeekStart) < 0 ||
+      FileRead(file, data, static_cast<size_t>(EntryStoredSize(entry))) != EntryStoredSize(entry)) {
+    Say(reason, entry, "it cannot be read");
+    return 0;
+  }
+  if (std::memcmp(data + ChecksumsTagField, ChecksumsTag, sizeof ChecksumsTag - 1) != 0 ||
+      LoadU32(data + ChecksumsCountField) != static_cast<uint32_t>(covered)) {
+    Say(reason, entry, "it does not cover the other entries");
+    return 0;
+  }
+  for (int i = 0; i < covered; ++i) {
+    const GlueEntry& e = *GlueEntryAt(i);
+    PieceChecksum found;
+    if (EntryIsInline(e)) {
+      auto length = static_cast<int8_t>(EntryCount(e));
+      found = ChecksumOf(EntryInlineData(e), static_cast<size_t>(length < 0 || length > GlueInlineMax ? 0 : length));
+    } else if (!ChecksumOfFile(file, EntryOffset(e), EntryStoredSize(e), &found)) {
+      Say(reason, e, "its data cannot be read");
+      return 0;
+    }
+    if (std::memcmp(found.Bytes, data + ChecksumsHashField + ChecksumSize * i, ChecksumSize) != 0) {
+      Say(reason, e, "its data differs from its checksum (damaged)");
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int GlueVerifyArchive(char reason[GlueReasonSize]) {
   if (!GlueVerifyDirectory(reason)) return 0;
   for (int i = 0; i < GlueEntryCount(); ++i) {
     if (!GlueVerifyEntry(i, reason)) return 0;
   }
-  return 1;
+  return GlueVerifyChecksums(reason);
 }

@@ -17,14 +17,25 @@ inline constexpr size_t GlueReasonSize = 160;
 // a reason ("damaged directory: ...").
 int GlueVerifyDirectory(char reason[GlueReasonSize]);
 
-// One entry (0 = the entry added first): a plain name, kind, sizes, offsets inside the file
+// One entry (0 = the entry added first): a plain name of at most 15 characters, kind, sizes, offsets inside the file
 // before the directory, the marker position, and for a compressed entry its
 // block framing over exactly StoredSize bytes and its expansion to DataSize.
 // 1 when sound, else 0 with a reason naming the entry.
 int GlueVerifyEntry(int index, char reason[GlueReasonSize]);
 
-// The directory and then every entry, as above: 1 when all are sound, else 0
-// with the first reason found.
+// The CHECKSUMS entry, when the archive has one: the last entry, covering
+// every other, and every entry's stored bytes (inline bytes) hash to what it
+// holds. 1 when sound or absent, else 0 with a reason naming the entry.
+int GlueVerifyChecksums(char reason[GlueReasonSize]);
+
+// 1 when the open archive carries a CHECKSUMS entry. Without one (an older
+// or a foreign archive) the checks below find damage in compressed pieces
+// but check plain pieces for place and size only.
+int GlueArchiveHasChecksums();
+
+// The one check every reader makes before it relies on an archive: the
+// directory, every entry, then the checksums, as above. 1 when all are
+// sound, else 0 with the first reason found.
 int GlueVerifyArchive(char reason[GlueReasonSize]);
 
 // 1 when an entry name can serve as a file name inside a folder: not empty, not ".",

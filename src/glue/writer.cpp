@@ -3,18 +3,29 @@
 #include <cstring>
 #include <string>
 
+#include "glue/checksums.h"
 #include "glue/glue.h"
 #include "glue/inject.h"
 #include "glue/internal.h"
 #include "glue/scramble.h"
+#include "platform/new_file.h"
 
 namespace {
 
 FileHandle WriterFile = InvalidFile;
 std::string WriterPath;  // for messages
+// GlueCreate's own new file, which takes its name when the archive is
+// closed whole; an archive started on the caller's file (GlueCreateOn) is
+// left to the caller.
+NewFile OwnFile;
+bool WriterOwnsFile;
 // The entry added k-th lives in slot k and is written as the k-th entry
 // counted from the end of the file.
 GlueEntry Slots[GlueDirectorySlots];
+// The hash of each slot's stored bytes (inline entries: of their bytes), for
+// the CHECKSUMS entry. Every byte written to the output passes the running
+// hash (FileObserveWrites); each data entry starts it afresh.
+PieceChecksum SlotChecksums[GlueDirectorySlots];
 int SlotCount;
 // Bytes written to the output since it was created: the file is only ever
 // appended to, so this is the next entry's file offset.
@@ -61,12 +72,27 @@ void GlueCloseWriter(FileHandle handle) {
     Pc1Transform(directory, bytes, 1);
     ok = FileWrite(WriterFile, directory, bytes) == static_cast<int64_t>(bytes);
   }
-  // A directory that did not reach the disk makes the archive unreadable: the
-  // latch records it, so the build reports it instead of announcing success.
-  if (!FileClose(WriterFile)) ok = false;
+  FileObserveWrites(InvalidFile, nullptr);
   WriterFile = InvalidFile;
   if (!ok) {
     std::string reason = std::string("its directory could not be written (") + FileErrorText() + ")";
+    GlueLatchFailure(WriterPath.c_str(), reason.c_str());
+  }
+  if (!WriterOwnsFile) return;
+  WriterOwnsFile = false;
+  // A failed archive never takes the name; a whole one replaces what was
+  // there in one rename. A write error that shows only now is a failure too.
+  if (GlueError || !ok) {
+    DiscardNewFile(&OwnFile);
+    return;
+  }
+  if (!FinishNewFile(&OwnFile, FlushWhenReplacing)) {
+    std::string reason = std::string("it could not be written (") + FileErrorText() + ")";
+    DiscardNewFile(&OwnFile);
+    GlueLatchFailure(WriterPath.c_str(), reason.c_str());
+  } else if (!RenameNewFile(&OwnFile)) {
+    std::string reason = std::string("it could not take its name (") + FileErrorText() + ")";
+    DiscardNewFile(&OwnFile);
     GlueLatchFailure(WriterPath.c_str(), reason.c_str());
   }
 }
@@ -85,12 +111,33 @@ bool StartWriter(const char* path) {
   return true;
 }
 
+void ObserveOutput() { FileObserveWrites(WriterFile, ChecksumAdd); }
+
 }  // namespace
 
 FileHandle GlueCreate(const char* path) {
   if (!StartWriter(path)) return InvalidFile;
-  WriterFile = FileCreate(path, FileModeProgram);
-  if (WriterFile == InvalidFile) GlueLatchFailure(path, "cannot be created");
+  if (!CreateNewFile(&OwnFile, path, FileModeProgram)) {
+    GlueLatchFailure(path, "cannot be created");
+    return InvalidFile;
+  }
+  WriterFile = OwnFile.Handle;
+  WriterOwnsFile = true;
+  ObserveOutput();
+  return WriterFile;
+}
+
+FileHandle GlueCreateOn(FileHandle file, const char* name) {
+  if (!StartWriter(name)) return InvalidFile;
+  int64_t end = FileSeek(file, 0, SeekEnd);
+  if (end < 0) {
+    GlueLatchFailure(name, "cannot be written to");
+    return InvalidFile;
+  }
+  WriterFile = file;
+  WriterOwnsFile = false;
+  RunningOffset = end;
+  ObserveOutput();
   return WriterFile;
 }
 
@@ -132,9 +179,11 @@ int GlueAddFile(const char* path, const char* name, TransferFlags flags) {
         auto length = static_cast<int32_t>(size);
         BytesSeen = 0;
         if (flags & TransferCompress) flags &= TransferXorClear;
+        ChecksumStart();
         result = GlueTransfer(file, ToFile(WriterFile), &length, flags);
         RunningOffset += length;
         if (result) {
+          SlotChecksums[SlotCount] = ChecksumEnd();
           GlueFillEntry(name, flags, length, static_cast<int32_t>(size), offset, BytesSeen);
         }
         why = TransferFaultText(LastTransferFault);
@@ -190,9 +239,11 @@ int GlueCopyEntry(const char* name, TransferFlags flags) {
     why = "its data lies outside the program's archive";
     if (GlueStoredBytesInside(s) && FileSeek(reader, EntryOffset(s), SeekStart) >= 0) {
       int32_t length = EntryStoredSize(s);
+      ChecksumStart();
       result = GlueTransfer(reader, ToFile(WriterFile), &length, f);
       RunningOffset += length;
       if (result) {
+        SlotChecksums[SlotCount] = ChecksumEnd();
         TransferFlags e;
         if (f & (TransferDescramble | TransferCompress)) {
           e = f & TransferXorClear;
@@ -225,6 +276,7 @@ int GlueAddInline(const char* name, const uint8_t* bytes, int length) {
   e.Bytes[EntryCountField] = static_cast<uint8_t>(length);
   if (length > 0) std::memcpy(e.Bytes + EntryInlineField, bytes, static_cast<size_t>(length));
   e.Bytes[EntryKindField] = KindInline;
+  SlotChecksums[slot] = ChecksumOf(e.Bytes + EntryInlineField, static_cast<size_t>(length));
   // In slot 0 this overwrites the count with the length: the entry added
   // first must be a data entry.
   return 1;
@@ -248,6 +300,7 @@ int GlueAddAlias(const char* new_name, const char* existing_name) {
   int slot = GlueFreeSlot();
   if (slot < 0) return 0;
   Slots[slot] = *existing;
+  SlotChecksums[slot] = SlotChecksums[existing - Slots];
   SetEntryName(Slots[slot], new_name);
   ++SlotCount;
   SetCountInFirstEntry();
@@ -263,20 +316,34 @@ int GlueRename(const char* old_name, const char* new_name) {
 }
 
 FileHandle GlueWriterHandle() { return WriterFile; }
-FileHandle GlueAppendTo(const char* path) {
-  if (!StartWriter(path)) return InvalidFile;
-  WriterFile = FileOpenUpdate(path);
-  if (WriterFile != InvalidFile) {
-    int64_t end = FileSeek(WriterFile, 0, SeekEnd);
-    if (end < 0) {
-      FileClose(WriterFile);
-      WriterFile = InvalidFile;
-    } else {
-      RunningOffset = end;
-    }
+
+int GlueAddChecksums() {
+  GlueInit();
+  if (GlueError) return 0;
+  int slot = GlueFreeSlot();
+  if (WriterFile == InvalidFile || slot < 0 || RunningOffset > MaxOffset) {
+    GlueLatchFailure(WriterPath.c_str(), "there is no room for its CHECKSUMS entry");
+    return 0;
   }
-  if (WriterFile == InvalidFile) GlueLatchFailure(path, "cannot be opened to append to");
-  return WriterFile;
+  uint8_t data[ChecksumsDataSize(GlueDirectorySlots)];
+  std::memcpy(data + ChecksumsTagField, ChecksumsTag, sizeof ChecksumsTag - 1);
+  StoreU32(data + ChecksumsCountField, static_cast<uint32_t>(SlotCount));
+  for (int i = 0; i < SlotCount; ++i) {
+    std::memcpy(data + ChecksumsHashField + ChecksumSize * i, SlotChecksums[i].Bytes, ChecksumSize);
+  }
+  int32_t size = ChecksumsDataSize(SlotCount);
+  auto offset = static_cast<uint32_t>(RunningOffset);
+  ChecksumStart();
+  int64_t written = FileWrite(WriterFile, data, static_cast<size_t>(size));
+  if (written > 0) RunningOffset += written;
+  if (written != size) {
+    std::string reason = std::string("it could not be written (") + FileErrorText() + ")";
+    GlueLatchFailure(WriterPath.c_str(), reason.c_str());
+    return 0;
+  }
+  SlotChecksums[slot] = ChecksumEnd();
+  GlueFillEntry(ChecksumsEntryName, 0, size, size, offset, 0);
+  return 1;
 }
 
 int GlueSetMarkerPosition(const char* name, int32_t position) {

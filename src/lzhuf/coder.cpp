@@ -97,10 +97,10 @@ constexpr uint64_t EmptyWindow = uint64_t{1} << 63;
 
 int WindowBits() { return 63 - __builtin_ctzll(Window); }
 
-// The published reader looks ahead at most two bytes past the bits it uses
-// and fails when it needs a third past the end of the coded data: a bit read
-// that starts 8 bits or more after the last coded bit. Once the end is in
-// the window, these count the bits read since then against that limit.
+// Past the end of the coded data the window holds zero bits, as the
+// published reader reads them; a symbol that takes any of them is not the
+// data's. Once the end is in the window, these count the bits read since
+// then against the coded bits it held.
 bool EndInWindow;
 int CodedBitsLeft;  // coded bits the window held when the end came in
 int BitsSinceEnd;
@@ -549,11 +549,22 @@ void LzhufDecode() {
     if ((Window & FewBitsLeft) == 0) FillWindow();
     int marker_before = __builtin_ctzll(Window);
     int c = DecodeChar();
+    unsigned position = c < 256 ? 0 : DecodePosition();
+    if (EndInWindow) {
+      BitsSinceEnd += __builtin_ctzll(Window) - marker_before;
+      // A symbol that took bits past the last coded byte was made of the
+      // zeros read there, not of the data: the stream was cut. Nothing of it
+      // is written.
+      if (BitsSinceEnd > CodedBitsLeft) {
+        StreamCodedDataEnded();
+        break;
+      }
+    }
     if (c < 256) {
       *out++ = static_cast<uint8_t>(c);
       ++count;
     } else {
-      const uint8_t* from = out - DecodePosition() - 1;
+      const uint8_t* from = out - position - 1;
       int length = c - 255 + LzhufThreshold;
       if (out - from >= 8) {
         // Eight bytes at a time, each word read before it is overwritten;
@@ -565,11 +576,6 @@ void LzhufDecode() {
       }
       out += length;
       count += static_cast<uint32_t>(length);
-    }
-    if (EndInWindow) {
-      BitsSinceEnd += __builtin_ctzll(Window) - marker_before;
-      // The symbol's last read, one bit, started a bit before where it ended.
-      if (BitsSinceEnd - 1 >= CodedBitsLeft + 8) StreamCodedDataEnded();
     }
     if (out >= flush_at) {
       StreamWriteBytes(History + HistoryBefore, static_cast<int32_t>(out - (History + HistoryBefore)));

@@ -32,6 +32,7 @@ int FlushLimit;  // the output block is written when it holds this many bytes
 
 int32_t Remaining;  // compressing: source bytes still to read
 bool EndOfInput;
+uint32_t ExpandLimit = UINT32_MAX;  // expanding: the data wanted at most
 
 // Expanding: how the stream stops reading. Every data block but the last is
 // exactly StreamBlockSize bytes long, so the first data block that is shorter
@@ -216,6 +217,7 @@ uint32_t ReadSizePrefix() {
     length |= byte << (8 * i);
   }
   BytesPerRead = StreamBlockSize;
+  if (length > ExpandLimit) length = ExpandLimit;
   return StreamFailed ? 0 : length;
 }
 
@@ -275,4 +277,11 @@ int ExpandStream(FileHandle source, FileHandle destination) {
   WriteHookOn = 0;
   StreamXorByte = 0;
   return StreamFailed ? 0 : 1;
+}
+
+int ExpandStreamPart(FileHandle source, FileHandle destination, uint32_t limit) {
+  ExpandLimit = limit;
+  int result = ExpandStream(source, destination);
+  ExpandLimit = UINT32_MAX;
+  return result;
 }

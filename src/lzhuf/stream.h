@@ -79,10 +79,15 @@ int CompressStream(FileHandle source, FileHandle destination, int32_t length);
 // the stream's last block.
 int ExpandStream(FileHandle source, FileHandle destination);
 
+// As ExpandStream, but for the first `limit` bytes of the data at most: the
+// decoder stops there and reads no more of the source than they need,
+// whatever size the stream states.
+int ExpandStreamPart(FileHandle source, FileHandle destination, uint32_t limit);
+
 // For the coder.
 uint32_t WriteSizePrefix();  // writes the source length, returns it
-// The uncompressed length; 0 when the stream failed (a prefix block that does
-// not hold four bytes fails it).
+// The uncompressed length (at most the limit of ExpandStreamPart); 0 when
+// the stream failed (a prefix block that does not hold four bytes fails it).
 uint32_t ReadSizePrefix();
 // Puts `count` bytes into the output, as that many StreamWriteByte calls
 // would (blocks, hooks and the tick count alike).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -17,6 +18,8 @@ char OwnPath[256];
 char OverridePath[256];
 char Argv0[PATH_MAX];
 int LastErrno;
+FileHandle ObservedFile = InvalidFile;
+FileWriteObserver Observer;
 
 int Remember(int result) {
   if (result < 0) LastErrno = errno;
@@ -48,21 +51,11 @@ FileHandle FileOpenRead(const char* path) {
   return fd;
 }
 
-FileHandle FileCreate(const char* path, unsigned mode) {
+FileHandle FileCreateNew(const char* path, unsigned mode) {
   if (path == nullptr || path[0] == '\0') return InvalidFile;
   int fd;
   do {
-    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  } while (fd < 0 && errno == EINTR);
-  if (Remember(fd) < 0) return InvalidFile;
-  return fd;
-}
-
-FileHandle FileOpenUpdate(const char* path) {
-  if (path == nullptr || path[0] == '\0') return InvalidFile;
-  int fd;
-  do {
-    fd = open(path, O_RDWR | O_CLOEXEC);
+    fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
   } while (fd < 0 && errno == EINTR);
   if (Remember(fd) < 0) return InvalidFile;
   return fd;
@@ -108,9 +101,15 @@ int64_t FileWrite(FileHandle file, const void* buffer, size_t size) {
       break;
     }
     if (n == 0) break;
+    if (file == ObservedFile && Observer != nullptr) Observer(at + done, static_cast<size_t>(n));
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(done);
+}
+
+void FileObserveWrites(FileHandle file, FileWriteObserver observer) {
+  ObservedFile = observer != nullptr ? file : InvalidFile;
+  Observer = file != InvalidFile ? observer : nullptr;
 }
 
 int64_t FileCopy(FileHandle from, FileHandle to, int64_t size, int* write_failed) {
@@ -173,6 +172,14 @@ int FileSameInode(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return 0;
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return 0;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+FileKind FileKindAt(const char* path) {
+  struct stat st;
+  if (path == nullptr || stat(path, &st) != 0) return FileMissing;
+  if (S_ISREG(st.st_mode)) return FileRegular;
+  if (S_ISDIR(st.st_mode)) return FileFolder;
+  return FileOther;
 }
 
 namespace {
@@ -256,5 +263,56 @@ void SleepMilliseconds(unsigned milliseconds) {
   }
 }
 
+void FileSetMode(FileHandle file, unsigned mode, bool exact) {
+  mode_t m = static_cast<mode_t>(mode & 07777);
+  if (!exact) {
+    // The umask cannot be read without setting it.
+    mode_t mask = umask(0);
+    umask(mask);
+    m &= ~mask;
+  }
+  // A file system without modes keeps its own; that is no failure.
+  (void)fchmod(file, m);
+}
+
+int FileNameTaken(const char* path) {
+  struct stat st;
+  return path != nullptr && lstat(path, &st) == 0;
+}
+
+int FileFailedOnATakenName() { return LastErrno == EEXIST; }
+
+int FileSecondName(const char* path, const char* second, int* moved) {
+  *moved = 0;
+  // link() does not follow a link it is given and never replaces a name.
+  if (link(path, second) == 0) return 1;
+  if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) {
+    LastErrno = errno;
+    return 0;
+  }
+  if (renameat2(AT_FDCWD, path, AT_FDCWD, second, RENAME_NOREPLACE) == 0) {
+    *moved = 1;
+    return 1;
+  }
+  LastErrno = errno;
+  return 0;
+}
+
+uint64_t FileRandomBits() {
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
+  // No kernel randomness yet: the time, the process and a counter, mixed.
+  static uint64_t counter;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+               (static_cast<uint64_t>(getpid()) << 40) ^ ++counter;
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
 const char* FileErrorText() { return std::strerror(LastErrno); }
 int FileErrorCode() { return LastErrno; }
+void FileSetError(int code) { LastErrno = code; }

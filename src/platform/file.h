@@ -25,12 +25,14 @@ inline constexpr unsigned FileModeData = 0666;
 // Opens an existing regular file for reading. Others may read and write it.
 FileHandle FileOpenRead(const char* path);
 
-// Creates a file for writing, replacing an existing one (its contents are
-// truncated). mode is reduced by the process umask.
-FileHandle FileCreate(const char* path, unsigned mode = FileModeData);
+// Mode of files only their owner may read: 0600 (a new settings file).
+inline constexpr unsigned FileModePrivate = 0600;
 
-// Opens an existing file for reading and writing, without truncating it.
-FileHandle FileOpenUpdate(const char* path);
+// Creates a new file for reading and writing. Fails when the name exists,
+// whatever it names (a planted link is never followed); mode is reduced by
+// the process umask. Files that are to replace others are made through
+// platform/new_file.h instead.
+FileHandle FileCreateNew(const char* path, unsigned mode = FileModeData);
 
 // A handle whose writes go nowhere (the null device), for data that is only
 // checked.
@@ -45,6 +47,14 @@ int64_t FileRead(FileHandle file, void* buffer, size_t size);
 // Writes size bytes; returns the count written, which is below size only when
 // the system refused the rest (disk full, file-size limit, I/O error).
 int64_t FileWrite(FileHandle file, const void* buffer, size_t size);
+
+// One file whose written bytes are shown, as they go out, to an observer:
+// the archive writer hashes every piece this way, whichever path its bytes
+// take (a plain copy, the block stream). Every FileWrite and FileCopy to that
+// file calls the observer with the bytes the system took. InvalidFile or a
+// null observer stops observing.
+using FileWriteObserver = void (*)(const uint8_t* bytes, size_t size);
+void FileObserveWrites(FileHandle file, FileWriteObserver observer);
 
 // Copies up to size bytes from the current position of `from` to the current
 // position of `to` (both move on), a megabyte at a time.
@@ -73,6 +83,12 @@ int FileRename(const char* from, const char* to);
 // 1 when both paths name the same existing file (same device and inode).
 // 0 when they differ or either does not exist.
 int FileSameInode(const char* a, const char* b);
+
+// What the path names, links followed: FileMissing when nothing (or a
+// dangling link), FileRegular, FileFolder or FileOther (a FIFO, a device, a
+// socket).
+enum FileKind { FileMissing = 0, FileRegular = 1, FileFolder = 2, FileOther = 3 };
+FileKind FileKindAt(const char* path);
 
 // What tells one version of a file from another: its identity (device and
 // inode), size and modification time.
@@ -110,6 +126,24 @@ void SetOwnModulePath(const char* path);
 
 void SleepMilliseconds(unsigned milliseconds);
 
-// errno text and value of the last failing file call, for messages.
+// What platform/new_file.h is made of, on each system.
+// Gives an open file this mode, less the umask unless `exact`; where files
+// have no modes, nothing.
+void FileSetMode(FileHandle file, unsigned mode, bool exact);
+// 1 when something (a link too) has this name.
+int FileNameTaken(const char* path);
+// 1 when the last failure was that a name was taken already.
+int FileFailedOnATakenName();
+// A second name for the file at path that replaces nothing: a hard link, or
+// where the file system makes none, a move (then *moved is 1). 1 on success.
+int FileSecondName(const char* path, const char* second, int* moved);
+// 64 bits that nobody can predict.
+uint64_t FileRandomBits();
+
+// errno text and value of the last failing file call, for messages (on
+// Windows the system's error code and its text).
 const char* FileErrorText();
 int FileErrorCode();
+// Records a failure of the file services' own (a name too long, say), as a
+// code of the system's kind.
+void FileSetError(int code);

@@ -1,6 +1,10 @@
 // The file services on Windows: handles are kernel file handles (Windows
 // keeps their values within 32 bits, so they travel in a FileHandle as the
 // documented HandleToLong form), paths are UTF-8 texts turned wide.
+// rand_s, the system's random numbers.
+#define _CRT_RAND_S
+#include <cstdlib>
+
 #include "platform/file.h"
 
 #include <windows.h>
@@ -17,6 +21,8 @@ char OwnPath[256];
 char OverridePath[256];
 char Argv0[1024];
 DWORD LastError;
+FileHandle ObservedFile = InvalidFile;
+FileWriteObserver Observer;
 
 HANDLE Native(FileHandle file) { return LongToHandle(file); }
 FileHandle Wrap(HANDLE handle) {
@@ -64,12 +70,9 @@ FileHandle FileOpenRead(const char* path) {
   return Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
 }
 
-FileHandle FileCreate(const char* path, unsigned /*mode*/) {
-  return Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
-}
-
-FileHandle FileOpenUpdate(const char* path) {
-  return Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+FileHandle FileCreateNew(const char* path, unsigned /*mode*/) {
+  // CREATE_NEW fails on any existing name, a link among them.
+  return Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
 }
 
 FileHandle FileOpenDiscard() {
@@ -116,9 +119,15 @@ int64_t FileWrite(FileHandle file, const void* buffer, size_t size) {
       break;
     }
     if (put == 0) break;
+    if (file == ObservedFile && Observer != nullptr) Observer(at + done, put);
     done += put;
   }
   return static_cast<int64_t>(done);
+}
+
+void FileObserveWrites(FileHandle file, FileWriteObserver observer) {
+  ObservedFile = observer != nullptr ? file : InvalidFile;
+  Observer = file != InvalidFile ? observer : nullptr;
 }
 
 int64_t FileCopy(FileHandle from, FileHandle to, int64_t size, int* write_failed) {
@@ -207,6 +216,19 @@ int FileStampAt(const char* path, FileStamp* stamp) {
   return 1;
 }
 
+FileKind FileKindAt(const char* path) {
+  if (path == nullptr || path[0] == '\0') return FileMissing;
+  DWORD a = GetFileAttributesW(Widen(path).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return FileMissing;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return FileFolder;
+  HANDLE h = CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FileRegular;
+  DWORD type = GetFileType(h);
+  CloseHandle(h);
+  return type == FILE_TYPE_DISK ? FileRegular : FileOther;
+}
+
 int FileIsFolder(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
   DWORD a = GetFileAttributesW(Widen(path).c_str());
@@ -259,4 +281,35 @@ const char* FileErrorText() {
   return text;
 }
 
+void FileSetMode(FileHandle, unsigned, bool) {}
+
+int FileNameTaken(const char* path) {
+  return path != nullptr && path[0] != '\0' && GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int FileFailedOnATakenName() { return LastError == ERROR_FILE_EXISTS || LastError == ERROR_ALREADY_EXISTS; }
+
+int FileSecondName(const char* path, const char* second, int* moved) {
+  *moved = 0;
+  std::wstring from = Widen(path), to = Widen(second);
+  if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return 1;
+  LastError = GetLastError();
+  if (LastError == ERROR_ALREADY_EXISTS || LastError == ERROR_FILE_EXISTS) return 0;
+  // No hard links here (FAT, a network share): move it, replacing nothing.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    *moved = 1;
+    return 1;
+  }
+  LastError = GetLastError();
+  return 0;
+}
+
+uint64_t FileRandomBits() {
+  unsigned int high = 0, low = 0;
+  rand_s(&high);
+  rand_s(&low);
+  return static_cast<uint64_t>(high) << 32 | low;
+}
+
 int FileErrorCode() { return static_cast<int>(LastError); }
+void FileSetError(int code) { LastError = static_cast<DWORD>(code); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/new_file.h"
 
 namespace {
 
@@ -57,13 +58,19 @@ bool SameName(const std::string& a, const char* b) {
   return true;
 }
 
-// The file as lines, each without its '\n'.
+// The file as text: its lines end in '\n', a line may end in "\r\n" (the
+// '\r' then belongs to the line and counts as a blank), and the last line
+// may have no line end. A UTF-8 byte-order mark is taken off the text and
+// put back when the file is written.
 struct Profile {
   bool Exists = false;
   bool TooLarge = false;
-  std::vector<std::string> Lines;
-  bool EndsWithNewline = true;
+  bool ByteOrderMark = false;
+  unsigned Mode = FileModePrivate;  // a new file's; an existing one keeps its own
+  std::string Text;
 };
+
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 Profile ReadProfile(const std::string& path) {
   Profile p;
@@ -75,32 +82,54 @@ Profile ReadProfile(const std::string& path) {
     p.TooLarge = true;
     return p;
   }
-  std::string text;
+  struct stat st;
+  if (fstat(f, &st) == 0) p.Mode = st.st_mode & 07777;
+  p.Text.resize(static_cast<size_t>(size > 0 ? size : 0));
+  int64_t got = size > 0 ? FileRead(f, p.Text.data(), p.Text.size()) : 0;
+  p.Text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  // A file that grew while it was read is read to its end, within the limit.
   char buffer[65536];
   for (;;) {
     int64_t n = FileRead(f, buffer, sizeof buffer);
     if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    if (static_cast<int64_t>(text.size()) > MaxProfileBytes) break;
+    p.Text.append(buffer, static_cast<size_t>(n));
+    if (static_cast<int64_t>(p.Text.size()) > MaxProfileBytes) break;
   }
   FileClose(f);
   p.Exists = true;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      p.Lines.push_back(text.substr(start));
-      p.EndsWithNewline = false;
-      break;
-    }
-    p.Lines.push_back(text.substr(start, end - start));
-    start = end + 1;
+  if (p.Text.compare(0, 3, ByteOrderMark) == 0) {
+    p.ByteOrderMark = true;
+    p.Text.erase(0, 3);
   }
   return p;
 }
 
-bool SectionHeader(const std::string& line, std::string* name) {
-  std::string t = Trim(line);
+// One line of the text: [Start, End) without its '\n'; Next is where the
+// following line starts (the text's size after the last line).
+struct Line {
+  size_t Start = 0;
+  size_t End = 0;
+  size_t Next = 0;
+};
+
+bool LineAt(const std::string& text, size_t at, Line* line) {
+  if (at >= text.size()) return false;
+  size_t end = text.find('\n', at);
+  line->Start = at;
+  line->End = end == std::string::npos ? text.size() : end;
+  line->Next = end == std::string::npos ? text.size() : end + 1;
+  return true;
+}
+
+bool IsBlankLine(const std::string& text, const Line& line) {
+  for (size_t i = line.Start; i < line.End; ++i) {
+    if (!IsBlank(text[i])) return false;
+  }
+  return true;
+}
+
+bool SectionHeader(const std::string& text, const Line& line, std::string* name) {
+  std::string t = Trim(text.substr(line.Start, line.End - line.Start));
   if (t.empty() || t[0] != '[') return false;
   size_t close = t.find(']');
   if (close == std::string::npos) return false;
@@ -108,40 +137,45 @@ bool SectionHeader(const std::string& line, std::string* name) {
   return true;
 }
 
-bool KeyLine(const std::string& line, std::string* key, std::string* value) {
-  std::string t = Trim(line);
-  if (t.empty() || t[0] == ';' || t[0] == '#' || t[0] == '[') return false;
-  size_t eq = t.find('=');
-  if (eq == std::string::npos) return false;
-  *key = Trim(t.substr(0, eq));
-  *value = Trim(t.substr(eq + 1));
+bool KeyLine(const std::string& text, const Line& line, std::string* key, std::string* value) {
+  size_t a = line.Start;
+  while (a < line.End && IsBlank(text[a])) ++a;
+  if (a == line.End || text[a] == ';' || text[a] == '#' || text[a] == '[') return false;
+  size_t eq = text.find('=', a);
+  if (eq == std::string::npos || eq >= line.End) return false;
+  *key = Trim(text.substr(a, eq - a));
+  *value = Trim(text.substr(eq + 1, line.End - eq - 1));
   return true;
 }
 
-// Lines [first, end) of the first section of that name, first = its header.
-bool FindSection(const Profile& p, const char* section, size_t* first, size_t* end) {
-  for (size_t i = 0; i < p.Lines.size(); ++i) {
-    std::string name;
-    if (!SectionHeader(p.Lines[i], &name) || !SameName(name, section)) continue;
-    size_t j = i + 1;
-    std::string other;
-    while (j < p.Lines.size() && !SectionHeader(p.Lines[j], &other)) ++j;
-    *first = i;
+// The first section of that name: its header line and where it ends (the
+// start of the next section's header, or the end of the text).
+bool FindSection(const std::string& text, const char* section, Line* header, size_t* end) {
+  Line line;
+  std::string name;
+  for (size_t at = 0; LineAt(text, at, &line); at = line.Next) {
+    if (!SectionHeader(text, line, &name) || !SameName(name, section)) continue;
+    *header = line;
+    Line other;
+    size_t j = line.Next;
+    while (LineAt(text, j, &other) && !SectionHeader(text, other, &name)) j = other.Next;
     *end = j;
     return true;
   }
   return false;
 }
 
-bool FindValue(const Profile& p, const char* section, const char* key, std::string* value, size_t* line) {
-  size_t first, end;
-  if (!FindSection(p, section, &first, &end)) return false;
-  for (size_t i = first + 1; i < end; ++i) {
+bool FindValue(const std::string& text, const char* section, const char* key, std::string* value, Line* found) {
+  Line header;
+  size_t end;
+  if (!FindSection(text, section, &header, &end)) return false;
+  Line line;
+  for (size_t at = header.Next; at < end && LineAt(text, at, &line); at = line.Next) {
     std::string k, v;
-    if (KeyLine(p.Lines[i], &k, &v) && SameName(k, key)) {
+    if (KeyLine(text, line, &k, &v) && SameName(k, key)) {
       if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
       *value = v;
-      if (line) *line = i;
+      if (found) *found = line;
       return true;
     }
   }
@@ -149,6 +183,59 @@ bool FindValue(const Profile& p, const char* section, const char* key, std::stri
 }
 
 bool HasLineBreak(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; }
+
+// The line end of the file: "\r\n" when its first line ends so.
+const char* LineEnd(const std::string& text) {
+  size_t end = text.find('\n');
+  return end != std::string::npos && end > 0 && text[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// Sets (value) or deletes (null) the key in the text; false when nothing
+// changed.
+bool ApplyWrite(std::string* text, const char* section, const char* key, const char* value) {
+  std::string existing;
+  Line line;
+  bool found = FindValue(*text, section, key, &existing, &line);
+  if (value == nullptr) {
+    if (!found) return false;
+    if (line.Next > line.End) {
+      text->erase(line.Start, line.Next - line.Start);
+    } else {
+      // The last line, without a line end: the line end before it goes too.
+      size_t from = line.Start > 0 ? line.Start - 1 : 0;
+      text->erase(from, line.End - from);
+    }
+    return true;
+  }
+  std::string entry = std::string(key) + "=" + value;
+  std::string eol = LineEnd(*text);
+  if (found) {
+    bool cr = line.End > line.Start && (*text)[line.End - 1] == '\r';
+    if (cr) entry += '\r';
+    if (text->compare(line.Start, line.End - line.Start, entry) == 0) return false;
+    text->replace(line.Start, line.End - line.Start, entry);
+    return true;
+  }
+  Line header;
+  size_t end;
+  if (FindSection(*text, section, &header, &end)) {
+    // After the section's last non-blank line.
+    size_t at = header.Next;
+    Line l;
+    for (size_t i = header.Next; i < end && LineAt(*text, i, &l); i = l.Next) {
+      if (!IsBlankLine(*text, l)) at = l.Next;
+    }
+    if (at < text->size() || (!text->empty() && text->back() == '\n')) {
+      text->insert(at, entry + eol);
+    } else {
+      text->append(eol + entry);
+    }
+    return true;
+  }
+  if (!text->empty() && text->back() != '\n') text->append(eol);
+  text->append("[" + std::string(section) + "]" + eol + entry + eol);
+  return true;
+}
 
 bool MakeFolders(const std::string& folder) {
   std::string at;
@@ -163,28 +250,60 @@ bool MakeFolders(const std::string& folder) {
   return FileIsFolder(folder.c_str());
 }
 
-bool WriteProfile(const std::string& path, const Profile& p) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  if (!MakeFolders(folder)) return false;
-  std::string temporary = path + ".XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  std::string text;
-  for (size_t i = 0; i < p.Lines.size(); ++i) {
-    text += p.Lines[i];
-    if (i + 1 < p.Lines.size() || p.EndsWithNewline) text += '\n';
+// The file a write replaces: the path, or where its links lead (a settings
+// file kept elsewhere and linked here stays the file that is updated).
+std::string WriteTarget(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char link[4096];
+    ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
+    if (n <= 0) return at;
+    link[n] = '\0';
+    if (link[0] == '/') {
+      at = link;
+    } else {
+      size_t slash = at.rfind('/');
+      at = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + link;
+    }
   }
-  // Keep the mode of the file it replaces (a new one gets 0600 from mkstemp).
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  bool ok = FileWrite(fd, text.data(), text.size()) == static_cast<int64_t>(text.size()) && FileSync(fd);
-  if (!FileClose(fd)) ok = false;
-  if (ok) ok = FileRename(name.data(), path.c_str());
-  if (!ok) unlink(name.data());
-  return ok;
+  return at;
+}
+
+bool WriteProfile(const std::string& path, const Profile& p) {
+  std::string target = WriteTarget(path);
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  if (!MakeFolders(folder)) return false;
+  NewFile file;
+  if (!CreateNewFile(&file, target.c_str(), p.Mode)) return false;
+  // The mode of the file it replaces (a new one: owner only).
+  KeepExactMode(&file, p.Mode);
+  bool ok = true;
+  if (p.ByteOrderMark) ok = FileWrite(file.Handle, ByteOrderMark, 3) == 3;
+  ok = ok && FileWrite(file.Handle, p.Text.data(), p.Text.size()) == static_cast<int64_t>(p.Text.size());
+  if (!ok) {
+    DiscardNewFile(&file);
+    return false;
+  }
+  return CommitNewFile(&file, FlushAlways) != 0;
+}
+
+// A profile held in memory between ProfileBeginUpdate and ProfileEndUpdate.
+struct HeldProfile {
+  bool Active = false;
+  std::string Path;
+  Profile Copy;
+  bool Changed = false;
+} Held;
+
+// The profile of a path: the held copy when it is that file's, else the
+// file read into `read`.
+const Profile& ProfileOf(const std::string& path, Profile* read) {
+  if (Held.Active && Held.Path == path) return Held.Copy;
+  *read = ReadProfile(path);
+  return *read;
 }
 
 }  // namespace
@@ -216,9 +335,10 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
   std::string value = default_value ? default_value : "";
   std::string path = ProfilePath(file);
   if (!path.empty() && section != nullptr && key != nullptr) {
-    Profile p = ReadProfile(path);
+    Profile read;
+    const Profile& p = ProfileOf(path, &read);
     std::string found;
-    if (p.Exists && FindValue(p, section, key, &found, nullptr)) value = found;
+    if (p.Exists && FindValue(p.Text, section, key, &found, nullptr)) value = found;
   }
   size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
   std::memcpy(buffer, value.data(), n);
@@ -229,9 +349,10 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 int GetPrivateProfileInt(const char* section, const char* key, int default_value, const char* file) {
   std::string path = ProfilePath(file);
   if (path.empty() || section == nullptr || key == nullptr) return default_value;
-  Profile p = ReadProfile(path);
+  Profile read;
+  const Profile& p = ProfileOf(path, &read);
   std::string found;
-  if (!p.Exists || !FindValue(p, section, key, &found, nullptr)) return default_value;
+  if (!p.Exists || !FindValue(p.Text, section, key, &found, nullptr)) return default_value;
   return ProfileInteger(found.c_str());
 }
 
@@ -239,35 +360,32 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
   std::string path = ProfilePath(file);
   if (path.empty() || section == nullptr || key == nullptr || key[0] == '\0') return 0;
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return 0;
-  Profile p = ReadProfile(path);
+  bool held = Held.Active && Held.Path == path;
+  Profile read;
+  Profile& p = held ? Held.Copy : read;
+  if (!held) read = ReadProfile(path);
   if (p.TooLarge) return 0;
-  std::string existing;
-  size_t line = 0;
-  bool found = FindValue(p, section, key, &existing, &line);
-  if (value == nullptr) {
-    if (!found) return 1;
-    p.Lines.erase(p.Lines.begin() + static_cast<long>(line));
-    return WriteProfile(path, p) ? 1 : 0;
-  }
-  std::string entry = std::string(key) + "=" + value;
-  if (found) {
-    if (p.Lines[line] == entry) return 1;
-    p.Lines[line] = entry;
-  } else {
-    size_t first, end;
-    if (FindSection(p, section, &first, &end)) {
-      // After the section's last non-blank line.
-      size_t at = end;
-      while (at > first + 1 && Trim(p.Lines[at - 1]).empty()) --at;
-      p.Lines.insert(p.Lines.begin() + static_cast<long>(at), entry);
-    } else {
-      if (!p.Lines.empty() && !p.EndsWithNewline) p.EndsWithNewline = true;
-      p.Lines.push_back(std::string("[") + section + "]");
-      p.Lines.push_back(entry);
-      p.EndsWithNewline = true;
-    }
+  if (!ApplyWrite(&p.Text, section, key, value)) return 1;
+  if (held) {
+    Held.Changed = true;
+    return 1;
   }
   return WriteProfile(path, p) ? 1 : 0;
+}
+
+void ProfileBeginUpdate(const char* file) {
+  Held = HeldProfile();
+  Held.Path = ProfilePath(file);
+  if (Held.Path.empty()) return;
+  Held.Copy = ReadProfile(Held.Path);
+  Held.Active = true;
+}
+
+int ProfileEndUpdate() {
+  bool write = Held.Active && Held.Changed && !Held.Copy.TooLarge;
+  int result = write ? WriteProfile(Held.Path, Held.Copy) : 1;
+  Held = HeldProfile();
+  return result ? 1 : 0;
 }
 
 int GetWindowsDirectory(char* buffer, int size) {

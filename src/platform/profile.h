@@ -6,10 +6,12 @@
 // without regard to case; blanks around values are trimmed and a value in one
 // pair of single or double quotes is read without them; the first matching
 // section and key count; everything else in the file (other sections, keys,
-// comments) is kept as it is. Writing a null value deletes the key. A write
-// replaces the file atomically (a temporary file in the same folder, then a
-// rename), so a crash never leaves a half-written file. Files over 16 MiB are
-// taken for no file: never read, never rewritten.
+// comments) is kept as it is, a UTF-8 byte-order mark and CRLF line ends
+// included. Writing a null value deletes the key. A write replaces the file
+// atomically (a new file in the same folder, then a rename), so a crash never
+// leaves a half-written file; a file that is a link is replaced where the
+// link leads, so the link stays. Files over 16 MiB are taken for no file:
+// never read, never rewritten.
 #pragma once
 
 // Copies at most size - 1 characters of the value (or the default) into
@@ -25,6 +27,14 @@ int GetPrivateProfileInt(const char* section, const char* key, int default_value
 // Sets (or, with a null value, deletes) a key; 1 on success. Keys and values
 // holding a line break are refused: they would make new lines of the file.
 int WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+
+// Holds the file in memory from here to ProfileEndUpdate: reads and writes
+// of that file work on the copy, and ProfileEndUpdate writes it back in one
+// replacement, when a write changed it. The file then holds what the same
+// writes one by one would have left. One update at a time.
+void ProfileBeginUpdate(const char* file);
+// 1 when the file was written or nothing had to be.
+int ProfileEndUpdate();
 
 // The folder of bare INI names; returns its length, 0 when unknown.
 int GetWindowsDirectory(char* buffer, int size);

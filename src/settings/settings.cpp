@@ -264,10 +264,13 @@ void LoadPreviewSettings() {
 }
 
 void LoadSettings() {
+  // One read of the file for all the keys.
+  ProfileBeginUpdate(IniFileName);
   LoadGroup(Group::Project);
   LoadScreenSettings();
   LoadInstallerMessages();
   LoadPreviewSettings();
+  ProfileEndUpdate();
 }
 
 void SaveScreenSettings() { SaveGroup(Group::Screen); }
@@ -275,10 +278,13 @@ void SaveInstallerMessages() { SaveGroup(Group::Messages); }
 void SavePreviewSettings() { SaveGroup(Group::Preview); }
 
 void SaveSettings() {
+  // All the keys in one replacement of the file.
+  ProfileBeginUpdate(IniFileName);
   SaveGroup(Group::Project);
   SaveScreenSettings();
   SaveInstallerMessages();
   SavePreviewSettings();
+  ProfileEndUpdate();
 }
 
 int ResolveSettingsLink(char url[128], int* x, int* y, int* width, int* height) {

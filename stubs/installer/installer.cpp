@@ -22,6 +22,7 @@
 #include "glue/verify.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
+#include "platform/new_file.h"
 #include "platform/process.h"
 #include "records/records.h"
 #include "stubs/installer/installer.h"
@@ -79,9 +80,50 @@ struct Piece {
   std::string Entry;
   std::string File;
   bool Program = false;
-  std::string Temporary;
-  bool Renamed = false;
 };
+
+// A piece on its way into the folder: its new file under a temporary name,
+// and the file it replaces, kept under a second name until every piece is in
+// place.
+struct Placing {
+  NewFile New;
+  std::string Final;
+  char Aside[FilePathSize] = {};
+  int AsideMoved = 0;  // the old file was moved aside, not linked
+  bool Placed = false;
+};
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The names the screensaver's own record gives the files it opens beside
+// itself: they must be the pieces installed, or it would reach outside its
+// folder. "" when they are; else the reason.
+std::string SaverRecordProblem(const std::string& saver_entry, const std::string& projector, const std::string& library) {
+  const GlueEntry* e = GlueFind(saver_entry.c_str(), FindData);
+  uint8_t tagged[RecordHeaderSize + SaverRecordSize];
+  if (e == nullptr || !GlueReadEntryData(saver_entry.c_str(), EntryMarkerPosition(*e), tagged, sizeof tagged) ||
+      LoadI32(tagged + 4) != SaverRecordSize || !UnpackRecord(tagged)) {
+    return "the screensaver's settings are damaged";
+  }
+  std::string run = RecordText(tagged + RecordHeaderSize + SaverExeName, SaverExeNameWidth);
+  std::string loads = RecordText(tagged + RecordHeaderSize + SaverLibrary, SaverLibraryWidth);
+  if (run != projector) {
+    return "the screensaver's projector \"" + run + "\" is not the projector it installs, \"" + projector + "\"";
+  }
+  if (loads != library) {
+    return "the screensaver's library \"" + loads + "\" is not the library it installs, \"" + library + "\"";
+  }
+  return std::string();
+}
 
 bool Present(const char* entry) { return GlueFind(entry, FindData) != nullptr; }
 
@@ -228,24 +270,24 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
   std::string saver = Field(InstallerSaverName, InstallerSaverNameWidth);
   std::string projector = Field(InstallerProjector, InstallerProjectorWidth);
   std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
+  std::string library = Field(InstallerLibrary, InstallerLibraryWidth);
   std::vector<Piece> pieces = {
-      {Field(InstallerSaverEntry, InstallerSaverEntryWidth), saver, true, {}, false},
-      {Field(InstallerDllEntry, InstallerDllEntryWidth), Field(InstallerLibrary, InstallerLibraryWidth), false, {},
-       false},
-      {"PROJECTOR", projector, true, {}, false},
+      {Field(InstallerSaverEntry, InstallerSaverEntryWidth), saver, true},
+      {Field(InstallerDllEntry, InstallerDllEntryWidth), library, false},
+      {"PROJECTOR", projector, true},
   };
   std::string preview = Field(InstallerPreviewEntry, InstallerPreviewEntryWidth);
   std::string setting = Field(InstallerSettingEntry, InstallerSettingEntryWidth);
   std::string extra = Field(InstallerExtraEntry, InstallerExtraEntryWidth);
-  if (Present(preview.c_str())) pieces.push_back({preview, preview + ".bmp", false, {}, false});
-  if (Present(setting.c_str())) pieces.push_back({setting, setting + ".bmp", false, {}, false});
+  if (Present(preview.c_str())) pieces.push_back({preview, preview + ".bmp", false});
+  if (Present(setting.c_str())) pieces.push_back({setting, setting + ".bmp", false});
   std::string readme = Field(InstallerReadme, InstallerReadmeWidth);
-  if (Present("README")) pieces.push_back({"README", readme, false, {}, false});
-  if (Present(extra.c_str())) {
-    pieces.push_back({extra, Field(InstallerExtraName, InstallerExtraNameWidth), false, {}, false});
-  }
+  if (Present("README")) pieces.push_back({"README", readme, false});
+  if (Present(extra.c_str())) pieces.push_back({extra, Field(InstallerExtraName, InstallerExtraNameWidth), false});
 
-  // Whatever the record says, every file stays inside the folder.
+  // Whatever the records say, every file stays inside the folder, and no two
+  // pieces take one name (nor names that differ only in case, which are one
+  // file where names ignore case). The same checks for --check and --list.
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
     if (!Present(p.Entry.c_str())) return Fail(std::string(self) + ": the piece " + p.Entry + " is missing");
@@ -253,10 +295,14 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
       return Fail("the file name \"" + p.File + "\" of the piece " + p.Entry + " is not a plain file name");
     }
     for (size_t j = 0; j < i; ++j) {
-      if (pieces[j].File == p.File) return Fail("two pieces are both named \"" + p.File + "\"");
+      if (SameIgnoringCase(pieces[j].File, p.File)) {
+        return Fail("two pieces are both named \"" + p.File + "\"");
+      }
     }
   }
   if (!GlueNameIsSafe(name.c_str())) return Fail("the screensaver's name \"" + name + "\" is not a plain name");
+  std::string saver_problem = SaverRecordProblem(pieces[0].Entry, projector, library);
+  if (!saver_problem.empty()) return Fail(std::string(self) + ": " + saver_problem);
 
   std::string folder = options.Target.empty() ? DefaultTarget(name) : options.Target;
   if (options.List || options.Check) {
@@ -267,7 +313,11 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
         std::printf("  %-10s %10d bytes  %s\n", p.Entry.c_str(), EntryDataSize(*e), p.File.c_str());
       }
     }
-    if (options.Check) std::printf("%s: every piece is sound.\n", self);
+    if (options.Check && GlueArchiveHasChecksums()) std::printf("%s: every piece is sound.\n", self);
+    if (options.Check && !GlueArchiveHasChecksums()) {
+      std::printf("%s: every piece is sound (it carries no checksums: its plain pieces were checked for place and "
+                  "size only).\n", self);
+    }
     return OutputWritten() ? ExitInstalled : ExitFailed;
   }
 
@@ -296,19 +346,41 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
                 std::to_string(room / 1024) + " KiB free)");
   }
 
-  // Every piece under a temporary name first; then all take their names.
-  mode_t mask = umask(0);
-  umask(mask);
+  // A transaction: every piece is written under a temporary name first; then
+  // each takes its name, the file it replaces kept under a second name; only
+  // when all are in place do the old files go. Any failure puts every old
+  // file back under its name (the same file: bytes, mode and all) and leaves
+  // nothing else in the folder.
+  std::vector<Placing> placing(pieces.size());
   auto undo = [&] {
-    for (const Piece& p : pieces) {
-      if (!p.Temporary.empty()) FileDelete(p.Temporary.c_str());
-      if (p.Renamed) FileDelete((folder + "/" + p.File).c_str());
+    for (size_t i = placing.size(); i-- > 0;) {
+      Placing& q = placing[i];
+      DiscardNewFile(&q.New);
+      if (q.Placed && q.Aside[0] != '\0') {
+        FileRename(q.Aside, q.Final.c_str());
+      } else if (q.Placed) {
+        FileDelete(q.Final.c_str());
+      } else if (q.Aside[0] != '\0' && q.AsideMoved) {
+        FileRename(q.Aside, q.Final.c_str());
+      } else if (q.Aside[0] != '\0') {
+        FileDelete(q.Aside);
+      }
     }
     remove_made();
   };
-  for (Piece& p : pieces) {
-    p.Temporary = folder + "/." + p.File + ".lumivert-part";
-    if (!GlueExtract(p.Entry.c_str(), p.Temporary.c_str())) {
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    Placing& q = placing[i];
+    q.Final = folder + "/" + p.File;
+    std::string prefix = "." + p.File + ".";
+    bool ok = CreateNewFile(&q.New, q.Final.c_str(), p.Program ? FileModeProgram : FileModeData, prefix.c_str(),
+                            ".lumivert-part");
+    if (ok) {
+      GlueSetExtractHandle(q.New.Handle);
+      ok = GlueExtract(p.Entry.c_str(), nullptr) && FinishNewFile(&q.New, FlushWhenReplacing);
+      GlueSetExtractTarget(nullptr);
+    }
+    if (!ok) {
       int error = FileErrorCode();
       undo();
       if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
@@ -316,15 +388,30 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
       }
       return Fail(std::string(self) + ": the piece " + p.Entry + " cannot be read (" + std::strerror(error) + ")");
     }
-    if (p.Program) chmod(p.Temporary.c_str(), 0777 & ~mask);
   }
-  for (Piece& p : pieces) {
-    if (!FileRename(p.Temporary.c_str(), (folder + "/" + p.File).c_str())) {
-      undo();
-      return Fail(folder + "/" + p.File + ": " + FileErrorText());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    Placing& q = placing[i];
+    struct stat st;
+    bool ok = true;
+    if (lstat(q.Final.c_str(), &st) == 0) {
+      std::string prefix = "." + pieces[i].File + ".";
+      if (S_ISDIR(st.st_mode)) {
+        FileSetError(EISDIR);
+        ok = false;
+      } else {
+        ok = SetFileAside(q.Final.c_str(), prefix.c_str(), ".lumivert-old", q.Aside, sizeof q.Aside, &q.AsideMoved);
+      }
     }
-    p.Temporary.clear();
-    p.Renamed = true;
+    if (ok) ok = RenameNewFile(&q.New);
+    if (!ok) {
+      std::string why = FileErrorText();
+      undo();
+      return Fail(q.Final + ": " + why);
+    }
+    q.Placed = true;
+  }
+  for (Placing& q : placing) {
+    if (q.Aside[0] != '\0') FileDelete(q.Aside);
   }
   bool readme_installed = Present("README");
   GlueClose(GlueReaderHandle());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "glue/scramble.h"
 #include "glue/verify.h"
 #include "records/program_sets.h"
+#include "platform/new_file.h"
 #include "tools/lumivert-glue/escape.h"
 #include "tools/lumivert-glue/records.h"
 
@@ -45,12 +47,13 @@ const char* const Usage =
     "                              every entry to a file named after it in DIR (default\n"
     "                              the current folder), once the whole archive checks sound\n"
     "  create OUT [--compress|--plain] [--xor N] NAME=PATH ... [--inline NAME=TEXT ...]\n"
-    "                              a new archive, entries in argument order; --compress,\n"
-    "                              --plain and --xor apply to the entries that follow them;\n"
-    "                              the first entry must be a file (NAME=PATH)\n"
-    "  verify FILE                 every data entry lies inside the file and every\n"
-    "                              compressed entry expands to its data size with every\n"
-    "                              block check passing\n"
+    "                              a new archive, entries in argument order, then its\n"
+    "                              CHECKSUMS entry; --compress, --plain and --xor apply to\n"
+    "                              the entries that follow them; the first entry must be a\n"
+    "                              file (NAME=PATH); at most 14 entries\n"
+    "  verify FILE                 every data entry lies inside the file, every compressed\n"
+    "                              entry expands to its data size with every block check\n"
+    "                              passing, and every entry matches its CHECKSUMS hash\n"
     "  records [--json] FILE       the settings records in an installer's INSTALLER and\n"
     "                              SCRSAVER entries, unpacked\n"
     "\n"
@@ -228,12 +231,6 @@ int List(const std::vector<const char*>& args) {
   return ExitOk;
 }
 
-// A temporary name beside the final one, so a failed write never leaves a
-// half-written file under the name the user asked for.
-std::string TemporaryBeside(const char* path) {
-  return std::string(path) + ".lumivert-" + std::to_string(getpid()) + ".tmp";
-}
-
 int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std::string& out);
 int ExtractAll(const char* path, const char* dir, bool stored);
 
@@ -283,8 +280,8 @@ int Extract(const std::vector<const char*>& args) {
     out = plain[2];
   } else {
     // The output is named after the entry: only a name that stays in the
-    // current folder will do.
-    if (!GlueNameIsSafe(entry_name)) {
+    // current folder will do, and "-" would mean standard output.
+    if (!GlueNameIsSafe(entry_name) || std::strcmp(entry_name, "-") == 0) {
       GlueClose(GlueReaderHandle());
       char printable[GlueNameSize + 1];
       GluePrintableName(entry, printable);
@@ -308,8 +305,9 @@ int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std:
   char entry_name[GlueNameSize + 1];
   EntryNameText(entry, entry_name);
   bool to_stdout = out == "-";
-  std::string temporary = to_stdout ? std::string() : TemporaryBeside(out.c_str());
-  FileHandle destination = to_stdout ? STDOUT_FILENO : FileCreate(temporary.c_str());
+  NewFile written;
+  FileHandle destination = STDOUT_FILENO;
+  if (!to_stdout) destination = CreateNewFile(&written, out.c_str(), FileModeData) ? written.Handle : InvalidFile;
   if (destination == InvalidFile) {
     std::string reason = std::string("cannot create (") + FileErrorText() + ")";
     return Fail(out.c_str(), reason.c_str());
@@ -333,13 +331,11 @@ int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std:
   int write_errno = errno;
 
   if (!to_stdout) {
-    if (!FileClose(destination)) ok = 0;
-    if (ok && !FileRename(temporary.c_str(), out.c_str())) {
-      FileDelete(temporary.c_str());
+    if (ok && !CommitNewFile(&written, FlushWhenReplacing)) {
       std::string reason = std::string("cannot write (") + FileErrorText() + ")";
       return Fail(out.c_str(), reason.c_str());
     }
-    if (!ok) FileDelete(temporary.c_str());
+    DiscardNewFile(&written);
   }
   if (!ok) {
     char printable[GlueNameSize + 1];
@@ -470,19 +466,25 @@ int Create(const std::vector<const char*>& args) {
     }
   }
   if (items.empty()) return UsageError("create: no entries given");
-  if (items.size() > static_cast<size_t>(GlueMaxEntries)) {
-    return UsageError("create: an archive holds at most 15 entries");
+  if (items.size() >= static_cast<size_t>(GlueMaxEntries)) {
+    return UsageError("create: an archive holds at most 15 entries, the last its CHECKSUMS");
   }
   if (items[0].Inline) return UsageError("create: the first entry must be a file (NAME=PATH)");
+  // Only names that verify accepts.
   for (const CreateItem& item : items) {
     if (item.Name.size() >= static_cast<size_t>(GlueNameSize)) {
       return UsageError("create: entry names have at most 15 characters");
     }
+    if (!GlueNameIsSafe(item.Name.c_str())) {
+      return UsageError("create: an entry name is a plain file name (no '/', '\\', '..' or control characters)");
+    }
+    if (strcasecmp(item.Name.c_str(), ChecksumsEntryName) == 0) {
+      return UsageError("create: CHECKSUMS is the name of the entry create adds itself");
+    }
   }
 
-  std::string temporary = TemporaryBeside(out);
   GlueResetErrors(1);
-  if (GlueCreate(temporary.c_str()) == InvalidFile) {
+  if (GlueCreate(out) == InvalidFile) {
     std::string reason = std::string("cannot create (") + FileErrorText() + ")";
     return Fail(out, reason.c_str());
   }
@@ -502,11 +504,13 @@ int Create(const std::vector<const char*>& args) {
     }
   }
   int failed_errno = errno;
-  // Closing writes the directory; a failed write sets the latch.
+  if (failed == nullptr && GlueAddChecksums() == 0) failed_errno = errno;
+  // Closing writes the directory and gives the file its name; a failure
+  // sets the latch and leaves nothing.
   GlueClose(GlueWriterHandle());
-  if (failed == nullptr && GlueError == 0 && FileRename(temporary.c_str(), out)) return ExitOk;
+  if (failed == nullptr && GlueError == 0) return ExitOk;
+  if (failed == nullptr) failed_errno = FileErrorCode();
 
-  FileDelete(temporary.c_str());
   if (failed != nullptr && !failed->Inline) {
     FileHandle probe = FileOpenRead(failed->Path.c_str());
     if (probe == InvalidFile) {
@@ -528,9 +532,13 @@ int Verify(const std::vector<const char*>& args) {
   int count = GlueEntryCount();
   char reason[GlueReasonSize];
   bool sound = GlueVerifyArchive(reason) != 0;
+  bool checksums = GlueArchiveHasChecksums() != 0;
   GlueClose(GlueReaderHandle());
   if (!sound) return Fail(path, reason);
   std::printf("%s: %d %s, all sound\n", path, count, count == 1 ? "entry" : "entries");
+  if (!checksums) {
+    std::printf("%s: no CHECKSUMS entry: its plain pieces were checked for place and size only\n", path);
+  }
   return ExitOk;
 }
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "glue/glue.h"
 #include "glue/inject.h"
@@ -55,29 +54,11 @@ struct Output {
   }
 };
 
-// The entry's data (expanded or unscrambled) into memory, through a
-// temporary file.
-bool EntryData(const char* name, std::string* data) {
-  char path[] = "/tmp/lumivert-glue-XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return false;
-  GlueSetExtractHandle(fd);
-  bool ok = GlueExtract(name, nullptr) != 0;
-  GlueSetExtractTarget(nullptr);
-  if (ok) {
-    off_t size = lseek(fd, 0, SEEK_END);
-    data->resize(static_cast<size_t>(size > 0 ? size : 0));
-    ok = size >= 0 && pread(fd, data->data(), data->size(), 0) == size;
-  }
-  close(fd);
-  unlink(path);
-  return ok;
-}
-
 // The system a program entry is for, from its first bytes.
 std::string LastSystem;
 
-// The unpacked record of an entry, or a reason.
+// The unpacked record of an entry, or a reason. Only the bytes up to the
+// record are read (expanded), whatever size the entry states.
 bool RecordOf(const char* name, int length, std::string* record, int32_t* at, std::string* reason) {
   const GlueEntry* e = GlueFind(name, FindData);
   if (e == nullptr) {
@@ -85,19 +66,22 @@ bool RecordOf(const char* name, int length, std::string* record, int32_t* at, st
     return false;
   }
   *at = EntryMarkerPosition(*e);
-  std::string data;
-  if (!EntryData(name, &data)) {
-    *reason = std::string("entry ") + name + ": data damaged or cut short";
-    return false;
-  }
-  int system = ProgramSystemOf(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  uint8_t head[4];
+  int32_t head_size = EntryDataSize(*e) < 4 ? EntryDataSize(*e) : 4;
+  int system = head_size > 0 && GlueReadEntryData(name, 0, head, head_size)
+                   ? ProgramSystemOf(head, static_cast<size_t>(head_size))
+                   : -1;
   LastSystem = system < 0 ? "unknown" : TargetSystemNames[system];
-  if (*at < 0 || static_cast<size_t>(*at) + RecordHeaderSize + length > data.size()) {
+  if (*at < 0 || static_cast<int64_t>(*at) + RecordHeaderSize + length > EntryDataSize(*e)) {
     *reason = std::string("entry ") + name + ": no record at its marker position";
     return false;
   }
-  std::string tagged = data.substr(static_cast<size_t>(*at), static_cast<size_t>(RecordHeaderSize + length));
+  std::string tagged(static_cast<size_t>(RecordHeaderSize + length), '\0');
   auto* bytes = reinterpret_cast<uint8_t*>(tagged.data());
+  if (!GlueReadEntryData(name, *at, bytes, RecordHeaderSize + length)) {
+    *reason = std::string("entry ") + name + ": data damaged or cut short";
+    return false;
+  }
   if (LoadU32(bytes) == InjectionMarkerFirst) {
     *reason = std::string("entry ") + name + ": its record was never written (the marker is still there)";
     return false;

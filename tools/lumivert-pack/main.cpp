@@ -23,6 +23,7 @@
 #include "platform/bytes.h"
 #include "platform/file.h"
 #include "records/program_sets.h"
+#include "platform/new_file.h"
 
 namespace {
 
@@ -103,16 +104,15 @@ int main(int argc, char** argv) {
 
   std::vector<uint8_t> image;
   if (!ReadWhole(program, &image)) return Fail(program, "cannot be read");
-  std::string temporary = std::string(out) + ".packing";
-  FileHandle copy = FileCreate(temporary.c_str(), FileModeProgram);
-  if (copy == InvalidFile || FileWrite(copy, image.data(), image.size()) != static_cast<int64_t>(image.size()) ||
-      !FileClose(copy)) {
-    FileDelete(temporary.c_str());
-    return Fail(temporary, "cannot be written");
+  NewFile packed;
+  if (!CreateNewFile(&packed, out, FileModeProgram)) return Fail(out, std::string("cannot be created (") + FileErrorText() + ")");
+  if (FileWrite(packed.Handle, image.data(), image.size()) != static_cast<int64_t>(image.size())) {
+    DiscardNewFile(&packed);
+    return Fail(packed.Path, "cannot be written");
   }
 
   GlueResetErrors(1);
-  GlueAppendTo(temporary.c_str());
+  GlueCreateOn(packed.Handle, packed.Path);
   GlueAddFile(installer, "INSTALLER", InstallerXor);
   GlueSetMarkerPosition("INSTALLER", static_cast<int32_t>(markers[0]));
   GlueAddFile(saver, "SCRSAVER", 0);
@@ -129,19 +129,20 @@ int main(int argc, char** argv) {
     GlueSetMarkerPosition(saver_entry, static_cast<int32_t>(markers[3]));
     GlueAddFile(argv[10], OwnProgramEntry(TargetWindows, "DLL"), 0);
   }
+  GlueAddChecksums();
   GlueClose(GlueWriterHandle());
-  if (GlueError) {
-    FileDelete(temporary.c_str());
-    return Fail(temporary, "the archive could not be written");
+  if (GlueError || !FinishNewFile(&packed, FlushWhenReplacing)) {
+    DiscardNewFile(&packed);
+    return Fail(out, "the archive could not be written");
   }
 
   // What was written must read back.
   GlueResetErrors(0);
   char reason[GlueReasonSize] = "it does not read back as an archive";
-  bool sound = GlueOpen(temporary.c_str()) != InvalidFile && GlueVerifyArchive(reason);
+  bool sound = GlueOpen(packed.Path) != InvalidFile && GlueVerifyArchive(reason);
   GlueClose(GlueReaderHandle());
-  if (!sound || !FileRename(temporary.c_str(), out)) {
-    FileDelete(temporary.c_str());
+  if (!sound || !RenameNewFile(&packed)) {
+    DiscardNewFile(&packed);
     return Fail(out, sound ? "cannot take its name" : reason);
   }
   return 0;

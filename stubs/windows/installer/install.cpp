@@ -27,6 +27,7 @@
 #include "glue/verify.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
+#include "platform/new_file.h"
 #include "platform/wide.h"
 #include "records/records.h"
 #include "stubs/windows/common/win.h"
@@ -205,12 +206,15 @@ std::string ManifestText(const Manifest& manifest) {
   return text;
 }
 
+// A new file that replaces the one at path whole, or nothing.
 bool WriteWhole(const std::wstring& path, const std::string& text) {
-  FileHandle f = FileCreate(Narrow(path).c_str());
-  if (f == InvalidFile) return false;
-  bool ok = FileWrite(f, text.data(), text.size()) == static_cast<int64_t>(text.size());
-  ok = FileSync(f) && ok;
-  return FileClose(f) && ok;
+  NewFile f;
+  if (!CreateNewFile(&f, Narrow(path).c_str(), FileModeData)) return false;
+  if (FileWrite(f.Handle, text.data(), text.size()) != static_cast<int64_t>(text.size())) {
+    DiscardNewFile(&f);
+    return false;
+  }
+  return CommitNewFile(&f, FlushAlways) != 0;
 }
 
 // ---------------------------------------------------------------------------
