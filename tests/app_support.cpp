@@ -1,13 +1,19 @@
 #include "app_support.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "app/app.h"
+#include "glue/glue.h"
+#include "glue/inject.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/ui.h"
+#include "records/records.h"
+#include "stubs/installer/installer.h"
 
 void LumivertTest::SetUp() {
   char cwd[4096];
@@ -84,4 +90,46 @@ Bytes MakeProjector(size_t size, uint32_t seed) {
     p[1] = 'Z';
   }
   return p;
+}
+
+int RunInstallerOn(const std::string& installer, const std::vector<std::string>& args, std::string* out,
+                   std::string* err) {
+  GlueResetErrors(0);
+  Bytes area;
+  if (GlueOpen(installer.c_str()) != InvalidFile) {
+    const GlueEntry* e = GlueFind("INSTALLER", FindData);
+    Bytes file = ReadAll(installer);
+    size_t at = e != nullptr ? EntryOffset(*e) + static_cast<size_t>(EntryMarkerPosition(*e)) : file.size();
+    size_t size = RecordHeaderSize + InstallerRecordSize;
+    if (at + size <= file.size()) area.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + size));
+    GlueClose(GlueReaderHandle());
+  }
+  area.resize(RecordHeaderSize + InstallerRecordSize);
+  std::vector<std::string> words = {"installer"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  SetOwnModulePath(installer.c_str());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = RunInstaller(static_cast<int>(words.size()), argv.data(), area.data(), area.size());
+  std::string e = testing::internal::GetCapturedStderr();
+  std::string o = testing::internal::GetCapturedStdout();
+  if (out != nullptr) *out = o;
+  if (err != nullptr) *err = e;
+  SetOwnModulePath(LUMIVERT_PROGRAM);
+  return status;
+}
+
+int ForeignUser() {
+  const char* name = "lumivert-planter";
+  if (struct passwd* pw = getpwnam(name)) return static_cast<int>(pw->pw_uid);
+  if (geteuid() != 0) return -1;
+  std::string command = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + name +
+                        " >/dev/null 2>&1";
+  // Another test may be making it at the same moment.
+  if (std::system(command.c_str()) != 0) SleepMilliseconds(200);
+  struct passwd* pw = getpwnam(name);
+  return pw != nullptr ? static_cast<int>(pw->pw_uid) : -1;
 }

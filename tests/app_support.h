@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -37,3 +38,13 @@ Bytes MakeBmp(int width, int height, int bits = 8, int compression = 0, int head
 // A file that looks like a Director projector: an ELF-less blob of seeded
 // bytes that is neither a Flash movie nor a Flash projector.
 Bytes MakeProjector(size_t size, uint32_t seed = 1);
+
+// The installer program's work on a built installer, inside the test process
+// (as its own file, with the settings record it carries): its exit status,
+// with what it wrote on standard output and standard error.
+int RunInstallerOn(const std::string& installer, const std::vector<std::string>& args, std::string* out = nullptr,
+                   std::string* err = nullptr);
+
+// A user other than the one running the tests, made when it is not there:
+// its uid, or -1 when none can be had (not root).
+int ForeignUser();
