@@ -350,6 +350,13 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"NameWithASlash", "README", [](GlueEntry& e, int32_t) { SetName(e, "../README"); }, -1},
         DirectoryCase{"NameDotDot", "README", [](GlueEntry& e, int32_t) { SetName(e, ".."); }, -1},
         DirectoryCase{"NameWithAControlCharacter", "README", [](GlueEntry& e, int32_t) { SetName(e, "READ\nME"); },
+                      -1},
+        DirectoryCase{"NameWithoutATerminator", "README",
+                      [](GlueEntry& e, int32_t) { SetName(e, "README_LONGNAME1"); }, -1},
+        DirectoryCase{"ChecksumsCoverTooFew", "CHECKSUMS",
+                      [](GlueEntry& e, int32_t) { StoreI32(e.Bytes + EntryStoredSizeField, EntryStoredSize(e) - 16); },
+                      -1},
+        DirectoryCase{"ChecksumsScrambled", "CHECKSUMS", [](GlueEntry& e, int32_t) { e.Bytes[EntryXorField] = 0x11; },
                       -1}),
     [](const ::testing::TestParamInfo<DirectoryCase>& p) { return std::string(p.param.Name); });
 
@@ -558,13 +565,16 @@ bool VerifyRefuses(const std::string& path, std::string* reason) {
   return !sound;
 }
 
-class DamageSweep : public Faults {
+// Compressed pieces carry block checks, plain ones their CHECKSUMS hash: the
+// sweeps run on both kinds of installer.
+class DamageSweep : public Faults, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     Faults::SetUp();
     WriteAll(dir / "MOVIE.EXE", MakeProjector(300000, 21));
     WriteText(dir / "readme.txt", "read me first");
-    ASSERT_TRUE(BuildInstaller("CompressInstaller=1\nPostInstall=3\nReadMe=" + (dir / "readme.txt") + "\n"));
+    std::string compress = GetParam() ? "CompressInstaller=1\n" : "";
+    ASSERT_TRUE(BuildInstaller(compress + "PostInstall=3\nReadMe=" + (dir / "readme.txt") + "\n"));
     good_ = ReadAll(dir / "setup.exe");
     OpenedArchive a = Dismantle(dir / "setup.exe");
     const GlueEntry* installer = a.Find("INSTALLER");
@@ -626,13 +636,13 @@ class DamageSweep : public Faults {
   size_t directory_ = 0;
 };
 
-TEST_F(DamageSweep, TheBuiltInstallerPassesBothChecks) {
+TEST_P(DamageSweep, TheBuiltInstallerPassesBothChecks) {
   std::string reason, err;
   EXPECT_FALSE(VerifyRefuses(dir / "setup.exe", &reason)) << reason;
   EXPECT_EQ(Check(dir / "setup.exe", &err), 0) << err;
 }
 
-TEST_F(DamageSweep, EveryCutIsRefused) {
+TEST_P(DamageSweep, EveryCutIsRefused) {
   // Every offset of the directory and of the last kilobytes; the program's
   // own image before them is the system's to check when it starts it.
   size_t tail = std::max<size_t>(1024, good_.size() - directory_);
@@ -651,7 +661,7 @@ TEST_F(DamageSweep, EveryCutIsRefused) {
   }
 }
 
-TEST_F(DamageSweep, RandomDamageIsRefused) {
+TEST_P(DamageSweep, RandomDamageIsRefused) {
   // Damage anywhere after the program's image, and damage of the pieces
   // alone with the directory intact.
   std::mt19937 random(5678);
@@ -663,6 +673,52 @@ TEST_F(DamageSweep, RandomDamageIsRefused) {
     size_t to = round % 2 == 0 ? good_.size() : directory_;
     ExpectProgramsRefuse(Flipped(random, image_end_, to), "round " + std::to_string(round));
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installers, DamageSweep, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Compressed" : "Plain"; });
+
+// --- Plain pieces and their checksums ------------------------------------------
+
+class PlainPiece : public Faults, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlainPiece, WithOneByteChangedIsRefusedEverywhere) {
+  WriteText(dir / "readme.txt", "read me first");
+  WriteText(dir / "extra.dat", "extra notes");
+  ASSERT_TRUE(BuildInstaller("PostInstall=3\nReadMe=" + (dir / "readme.txt") + "\n", "-a -e " + (dir / "extra.dat")));
+  OpenedArchive a = Dismantle(dir / "setup.exe");
+  GlueEntry* e = a.Find(GetParam());
+  ASSERT_NE(e, nullptr) << GetParam();
+  ASSERT_EQ(EntryKind(*e), KindPlain);
+  Bytes file = ReadAll(dir / "setup.exe");
+  file[EntryOffset(*e) + static_cast<size_t>(EntryStoredSize(*e)) - 1] ^= 0x20;
+  std::string copy = dir / "altered.exe";
+  WriteAll(copy, file);
+  ExpectRefused(dir, copy, GetParam());
+  CommandResult verify = RunCommand(Quote(LUMIVERT_GLUE_TOOL) + " verify " + Quote(copy));
+  EXPECT_NE(verify.Err.find("differs from its checksum"), std::string::npos) << verify.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PlainPiece,
+                         ::testing::Values("DLL", "EXTRA", "SCRSAVER", "SETTING", "README", "PROJECTOR", "CHECKSUMS"));
+
+TEST_F(Faults, ArchiveWithoutChecksumsIsReadAndSaysWhatWasChecked) {
+  ASSERT_TRUE(BuildInstaller());
+  OpenedArchive a = Dismantle(dir / "setup.exe");
+  ASSERT_TRUE(EntryNameIs(a.Entries.back(), ChecksumsEntryName));
+  a.Entries.pop_back();
+  std::string older = dir / "older.exe";
+  WriteRawArchive(older, a.Body, a.Entries);
+  chmod(older.c_str(), 0755);
+  CommandResult verify = RunCommand(Quote(LUMIVERT_GLUE_TOOL) + " verify " + Quote(older));
+  EXPECT_EQ(verify.Status, 0) << verify.Err;
+  EXPECT_NE(verify.Out.find("plain pieces were checked for place and size only"), std::string::npos) << verify.Out;
+  CommandResult check = RunCommand(Quote(older) + " --check");
+  EXPECT_EQ(check.Status, 0) << check.Err;
+  EXPECT_NE(check.Out.find("checked for place and size only"), std::string::npos) << check.Out;
+  CommandResult install = RunCommand(Quote(older) + " --yes --target " + Quote(dir / "target"));
+  EXPECT_EQ(install.Status, 0) << install.Err;
+  EXPECT_EQ(ReadAll(dir / "target/MOVIE.exe"), ReadAll(dir / "MOVIE.EXE"));
 }
 
 }  // namespace

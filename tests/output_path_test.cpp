@@ -45,7 +45,7 @@ TEST_P(InstallerPath, IsRefusedAndNothingChanges) {
   WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + installer + "\nPreviewPicture=" +
            (dir / "preview.bmp") + "\nUsePreviewPicture=1\nSettingsPicture=" + (dir / "setting.bmp") +
            "\nPostInstall=3\nReadMe=" + (dir / "readme.txt") + "\n");
-  std::string listing = RunCommand("ls -la " + Quote(dir.Path())).Out;
+  std::string listing = RunCommand("ls -lA " + Quote(dir.Path())).Out;
   EXPECT_EQ(Run("-a -e " + (dir / "extra.dat")), 1) << Err;
   EXPECT_NE(Err.find(CantCreate), std::string::npos) << Err;
   EXPECT_NE(Err.find("lumivert: " + installer + ": " + c.Reason), std::string::npos) << Err;
@@ -54,8 +54,8 @@ TEST_P(InstallerPath, IsRefusedAndNothingChanges) {
     EXPECT_EQ(ReadAll(input), before) << input;
   }
   EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
-  // Nothing written: the folder lists as before, bar the settings file's folder.
-  EXPECT_EQ(RunCommand("ls -la " + Quote(dir.Path())).Out, listing);
+  // Nothing written: the folder lists as before.
+  EXPECT_EQ(RunCommand("ls -lA " + Quote(dir.Path())).Out, listing);
 }
 
 std::string Named(const ScratchDir& d, const char* name, std::string* input) {

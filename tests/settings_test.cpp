@@ -273,4 +273,70 @@ TEST_F(SettingsFile, UnusableSettingsFolderDoesNotStopTheRun) {
   EXPECT_EQ(Err.find("settings"), std::string::npos) << Err;
 }
 
+// Files as other editors leave them: a byte-order mark, CRLF line ends, a
+// link to a file kept elsewhere. The user's settings are read, and a save
+// keeps the file's form.
+TEST_F(SettingsFile, ByteOrderMarkCrlfAndLinkKeepTheUsersSettings) {
+  std::string folder = dir / "cfg/lumivert";
+  RunCommand("mkdir -p " + Quote(folder) + " " + Quote(dir / "dotfiles"));
+  const std::string text = "\xEF\xBB\xBF[Lumivert]\r\nInstaller=/mine/setup.exe\r\nMsgQuestion=Mine?\r\n";
+  WriteText(dir / "dotfiles/Lumivert.ini", text);
+  chmod((dir / "dotfiles/Lumivert.ini").c_str(), 0640);
+  ASSERT_EQ(symlink((dir / "dotfiles/Lumivert.ini").c_str(), IniPath().c_str()), 0);
+  LoadSettings();
+  EXPECT_STREQ(Settings.Installer, "/mine/setup.exe");
+  EXPECT_STREQ(Settings.InstallerMessages[0], "Mine?");
+  CopyText(Settings.ProjectorFile, "/mine/movie.exe", 256);
+  SaveSettings();
+  struct stat st {};
+  ASSERT_EQ(lstat(IniPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+  ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its mode";
+  Bytes b = ReadAll(dir / "dotfiles/Lumivert.ini");
+  std::string saved(b.begin(), b.end());
+  EXPECT_EQ(saved.rfind("\xEF\xBB\xBF[Lumivert]\r\n", 0), 0u) << saved;
+  EXPECT_EQ(saved.find("[Lumivert]", 4), std::string::npos) << "one section: " << saved;
+  EXPECT_NE(saved.find("\r\nProjectorFile=/mine/movie.exe\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\nMsgQuestion=Mine?\r\n"), std::string::npos) << saved;
+  size_t bare = 0;
+  for (size_t i = 0; i < saved.size(); ++i) bare += saved[i] == '\n' && (i == 0 || saved[i - 1] != '\r');
+  EXPECT_EQ(bare, 0u) << "every line ends in CRLF: " << saved;
+  EXPECT_TRUE(NamesEndingIn(dir / "dotfiles", ".tmp").empty());
+  EXPECT_TRUE(NamesEndingIn(folder, ".tmp").empty());
+}
+
+// A save writes the file once, with what the same writes one by one leave.
+TEST_F(SettingsFile, OneSaveIsOneReplacementWithTheSameResult) {
+  const char* const starts[] = {
+      "",
+      "[Lumivert]\nA=1\nB=2\n",
+      "[Lumivert]\nA=1\nB=2",
+      "; only a comment",
+      "[Other]\nA=x\n\n[lumivert]\nB=2\n\n\n[Third]\nC=3\n",
+      "[Lumivert]\r\nA=1\r\nB=2\r\n",
+      "\xEF\xBB\xBF[Lumivert]\nA=1\n",
+      "[Lumivert]\nA=1\n[Lumivert]\nA=9\n",
+  };
+  struct Write {
+    const char* Key;
+    const char* Value;
+  };
+  const Write writes[] = {{"A", "one"}, {"B", nullptr}, {"C", "three"}, {"A", nullptr}, {"D", "four"}, {"C", "3"}};
+  for (const char* start : starts) {
+    std::string one = dir / "one.ini", all = dir / "all.ini";
+    WriteText(one, start);
+    WriteText(all, start);
+    for (const Write& w : writes) WritePrivateProfileString("Lumivert", w.Key, w.Value, one.c_str());
+    ProfileBeginUpdate(all.c_str());
+    for (const Write& w : writes) WritePrivateProfileString("Lumivert", w.Key, w.Value, all.c_str());
+    char value[16];
+    GetPrivateProfileString("Lumivert", "C", "", value, sizeof value, all.c_str());
+    EXPECT_STREQ(value, "3") << "reads see the writes";
+    EXPECT_EQ(ReadAll(all), Bytes(start, start + std::strlen(start))) << "nothing written yet: " << start;
+    EXPECT_EQ(ProfileEndUpdate(), 1);
+    EXPECT_EQ(ReadAll(all), ReadAll(one)) << start;
+  }
+}
+
 }  // namespace

@@ -129,22 +129,40 @@ bool IsBlankLine(const std::string& text, const Line& line) {
 }
 
 bool SectionHeader(const std::string& text, const Line& line, std::string* name) {
-  std::string t = Trim(text.substr(line.Start, line.End - line.Start));
-  if (t.empty() || t[0] != '[') return false;
-  size_t close = t.find(']');
-  if (close == std::string::npos) return false;
-  *name = Trim(t.substr(1, close - 1));
+  size_t a = line.Start;
+  while (a < line.End && IsBlank(text[a])) ++a;
+  if (a == line.End || text[a] != '[') return false;
+  size_t close = text.find(']', a);
+  if (close == std::string::npos || close >= line.End) return false;
+  *name = Trim(text.substr(a + 1, close - a - 1));
   return true;
 }
 
-bool KeyLine(const std::string& text, const Line& line, std::string* key, std::string* value) {
+// A key line's trimmed name [*key_start, *key_end) and the position of its
+// '='; comments, section headers and lines without '=' are none.
+bool KeyLine(const std::string& text, const Line& line, size_t* key_start, size_t* key_end, size_t* equals) {
   size_t a = line.Start;
   while (a < line.End && IsBlank(text[a])) ++a;
   if (a == line.End || text[a] == ';' || text[a] == '#' || text[a] == '[') return false;
-  size_t eq = text.find('=', a);
-  if (eq == std::string::npos || eq >= line.End) return false;
-  *key = Trim(text.substr(a, eq - a));
-  *value = Trim(text.substr(eq + 1, line.End - eq - 1));
+  const void* eq = std::memchr(text.data() + a, '=', line.End - a);
+  if (eq == nullptr) return false;
+  *equals = static_cast<size_t>(static_cast<const char*>(eq) - text.data());
+  size_t b = *equals;
+  while (b > a && IsBlank(text[b - 1])) --b;
+  *key_start = a;
+  *key_end = b;
+  return true;
+}
+
+bool SameNameAt(const std::string& text, size_t start, size_t end, const char* name) {
+  size_t n = std::strlen(name);
+  if (end - start != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char x = text[start + i], y = name[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
   return true;
 }
 
@@ -165,19 +183,28 @@ bool FindSection(const std::string& text, const char* section, Line* header, siz
   return false;
 }
 
+// The first line of the key in the first section of that name, in one pass
+// over the text.
 bool FindValue(const std::string& text, const char* section, const char* key, std::string* value, Line* found) {
-  Line header;
-  size_t end;
-  if (!FindSection(text, section, &header, &end)) return false;
   Line line;
-  for (size_t at = header.Next; at < end && LineAt(text, at, &line); at = line.Next) {
-    std::string k, v;
-    if (KeyLine(text, line, &k, &v) && SameName(k, key)) {
-      if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
-      *value = v;
-      if (found) *found = line;
-      return true;
+  std::string name;
+  size_t at = 0;
+  for (;; at = line.Next) {
+    if (!LineAt(text, at, &line)) return false;
+    if (SectionHeader(text, line, &name) && SameName(name, section)) break;
+  }
+  for (at = line.Next; LineAt(text, at, &line); at = line.Next) {
+    size_t key_start, key_end, equals;
+    if (!KeyLine(text, line, &key_start, &key_end, &equals)) {
+      if (SectionHeader(text, line, &name)) return false;
+      continue;
     }
+    if (!SameNameAt(text, key_start, key_end, key)) continue;
+    std::string v = Trim(text.substr(equals + 1, line.End - equals - 1));
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+    *value = v;
+    if (found) *found = line;
+    return true;
   }
   return false;
 }
