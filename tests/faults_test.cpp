@@ -360,14 +360,43 @@ INSTANTIATE_TEST_SUITE_P(
                       -1}),
     [](const ::testing::TestParamInfo<DirectoryCase>& p) { return std::string(p.param.Name); });
 
-// The installer's settings record, rewritten in place.
+// The installer's settings record (or the screensaver's), rewritten in place.
 struct RecordCase {
   const char* Name;
   std::function<void(uint8_t* tagged)> Change;  // the tagged record, unpacked
   bool Repack;
   const char* Message;
+  const char* Entry = "INSTALLER";
 };
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.Name; }
+
+// A copy of setup.exe whose record in `entry` was changed; with `repack`
+// the record is packed again and the checksums made to agree, as somebody
+// who changes an installer on purpose would.
+std::string AlteredCopy(const ScratchDir& dir, const char* entry, const std::function<void(uint8_t*)>& change,
+                        bool repack) {
+  OpenedArchive a = Dismantle(dir / "setup.exe");
+  GlueEntry* carrier = a.Find(entry);
+  EXPECT_NE(carrier, nullptr);
+  EXPECT_EQ(EntryKind(*carrier), KindPlain);
+  if (carrier == nullptr) return std::string();
+  size_t at = EntryOffset(*carrier) + static_cast<size_t>(EntryMarkerPosition(*carrier));
+  int length = std::string(entry) == "INSTALLER" ? InstallerRecordSize : SaverRecordSize;
+  Bytes file = ReadAll(dir / "setup.exe");
+  Bytes tagged(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + RecordHeaderSize + length);
+  EXPECT_EQ(UnpackRecord(tagged.data()), 1);
+  change(tagged.data());
+  if (repack) {
+    Bytes record(tagged.begin() + RecordHeaderSize, tagged.end());
+    PackRecord(tagged.data(), record.data(), length);
+  }
+  std::copy(tagged.begin(), tagged.end(), file.begin() + static_cast<long>(at));
+  std::string copy = dir / "altered.exe";
+  WriteAll(copy, file);
+  if (repack) Rehash(copy);
+  chmod(copy.c_str(), 0755);
+  return copy;
+}
 
 class AlteredRecord : public Faults, public ::testing::WithParamInterface<RecordCase> {};
 
@@ -376,26 +405,8 @@ TEST_P(AlteredRecord, IsRefusedAndNothingIsWrittenAnywhere) {
   WriteText(dir / "readme.txt", "read me first");
   WriteText(dir / "extra.txt", "extra notes");
   ASSERT_TRUE(BuildInstaller("PostInstall=3\nReadMe=" + (dir / "readme.txt") + "\n", "-a -e " + (dir / "extra.txt")));
-  OpenedArchive a = Dismantle(dir / "setup.exe");
-  GlueEntry* installer = a.Find("INSTALLER");
-  ASSERT_NE(installer, nullptr);
-  ASSERT_EQ(EntryKind(*installer), KindPlain);
-  size_t at = EntryOffset(*installer) + static_cast<size_t>(EntryMarkerPosition(*installer));
-  Bytes file = ReadAll(dir / "setup.exe");
-  uint8_t tagged[RecordHeaderSize + InstallerRecordSize];
-  std::memcpy(tagged, file.data() + at, sizeof tagged);
-  ASSERT_EQ(UnpackRecord(tagged), 1);
-  c.Change(tagged);
-  if (c.Repack) {
-    Bytes record(tagged + RecordHeaderSize, tagged + sizeof tagged);
-    PackRecord(tagged, record.data(), InstallerRecordSize);
-  }
-  std::memcpy(file.data() + at, tagged, sizeof tagged);
-  std::string copy = dir / "altered.exe";
-  WriteAll(copy, file);
-  // Changed on purpose: the checksums agree, so the name checks must hold.
-  if (c.Repack) Rehash(copy);
-  chmod(copy.c_str(), 0755);
+  std::string copy = AlteredCopy(dir, c.Entry, c.Change, c.Repack);
+  ASSERT_FALSE(copy.empty());
   std::string before = Tree(dir.Path());
   for (const char* option : {" --check", " --yes --target "}) {
     std::string command = Quote(copy) + option + (option[3] == 'y' ? Quote(dir / "target") : "");
@@ -410,6 +421,20 @@ TEST_P(AlteredRecord, IsRefusedAndNothingIsWrittenAnywhere) {
 
 void Field(uint8_t* tagged, int offset, const char* text, int width) {
   SetRecordText(tagged + RecordHeaderSize + offset, text, width);
+}
+
+// A piece named as another piece's temporary would once have been: each
+// goes into a new file of its own and both arrive whole.
+TEST_F(Faults, PieceNamedLikeATemporaryInstallsWhole) {
+  WriteText(dir / "extra.txt", "extra notes");
+  ASSERT_TRUE(BuildInstaller("", "-a -e " + (dir / "extra.txt")));
+  std::string copy = AlteredCopy(
+      dir, "INSTALLER", [](uint8_t* r) { Field(r, InstallerExtraName, ".MOVIE.scr.lumivert-part", 64); }, true);
+  CommandResult r = RunCommand(Quote(copy) + " --yes --target " + Quote(dir / "target"));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(TextOf(ReadAll(dir / "target/.MOVIE.scr.lumivert-part")), "extra notes");
+  EXPECT_EQ(ReadAll(dir / "target/MOVIE.exe"), ReadAll(dir / "MOVIE.EXE"));
+  EXPECT_EQ(Listing(dir / "target"), ".MOVIE.scr.lumivert-part\nMOVIE.exe\nMOVIE.scr\nSETTING.bmp\nkvst.dll\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -429,6 +454,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "is not a plain file name"},
         RecordCase{"TwoPiecesOneName", [](uint8_t* r) { Field(r, InstallerProjector, "MOVIE.scr", 64); }, true,
                    "two pieces are both named \"MOVIE.scr\""},
+        RecordCase{"TwoPiecesOneNameInAnotherCase", [](uint8_t* r) { Field(r, InstallerExtraName, "movie.SCR", 64); },
+                   true, "two pieces are both named \"movie.SCR\""},
+        RecordCase{"ScreensaverRunsAProjectorOutside",
+                   [](uint8_t* r) { Field(r, SaverExeName, "../../lumivert-evil.exe", 128); }, true,
+                   "the screensaver's projector \"../../lumivert-evil.exe\" is not the projector it installs", "SCRSAVER"},
+        RecordCase{"ScreensaverLoadsALibraryOutside", [](uint8_t* r) { Field(r, SaverLibrary, "../x.so", 9); }, true,
+                   "the screensaver's library \"../x.so\" is not the library it installs", "SCRSAVER"},
         RecordCase{"PieceNameNotInTheArchive", [](uint8_t* r) { Field(r, InstallerSaverEntry, "SCR/X", 12); }, true,
                    "the piece SCR/X is missing"},
         RecordCase{"LengthChanged", [](uint8_t* r) { StoreI32(r + 4, InstallerRecordSize - 1); }, false,
@@ -700,7 +732,8 @@ TEST_P(PlainPiece, WithOneByteChangedIsRefusedEverywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, PlainPiece,
-                         ::testing::Values("DLL", "EXTRA", "SCRSAVER", "SETTING", "README", "PROJECTOR", "CHECKSUMS"));
+                         ::testing::Values("DLL", "EXTRA", "SCRSAVER", "SETTING", "README", "PROJECTOR", "CHECKSUMS"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 TEST_F(Faults, ArchiveWithoutChecksumsIsReadAndSaysWhatWasChecked) {
   ASSERT_TRUE(BuildInstaller());

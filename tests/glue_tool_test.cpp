@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "archive_helpers.h"
+#include "glue/glue.h"
+#include "lzhuf/stream.h"
+#include "platform/bytes.h"
 #include "support.h"
 
 namespace {
@@ -11,6 +14,13 @@ const std::string Tool = LUMIVERT_GLUE_TOOL;
 CommandResult Glue(const std::string& args) { return RunCommand(Quote(Tool) + " " + args); }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// Fifteen NAME=PATH arguments: one more than fits beside the CHECKSUMS entry.
+std::string FifteenEntries(const std::string& path) {
+  std::string args;
+  for (int i = 0; i < 15; ++i) args += " E" + std::to_string(i) + "=" + Quote(path);
+  return args;
+}
 
 class GlueTool : public ::testing::Test {
  protected:
@@ -132,12 +142,14 @@ TEST_F(GlueTool, DamagedFilesGiveOneLineAndExitOne) {
 }
 
 TEST_F(GlueTool, UnsafeEntryNamesNeedAnExplicitOutput) {
-  for (const char* name : {"../evil", "a/b", "..", "x\\y"}) {
+  // "-" would be standard output.
+  for (const char* name : {"../evil", "a/b", "..", "x\\y", "-"}) {
     std::string path = dir / "unsafe";
     WriteRawArchive(path, Bytes(10, 'z'), {MakeEntry(name, KindPlain, 0, 0, 10, 10)});
     CommandResult r = RunCommand("cd " + Quote(dir.Path()) + " && " + Quote(Tool) + " extract " + Quote(path) + " " +
                                  Quote(name));
     EXPECT_EQ(r.Status, 1) << name;
+    EXPECT_EQ(r.Out, "") << name;
     EXPECT_NE(r.Err.find("not a safe file name"), std::string::npos) << r.Err;
     EXPECT_EQ(Glue("extract " + Quote(path) + " " + Quote(name) + " " + Quote(dir / "safe")).Status, 0) << name;
   }
@@ -221,7 +233,14 @@ TEST_F(GlueTool, UsageErrorsExitTwo) {
         "create " + Quote(dir / "n") + " X=" + Quote(dir / "notes") + " --inline A=seventeen-bytes!!",
         "create " + Quote(dir / "n") + " --xor 300 X=" + Quote(dir / "notes"),
         std::string("extract --all"), std::string("extract --all -d"), "extract --all " + Quote(archive) + " MOVIE",
-        "extract -d " + Quote(dir / "n") + " " + Quote(archive) + " MOVIE"}) {
+        "extract -d " + Quote(dir / "n") + " " + Quote(archive) + " MOVIE",
+        // Only names verify accepts; CHECKSUMS is the entry create adds itself.
+        "create " + Quote(dir / "n") + " ../evil=" + Quote(dir / "notes"),
+        "create " + Quote(dir / "n") + " /abs=" + Quote(dir / "notes"),
+        "create " + Quote(dir / "n") + " " + Quote("A\x01") + "=" + Quote(dir / "notes"),
+        "create " + Quote(dir / "n") + " X=" + Quote(dir / "notes") + " --inline ../icon=x",
+        "create " + Quote(dir / "n") + " checksums=" + Quote(dir / "notes"),
+        "create " + Quote(dir / "n") + FifteenEntries(dir / "notes")}) {
     CommandResult r = Glue(args);
     EXPECT_EQ(r.Status, 2) << args;
     EXPECT_NE(r.Err.find("lumivert-glue: "), std::string::npos);
@@ -249,6 +268,76 @@ TEST_F(GlueTool, FullDeviceIsAnError) {
   CommandResult help = RunCommand(Quote(Tool) + " --help >/dev/full");
   EXPECT_NE(help.Status, 0);
   EXPECT_NE(help.Err.find("No space left on device"), std::string::npos) << help.Err;
+}
+
+// A stream cut short, written to standard output: the data's own first
+// bytes and nothing else, then a failure.
+TEST_F(GlueTool, CutStreamToStandardOutputWritesOnlyTheData) {
+  Bytes movie = ReadAll(dir / "movie");
+  ASSERT_EQ(Glue("extract --stored " + Quote(archive) + " MOVIE " + Quote(dir / "stream")).Status, 0);
+  Bytes stream = ReadAll(dir / "stream");
+  for (size_t cut : {stream.size() - 1, stream.size() - 2, stream.size() - 7, stream.size() - 300}) {
+    std::string path = dir / "cut";
+    Bytes body(stream.begin(), stream.begin() + static_cast<long>(cut));
+    WriteRawArchive(path, body, {MakeEntry("MOVIE", KindCompressed, 0, 0, static_cast<int32_t>(cut), 120000)});
+    CommandResult r = Glue("extract " + Quote(path) + " MOVIE -");
+    EXPECT_EQ(r.Status, 1) << cut;
+    Bytes out(r.Out.begin(), r.Out.end());
+    ASSERT_LE(out.size(), movie.size()) << cut;
+    auto differ = std::mismatch(out.begin(), out.end(), movie.begin());
+    EXPECT_TRUE(differ.first == out.end()) << "cut at " << cut << ": of " << out.size() << " bytes, byte "
+                                           << (differ.first - out.begin()) << " is not the data's";
+  }
+}
+
+// records reads the bytes up to each record and no more: an entry that
+// states 2 GiB is answered within a small address space, with no temporary
+// file anywhere (a read-only /tmp).
+TEST_F(GlueTool, RecordsReadOnlyUpToTheRecord) {
+  // A built installer whose SCRSAVER is compressed, made to state 2 GiB.
+  ScratchDir home;
+  std::string config = home / "cfg/lumivert";
+  RunCommand("mkdir -p " + Quote(config));
+  Bytes projector = Generate("mixed", 100000, 9);
+  projector[0] = 'M';
+  projector[1] = 'Z';
+  WriteAll(home / "MOVIE.EXE", projector);
+  WriteText(config + "/Lumivert.ini", "[Lumivert]\nCompressInstaller=1\nProjectorFile=" + (home / "MOVIE.EXE") +
+                                          "\nInstaller=" + (home / "setup.exe") + "\n");
+  CommandResult built = RunCommand("XDG_CONFIG_HOME=" + Quote(home / "cfg") + " " + Quote(LUMIVERT_PROGRAM) + " -a");
+  ASSERT_EQ(built.Status, 0) << built.Err;
+  ResetGlue();
+  ASSERT_NE(GlueOpen((home / "setup.exe").c_str()), InvalidFile);
+  std::vector<GlueEntry> entries;
+  for (int i = 0; i < GlueEntryCount(); ++i) entries.push_back(*GlueEntryAt(i));
+  Bytes file = ReadAll(home / "setup.exe");
+  Bytes body(file.begin(), file.begin() + GlueDirectoryOffset());
+  GlueClose(GlueReaderHandle());
+  entries.pop_back();  // without CHECKSUMS: the stated size is the point here
+  for (GlueEntry& e : entries) {
+    if (!EntryNameIs(e, "SCRSAVER")) continue;
+    ASSERT_EQ(EntryKind(e), KindCompressed);
+    StoreI32(e.Bytes + EntryDataSizeField, 0x7FFFFFFF);
+    uint8_t* prefix = body.data() + EntryOffset(e);
+    StoreU32(prefix + BlockHeaderSize, 0x7FFFFFFFu);
+    unsigned sum = BlockChecksumSeed;
+    for (int i = BlockHeaderSize; i < SizePrefixBlockLength; ++i) sum += prefix[i];
+    StoreU16(prefix + 2, static_cast<uint16_t>(sum));
+  }
+  std::string claims = dir / "claims.exe";
+  WriteRawArchive(claims, body, entries);
+  std::string records = Quote(Tool) + " records /proc/self/fd/3";
+  CommandResult r = RunCommand("ulimit -v 200000 && " + records + " 3<" + Quote(claims));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("SCRSAVER record"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("MOVIE.exe"), std::string::npos) << r.Out;
+  CommandResult sealed = RunCommand("exec 3<" + Quote(claims) + " && unshare -m sh -c " +
+                                    Quote("mount -t tmpfs -o ro tmpfs /tmp && TMPDIR=/nowhere " + records));
+  if (sealed.Err.find("unshare") != std::string::npos || sealed.Err.find("mount") != std::string::npos) {
+    GTEST_SKIP() << "no private read-only /tmp can be made here: " << sealed.Err;
+  }
+  EXPECT_EQ(sealed.Status, 0) << sealed.Err;
+  EXPECT_EQ(sealed.Out, r.Out);
 }
 
 }  // namespace

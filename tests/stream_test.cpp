@@ -157,6 +157,28 @@ TEST(BlockStream, TruncatedStreamsFail) {
   }
 }
 
+// A stream cut short: what is written before the failure is exactly the
+// data's own first bytes, never bytes made of the zeros read past the end of
+// the coded data. Every cut in the last bytes, where the coded data ends,
+// and cuts spread over the last two blocks.
+TEST(BlockStream, CutStreamsNeverInventBytes) {
+  for (const char* kind : {"text", "mixed", "random"}) {
+    const Bytes source = Generate(kind, 25000, 4);
+    const Bytes stream = Compress(source);
+    std::vector<BlockInfo> blocks = Blocks(stream);
+    std::vector<size_t> cuts;
+    for (size_t cut = stream.size() - 48; cut < stream.size(); ++cut) cuts.push_back(cut);
+    for (size_t cut = blocks[blocks.size() - 2].Offset; cut < stream.size(); cut += 211) cuts.push_back(cut);
+    for (size_t cut : cuts) {
+      Expanded back = Expand(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
+      ASSERT_EQ(back.Result, 0) << kind << " cut at " << cut;
+      ASSERT_LE(back.Data.size(), source.size()) << kind << " cut at " << cut;
+      ASSERT_TRUE(std::equal(back.Data.begin(), back.Data.end(), source.begin()))
+          << kind << " cut at " << cut << ": " << back.Data.size() << " bytes, not all the data's";
+    }
+  }
+}
+
 TEST(BlockStream, CompressingFailsWhenTheSourceEndsEarly) {
   ScratchDir dir;
   WriteAll(dir / "in", Generate("random", 5000, 1));
