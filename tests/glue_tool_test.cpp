@@ -46,14 +46,15 @@ TEST_F(GlueTool, CreateListExtractVerify) {
   EXPECT_LT(list.Out.find("NOTES"), list.Out.find("MOVIE"));
   EXPECT_NE(list.Out.find("6c756d6976657274"), std::string::npos) << "inline bytes in hex";
   // The totals line: the entries lie back to back from offset 0, so what they
-  // store adds up to the directory's offset; the data sizes add up to the inputs.
+  // store adds up to the directory's offset; the data sizes add up to the
+  // inputs and the CHECKSUMS entry's hashes of the four.
   long long directory = 0, stored = 0, data = 0;
   ASSERT_EQ(std::sscanf(list.Out.c_str(), "%*s %*d entries, directory at offset %lld", &directory), 1) << list.Out;
   size_t total = list.Out.rfind("\n  total ");
   ASSERT_NE(total, std::string::npos) << list.Out;
   ASSERT_EQ(std::sscanf(list.Out.c_str() + total, " total %lld %lld", &stored, &data), 2) << list.Out;
   EXPECT_EQ(stored, directory);
-  EXPECT_EQ(data, 70000 + 9000 + 120000);
+  EXPECT_EQ(data, 70000 + 9000 + 120000 + ChecksumsDataSize(4));
 
   for (const char* name : {"FIRST", "NOTES", "MOVIE"}) {
     std::string lower = name;
@@ -160,7 +161,8 @@ TEST_F(GlueTool, ExtractAllWritesEveryEntryIntoTheFolder) {
   std::string out = dir / "new-folder";
   CommandResult r = Glue("extract --all -d " + Quote(out) + " " + Quote(archive));
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find("4 entries extracted into " + out), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("5 entries extracted into " + out), std::string::npos) << r.Out;
+  EXPECT_EQ(ReadAll(out + "/CHECKSUMS").size(), static_cast<size_t>(ChecksumsDataSize(4)));
   EXPECT_EQ(ReadAll(out + "/FIRST"), ReadAll(dir / "program"));
   EXPECT_EQ(ReadAll(out + "/NOTES"), ReadAll(dir / "notes")) << "unscrambled";
   EXPECT_EQ(ReadAll(out + "/MOVIE"), ReadAll(dir / "movie")) << "expanded";
