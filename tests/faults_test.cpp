@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <random>
-#include <regex>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,8 +126,14 @@ TEST_P(BuildOutOfRoom, ReportsLeavesNoTemporaryFileAndKeepsTheOldInstaller) {
   EXPECT_EQ(r.Status, 1) << r.Err;
   EXPECT_NE(r.Err.find(CantCreate), std::string::npos) << r.Err;
   const char* reason = c.SmallDisk ? "No space left on device" : "File too large";
-  std::regex written(folder + "/setup\\.[A-Za-z0-9]{6}\\.T\\$\\$: it could not be written \\(" + reason + "\\)");
-  EXPECT_TRUE(std::regex_search(r.Err, written)) << r.Err;
+  // The temporary, named with six random characters.
+  std::string named = folder + "/setup.";
+  size_t at = r.Err.find(named);
+  ASSERT_NE(at, std::string::npos) << r.Err;
+  std::string rest = r.Err.substr(at + named.size());
+  EXPECT_TRUE(rest.size() > 6 && std::all_of(rest.begin(), rest.begin() + 6, [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); }))
+      << r.Err;
+  EXPECT_EQ(rest.rfind(std::string(".T$$: it could not be written (") + reason + ")", 6), 6u) << r.Err;
   EXPECT_EQ(Listing(folder), "setup.exe\n");
   EXPECT_EQ(TextOf(ReadAll(folder + "/setup.exe")), OldInstaller);
 }
