@@ -329,7 +329,13 @@ TEST_F(GlueTool, RecordsReadOnlyUpToTheRecord) {
   std::string claims = dir / "claims.exe";
   WriteRawArchive(claims, body, entries);
   std::string records = Quote(Tool) + " records /proc/self/fd/3";
-  CommandResult r = RunCommand("ulimit -v 200000 && " + records + " 3<" + Quote(claims));
+  // AddressSanitizer reserves far more address space than this by itself.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit = "";
+#else
+  const std::string limit = "ulimit -v 200000 && ";
+#endif
+  CommandResult r = RunCommand(limit + records + " 3<" + Quote(claims));
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_NE(r.Out.find("SCRSAVER record"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("MOVIE.exe"), std::string::npos) << r.Out;

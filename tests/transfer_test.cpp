@@ -94,4 +94,32 @@ TEST_F(Extraction, DamagedEntriesFail) {
   EXPECT_EQ(GlueExtract("NEG", (dir / "neg").c_str()), 0);
 }
 
+// A window of an entry's data, read without extracting the rest: every
+// window of a scrambled plain entry and of a compressed one (whose windows
+// end inside matches as often as not) is the data's own bytes; a window past
+// the data is refused.
+TEST_F(Extraction, WindowsOfEntryData) {
+  struct Window {
+    int32_t From;
+    int32_t Size;
+  };
+  const Window windows[] = {{0, 1}, {0, 1012}, {1, 7}, {4095, 300}, {10233, 20}, {20000, 1004}, {29999, 1}, {0, 30000}};
+  for (const char* name : {"PLAIN", "PACKED"}) {
+    const Bytes& data = std::string(name) == "PLAIN" ? plain_ : packed_;
+    for (const Window& w : windows) {
+      for (int32_t shift = 0; shift < 97; shift += 13) {
+        int32_t from = w.From + shift;
+        int32_t size = w.Size;
+        if (from + size > static_cast<int32_t>(data.size())) continue;
+        Bytes got(static_cast<size_t>(size));
+        ASSERT_EQ(GlueReadEntryData(name, from, got.data(), size), 1) << name << " " << from << "+" << size;
+        EXPECT_EQ(got, Bytes(data.begin() + from, data.begin() + from + size)) << name << " " << from << "+" << size;
+      }
+    }
+    Bytes past(8);
+    EXPECT_EQ(GlueReadEntryData(name, static_cast<int32_t>(data.size()) - 4, past.data(), 8), 0) << name;
+    EXPECT_EQ(GlueReadEntryData(name, -1, past.data(), 8), 0) << name;
+  }
+}
+
 }  // namespace

@@ -163,5 +163,7 @@ int GlueReadEntryData(const char* name, int32_t from, uint8_t* buffer, int32_t s
   DataHook = nullptr;
   WriteHookOn = 0;
   FileClose(sink);
-  return result && StreamBytesWritten == end;
+  // The last symbol may reach past the limit; what matters is that the
+  // bytes wanted were all made.
+  return result && StreamBytesWritten >= end;
 }

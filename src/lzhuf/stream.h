@@ -79,9 +79,9 @@ int CompressStream(FileHandle source, FileHandle destination, int32_t length);
 // the stream's last block.
 int ExpandStream(FileHandle source, FileHandle destination);
 
-// As ExpandStream, but for the first `limit` bytes of the data at most: the
-// decoder stops there and reads no more of the source than they need,
-// whatever size the stream states.
+// As ExpandStream, but for the first `limit` bytes of the data: the decoder
+// stops once it has made them (its last match may make a few more) and reads
+// no more of the source than they need, whatever size the stream states.
 int ExpandStreamPart(FileHandle source, FileHandle destination, uint32_t limit);
 
 // For the coder.
