@@ -212,13 +212,20 @@ TEST_P(BuildBothWays, ReadmeExtraFileAndRecordFields) {
   WriteText(dir / long_name, "Read me first.\n");
   WriteText(dir / "notes.dat", "extra");
   WriteAll(dir / "pic.bmp", MakeBmp(300, 200));
-  ASSERT_EQ(Automatic(Compress() + "PostInstall=3\nReadMe=" + (dir / long_name) + "\nSettingsPicture=" +
-                          (dir / "pic.bmp") + "\nEnableWebLink=0\nLinkPos2=9\nInteractiveSaver=1\n",
-                      "-a -e " + (dir / "notes.dat")),
-            0)
-      << Err;
-  EXPECT_EQ(EntryNames(dir / "setup.exe"), std::vector<std::string>({"INSTALLER", "DLL", "ICON", "EXTRA", "SCRSAVER",
-                                                                      "SETTING", "README", "PROJECTOR", "CHECKSUMS"}));
+  WriteAll(dir / "small.bmp", MakeBmp(100, 80));
+  // A full project: every entry an installer can hold, and its checksums.
+  const std::string project = Compress() + "PostInstall=3\nReadMe=" + (dir / long_name) + "\nSettingsPicture=" +
+                              (dir / "pic.bmp") + "\nPreviewPicture=" + (dir / "small.bmp") +
+                              "\nUsePreviewPicture=1\nEnableWebLink=0\nLinkPos2=9\nInteractiveSaver=1\n";
+  ASSERT_EQ(Automatic(project, "-a -e " + (dir / "notes.dat")), 0) << Err;
+  EXPECT_EQ(EntryNames(dir / "setup.exe"),
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "EXTRA", "SCRSAVER", "PREVIEW", "SETTING", "README",
+                                      "PROJECTOR", "CHECKSUMS"}));
+  // Built again: the same bytes.
+  Bytes first = ReadAll(dir / "setup.exe");
+  ASSERT_EQ(rename((dir / "setup.exe").c_str(), (dir / "first.exe").c_str()), 0);
+  ASSERT_EQ(Automatic(project, "-a -e " + (dir / "notes.dat")), 0) << Err;
+  EXPECT_EQ(ReadAll(dir / "setup.exe"), first);
   Bytes installer = RecordIn(dir / "setup.exe", "INSTALLER", InstallerRecordSize);
   EXPECT_EQ(installer[InstallerAction], ActionReadme);
   EXPECT_EQ(Text(installer, InstallerReadme, InstallerReadmeWidth), long_name.substr(long_name.size() - 63));
@@ -393,28 +400,40 @@ TEST_F(Build, ACompressedBuildOnATerminalShowsAProgressLine) {
   EXPECT_TRUE(Exists(dir / "setup.exe"));
 }
 
-TEST_F(Build, InterruptedBuildLeavesNothing) {
+TEST_F(Build, InterruptedBuildLeavesNothingAndAKilledOneATemporaryThatSaysWhatItIs) {
   // A build big enough to be caught in the middle.
   WriteAll(dir / "BIG.EXE", MakeProjector(40 * 1000 * 1000, 3));
   WriteText(dir / "install.exe", "the old installer");
   WriteIni("CompressInstaller=1\n");
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execl(LUMIVERT_PROGRAM, LUMIVERT_PROGRAM, "-a", "-p", (dir / "BIG.EXE").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  for (int signal_number : {SIGTERM, SIGKILL}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl(LUMIVERT_PROGRAM, LUMIVERT_PROGRAM, "-a", "-p", (dir / "BIG.EXE").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Wait until the temporary file exists, then interrupt.
+    for (int i = 0; i < 200 && NamesEndingIn(dir.Path(), ".T$$").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(NamesEndingIn(dir.Path(), ".T$$").size(), 1u) << "the build did not start writing";
+    kill(pid, signal_number);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(ReadAll(dir / "install.exe").size(), 17u) << "the old installer stays";
+    std::vector<std::string> left = NamesEndingIn(dir.Path(), ".T$$");
+    if (signal_number == SIGTERM) {
+      EXPECT_TRUE(left.empty());
+    } else {
+      // Nothing can clean up after SIGKILL: what is left is named as the
+      // installer's temporary, "install." and six characters, ".T$$".
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].size(), std::string("install.XXXXXX.T$$").size()) << left[0];
+      EXPECT_EQ(left[0].rfind("install.", 0), 0u) << left[0];
+      std::remove((dir / left[0]).c_str());
+    }
   }
-  // Wait until the temporary file exists, then interrupt.
-  for (int i = 0; i < 200 && NamesEndingIn(dir.Path(), ".T$$").empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(NamesEndingIn(dir.Path(), ".T$$").size(), 1u) << "the build did not start writing";
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
-  EXPECT_EQ(ReadAll(dir / "install.exe").size(), 17u) << "the old installer stays";
 }
 
 TEST_F(Build, DamagedInstallersRefuseToInstall) {
