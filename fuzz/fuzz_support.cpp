@@ -25,6 +25,16 @@ std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
   return path;
 }
 
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  FileHandle f = FileOpenRead(path.c_str());
+  if (f == InvalidFile) return bytes;
+  char buffer[65536];
+  for (int64_t n; (n = FileRead(f, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  FileClose(f);
+  return bytes;
+}
+
 void RemoveTree(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);

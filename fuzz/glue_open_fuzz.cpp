@@ -29,7 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GlueReadToMemory(name, memory, sizeof memory);
     GlueVerifyEntry(i, reason);
     GlueNameIsSafe(name);
+    // The window a settings record would take, read without the rest.
+    uint8_t window[64];
+    if (!EntryIsInline(*e)) GlueReadEntryData(name, EntryMarkerPosition(*e), window, sizeof window);
   }
+  GlueVerifyChecksums(reason);
+  GlueVerifyArchive(reason);
   FileClose(sink);
   GlueClose(GlueReaderHandle());
   return 0;

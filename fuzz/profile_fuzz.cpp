@@ -35,5 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::strcmp(buffer, "value") != 0) std::abort();
   }
   SaveSettings();
+
+  // The same writes one by one and in one update leave the same file.
+  std::string one = WriteInput("one.ini", data, size);
+  std::string all = WriteInput("all.ini", data, size);
+  struct Write {
+    const char* Key;
+    const char* Value;
+  };
+  const Write writes[] = {{"ProjectorFile", "/a"}, {"Url", nullptr}, {"New", "v"}, {"ProjectorFile", nullptr}};
+  for (const Write& w : writes) WritePrivateProfileString("Lumivert", w.Key, w.Value, one.c_str());
+  ProfileBeginUpdate(all.c_str());
+  for (const Write& w : writes) WritePrivateProfileString("Lumivert", w.Key, w.Value, all.c_str());
+  ProfileEndUpdate();
+  if (ReadWhole(one) != ReadWhole(all)) std::abort();
   return 0;
 }
