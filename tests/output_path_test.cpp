@@ -15,7 +15,8 @@
 
 namespace {
 
-const char* const CantCreate = "lumivert: Lumivert: Can't create the installer file.";
+// The dialog's title says what the path is; its text is the build's usual one.
+const char* const CantCreate = ": Can't create the installer file.";
 
 struct PathCase {
   const char* Name;
@@ -48,6 +49,7 @@ TEST_P(InstallerPath, IsRefusedAndNothingChanges) {
   std::string listing = RunCommand("ls -lA " + Quote(dir.Path())).Out;
   EXPECT_EQ(Run("-a -e " + (dir / "extra.dat")), 1) << Err;
   EXPECT_NE(Err.find(CantCreate), std::string::npos) << Err;
+  EXPECT_NE(Err.find("lumivert: The installer path is "), std::string::npos) << Err;
   EXPECT_NE(Err.find("lumivert: " + installer + ": " + c.Reason), std::string::npos) << Err;
   if (!input.empty()) {
     EXPECT_NE(Err.find(input), std::string::npos) << "the message names the input too: " << Err;
