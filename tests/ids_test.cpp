@@ -58,7 +58,7 @@ std::vector<TemplateCase> Cases() {
        Framed({IdProjectorPath, IdBrowseProjector, IdPreviewWindow, IdSettingsWindow}),
        {PictureProjectorSide}},
       {"plain installer", Plain(PageTemplate(PageInstaller)),
-       Framed({IdInstallerPath, IdBrowseInstaller, IdMessages, IdCompress, IdInteractive}),
+       Framed({IdInstallerPath, IdBrowseInstaller, IdMessages, IdCompress, IdInteractive, IdWindowsTarget}),
        {PictureInstallerSide}},
       {"plain action", Plain(PageTemplate(PageAction)),
        Framed({IdActionNothing, IdActionDisplaySettings, IdActionStartSaver, IdActionReadme, IdReadmePath,

@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/registry.h"
 #include "platform/ui/headless.h"
+#include "records/program_sets.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "wizard/pages.h"
@@ -140,6 +141,49 @@ TEST_P(BothSkins, EscapeDoesNothingOnMainPagesAndCancelsEditors) {
   ExpectPage(Template(PageInstaller, skin));
   CancelRun();
   Wizard_();
+}
+
+// The check box shows the stored target and sets it on every click (in the
+// bitmap skin also through its painted label); Finish then writes the
+// Windows program set, and the choice is stored.
+TEST_P(BothSkins, InstallerForWindowsIsTheTargetSystem) {
+  int skin = GetParam();
+  Stored(skin, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\nTargetSystem=Windows\n");
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  ExpectPage(Template(PageInstaller, skin));
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.Control(IdWindowsTarget)->Check, 1) << "the stored target"; });
+  hl::Click(IdWindowsTarget);
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.Control(IdWindowsTarget)->Check, 0);
+    EXPECT_EQ(Settings.TargetSystem, TargetLinux);
+  });
+  if (skin == Bitmap) {
+    hl::ClickAt(240, 187);  // "Installer for Windows" on the page's picture
+  } else {
+    hl::Click(IdWindowsTarget);
+  }
+  Check([](const hl::DialogState& d) {
+    EXPECT_EQ(d.Control(IdWindowsTarget)->Check, 1);
+    EXPECT_EQ(d.Control(IdInteractive)->Check, 0) << "the label above is another box's";
+    EXPECT_EQ(Settings.TargetSystem, TargetWindows);
+  });
+  hl::Then([] { SetFocus(GetDlgItem(CurrentPageWindow, IdWindowsTarget)); });
+  hl::Key(VK_F1);
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  hl::Click(IdFinish);
+  hl::Click(IDOK);  // "The installer is created"
+  EXPECT_EQ(Wizard_(), 0);
+  std::vector<std::string> shown = hl::HelpShown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].substr(0, 12), "popup 11141:") << shown[0];
+  EXPECT_NE(Ini().find("TargetSystem=Windows"), std::string::npos) << Ini();
+#ifdef LUMIVERT_WIN_KVST
+  Bytes file = ReadAll(dir / "setup.exe");
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 2), "MZ") << "a Windows installer";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, BothSkins, ::testing::Values(Bitmap, Plain),
@@ -526,7 +570,7 @@ TEST_F(Wizard, OverlappingAreasActOnBothAndCheckBoxLabelsToggle) {
   hl::Click(IdNext);
   hl::Click(IdNext);
   hl::Then([] {
-    // Page 3 has the areas of its two check boxes; one more over both.
+    // Page 3 has the areas of its three check boxes; one more over the first two.
     AddLabelArea(IdCompress, 205, 150, 100, 40, true);
   });
   hl::ClickAt(215, 160);  // inside the compress box's area and the added one: toggled twice

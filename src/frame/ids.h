@@ -83,6 +83,7 @@ inline constexpr int IdBrowseInstaller = 1007;
 inline constexpr int IdMessages = 1019;  // opens the messages editor
 inline constexpr int IdCompress = 1108;
 inline constexpr int IdInteractive = 1140;
+inline constexpr int IdWindowsTarget = 1141;  // "Installer for Windows": TargetSystem
 
 // Page 4, the action after installing: one radio button per PostInstall
 // value, IdActionFirst + value.

@@ -27,7 +27,7 @@ const PictureRow PictureLayout[] = {
     {PageTemplate(PageSettingsScreen), 189, 165, 210, 13},
     {PageTemplate(PageTextSettings), 189, 46, 237, 33},
     {PageTemplate(PageInstaller), 189, 45, 225, 33},
-    {PageTemplate(PageInstaller), 212, 158, 170, 31},
+    {PageTemplate(PageInstaller), 212, 148, 170, 47},
     {PageTemplate(PageMessages), 203, 14, 245, 33},
     {PageTemplate(PageAction), 189, 45, 203, 103},
     {PageTemplate(PageReady), 188, 46, 244, 114},

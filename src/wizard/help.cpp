@@ -53,7 +53,7 @@ constexpr int16_t PopupHelpIds[] = {
     HelpId(IdPreviewPicture), HelpId(IdPreviewOk), HelpId(IdPreviewCancel), HelpId(IdBrowseSettingsPicture),
     HelpId(IdSettingsPicture), HelpId(IdWebLink), HelpId(IdLinkUrl), HelpId(IdLinkX), HelpId(IdLinkY),
     HelpId(IdLinkWidth), HelpId(IdLinkHeight), HelpId(IdInstallerPath), HelpId(IdBrowseInstaller),
-    HelpId(IdMessages), HelpId(IdCompress), HelpId(IdInteractive), HelpId(IdMessagesReset),
+    HelpId(IdMessages), HelpId(IdCompress), HelpId(IdInteractive), HelpId(IdWindowsTarget), HelpId(IdMessagesReset),
     HelpId(IdMessagesCancel), HelpId(IdMessageOn), HelpId(IdMessageText), HelpId(IdMessageText + 1),
     HelpId(IdMessageText + 2), HelpId(IdMessageText + 4), HelpId(IdActionNothing), HelpId(IdActionDisplaySettings),
     HelpId(IdActionStartSaver), HelpId(IdActionReadme), HelpId(IdReadmePath), HelpId(IdBrowseReadme),

@@ -10,6 +10,7 @@
 #include "frame/controls.h"
 #include "frame/frame.h"
 #include "frame/ids.h"
+#include "records/program_sets.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "wizard/pages.h"
@@ -56,6 +57,7 @@ void ShowMainPage(HWND page, int number, bool* forward) {
       EnableWindow(GetDlgItem(page, IdNext), *forward);
       CheckDlgButton(page, IdCompress, Settings.CompressInstaller ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(page, IdInteractive, Settings.InteractiveSaver ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(page, IdWindowsTarget, Settings.TargetSystem == TargetWindows ? BST_CHECKED : BST_UNCHECKED);
       break;
     case PageAction:
       for (int i = 0; i < 4; ++i) {
@@ -130,9 +132,12 @@ void CreatePageControls(HWND page, int number) {
     case PageInstaller:
       CreatePageEdit("", 0, 186, 86, 228, 24, IdInstallerPath);
       CreateBrowseButton(IdBrowseInstaller, 86);
-      CreatePageButton("&Messages", IdMessages, 190, 124);
-      CreatePageCheckBox(IdCompress, 190, 157, 138 + 20, 16, 'o');
-      CreatePageCheckBox(IdInteractive, 190, 174, 168 + 20, 16, 'r');
+      // "&Messages" a little high, so that three check boxes fit above the
+      // line over the navigation buttons.
+      CreatePageButton("&Messages", IdMessages, 190, 118);
+      CreatePageCheckBox(IdCompress, 190, 147, 138 + 20, 16, 'o');
+      CreatePageCheckBox(IdInteractive, 190, 163, 168 + 20, 16, 'r');
+      CreatePageCheckBox(IdWindowsTarget, 190, 179, 118 + 20, 16, 'w');
       break;
     case PageAction:
       for (int i = 0; i < 4; ++i) CreatePageRadio(IdActionFirst + i, 190, 71 + 22 * i, 140 + 20, 14, '\0');
@@ -281,6 +286,9 @@ INT_PTR PageCommand(HWND page, int id, unsigned code) {
         ApplyPageState(page);
       } else if (id == IdInteractive) {
         Settings.InteractiveSaver = IsDlgButtonChecked(page, IdInteractive) ? 1 : 0;
+        ApplyPageState(page);
+      } else if (id == IdWindowsTarget) {
+        Settings.TargetSystem = IsDlgButtonChecked(page, IdWindowsTarget) ? TargetWindows : TargetLinux;
         ApplyPageState(page);
       }
       return 0;

@@ -7,7 +7,11 @@ and the progress window, and saves each window as a PNG file. Fails when a
 window does not appear, comes out blank or lacks the program's window class
 (lumivert, Lumivert).
 
-    on_xvfb.py screenshots.py PROGRAM OUTDIR
+    on_xvfb.py screenshots.py PROGRAM OUTDIR [windows|linux]
+
+With "windows" (the default) the run ends with "Installer for Windows"
+checked and Finish must write a Windows program; with "linux" (a lumivert
+without the Windows programs) the box is shown checked and unchecked again.
 """
 import os
 import shutil
@@ -20,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xwizard import Program, click, du, find_window, geometry, key, run, type_text, window_class  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
+WINDOWS = (sys.argv[3] if len(sys.argv) > 3 else "windows") == "windows"
 WORK = tempfile.mkdtemp(prefix="lumivert-shots-")
 CLASS = '"lumivert", "Lumivert"'
 failures = []
@@ -48,7 +53,7 @@ def shoot(name, title, timeout=10.0):
 # Centres of the controls used, in client pixels.
 BITMAP = {
     "next": (324, 216), "back": (253, 216), "cancel": (406, 216), "finish": (324, 216), "help": (195, 216),
-    "projector": (300, 98), "settings": (390, 156), "preview": (282, 156), "messages": (225, 136),
+    "projector": (300, 98), "settings": (390, 156), "preview": (282, 156), "messages": (225, 130), "windows": (250, 187),
     "browse": (430, 99), "editor_cancel": (406, 216), "readme_radio": (197, 144), "readme": (312, 171),
     "background": (300, 30),
 }
@@ -58,6 +63,7 @@ PLAIN = {
     "settings": du(222, 87, 72, 15), "preview": du(145, 87, 72, 15), "messages": du(247, 87, 47, 15),
     "browse": du(247, 67, 47, 15), "editor_cancel": du(247, 124, 47, 15), "messages_cancel": du(247, 129, 47, 15),
     "readme_radio": du(120, 71, 10, 11), "readme": du(131, 84, 163, 15), "background": (300, 30),
+    "windows": du(125, 112, 115, 10),
 }
 
 
@@ -106,6 +112,14 @@ def walk(skin):
         page = shoot(name + "-3-installer", installer_title)
         if page is None:
             return
+        # "Installer for Windows" (in the bitmap skin its painted label): Finish
+        # then writes a Windows installer.
+        click(page, at["windows"])
+        page = shoot(name + "-3-installer-windows", installer_title)
+        if page is None:
+            return
+        if not WINDOWS:
+            click(page, at["windows"])
         if skin == 0:
             click(page, at["browse"])
             if shoot(name + "-chooser", "Save Installer As:"):
@@ -138,8 +152,14 @@ def walk(skin):
         status = program.wait(timeout=30)
         if status != 0:
             failures.append("%s: the run ended with status %s" % (name, status))
-        if not os.path.exists(os.path.join(folder, "setup.exe")):
+        installer = os.path.join(folder, "setup.exe")
+        if not os.path.exists(installer):
             failures.append("%s: Finish wrote no installer" % name)
+        elif WINDOWS:
+            with open(installer, "rb") as f:
+                if f.read(2) != b"MZ":
+                    failures.append("%s: \"Installer for Windows\" was checked, but the installer is no Windows program"
+                                    % name)
         if topic and find_window("Welcome to Lumivert - Lumivert Help", timeout=0.5):
             failures.append("%s: the help topic stayed after the run" % name)
     finally:
