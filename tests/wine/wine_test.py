@@ -28,6 +28,7 @@ DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumivert.MOVIE"
 LINK = (10, 20, 100, 30)  # the link rectangle on the settings picture
 URL = "http://example.org/lumivert-test"
+LATER_README = "notes.txt"  # the readme of the later version
 
 
 class Failure(Exception):
@@ -245,6 +246,34 @@ def setup(state_dir, lumivert, glue, windows_dir):
         subprocess.run([glue, "extract", installer, name, os.path.join(project, name + ".expected")], check=True,
                        capture_output=True)
 
+    # A later version of the same screensaver, for a reinstall: another
+    # projector, an interactive saver, other messages, and a readme the first
+    # one did not have.
+    later = os.path.join(project, "later")
+    os.makedirs(os.path.join(later, "config", "lumivert"))
+    with open(os.path.join(windows_dir, "standin-projector.exe"), "rb") as f:
+        projector = f.read()
+    with open(os.path.join(later, "MOVIE.exe"), "wb") as f:
+        f.write(projector + b"later version" * 300)
+    with open(os.path.join(later, LATER_README), "w") as f:
+        f.write("What is new in this version.\n")
+    later_installer = os.path.join(project, "setup-later.exe")
+    with open(os.path.join(later, "config", "lumivert", "Lumivert.ini"), "w") as f:
+        f.write("[Lumivert]\nProjectorFile=%s\nInstaller=%s\nInteractiveSaver=1\nPostInstall=3\nReadMe=%s\n" % (
+            os.path.join(later, "MOVIE.exe"), later_installer, os.path.join(later, LATER_README)))
+        f.write("MsgInstalled=The new version is installed.\n")
+    build = subprocess.run([lumivert, "-a", "--windows"], env=dict(os.environ, XDG_CONFIG_HOME=os.path.join(later, "config")),
+                           capture_output=True, text=True)
+    check(build.returncode == 0 and os.path.exists(later_installer), "the later Windows build failed:\n" + build.stderr)
+    # Its programs and projector differ from the first one's, so that a file
+    # of it left behind by a failed reinstall shows.
+    for name in ("INSTALLER", "SCRSAVER", "PROJECTOR"):
+        pieces = []
+        for build_file in (installer, later_installer):
+            pieces.append(subprocess.run([glue, "extract", build_file, name, "-"], check=True,
+                                         capture_output=True).stdout)
+        check(pieces[0] != pieces[1], "the later version's %s is the first one's" % name)
+
     # The display, then the prefix.
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
@@ -257,7 +286,8 @@ def setup(state_dir, lumivert, glue, windows_dir):
     prefix = os.path.join(state_dir, "prefix")
     state = {"user": user, "home": home, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
              "bin": os.path.join(state_dir, "bin"), "shots": os.path.join(state_dir, "shots"), "opened": opened,
-             "project": project, "installer": installer, "windows_dir": windows_dir}
+             "project": project, "installer": installer, "later_installer": later_installer,
+             "windows_dir": windows_dir}
     with open(os.path.join(state_dir, "state.json"), "w") as f:
         json.dump(state, f)
     if os.geteuid() == 0:
@@ -503,10 +533,85 @@ def scenario_preview(state):
     uninstall_silently(state)
 
 
+def folder_contents(folder):
+    """Every name under the folder with its bytes (None for a folder)."""
+    found = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders:
+            found[os.path.relpath(os.path.join(top, name), folder)] = None
+        for name in files:
+            with open(os.path.join(top, name), "rb") as f:
+                found[os.path.relpath(os.path.join(top, name), folder)] = f.read()
+    return found
+
+
+def check_unchanged(folder, before, what):
+    after = folder_contents(folder)
+    added = sorted(set(after) - set(before))
+    lost = sorted(set(before) - set(after))
+    changed = sorted(n for n in set(before) & set(after) if before[n] != after[n])
+    check(not added and not lost and not changed,
+          "%s: the earlier installation is not as it was: new %s, gone %s, changed %s" % (what, added, lost, changed))
+
+
+def as_test_user(path):
+    if os.geteuid() == 0:
+        entry = pwd.getpwnam(USER)
+        os.chown(path, entry.pw_uid, entry.pw_gid)
+
+
+def scenario_rollback(state):
+    """A reinstall of a later version that fails part way leaves the earlier
+    installation as it was, name for name and byte for byte, with its
+    registration: once for a folder where a new file goes, once for an
+    earlier file held open, so that every other new file is already in
+    place when the last one fails."""
+    install_silently(state)
+    folder = drive_c(state, saver_dir(state))
+    registered = (reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), reg_values(state, UNINSTALL_KEY))
+    before = folder_contents(folder)
+
+    # A folder of the user's where the later version's readme goes.
+    in_the_way = os.path.join(folder, LATER_README)
+    os.mkdir(in_the_way)
+    with open(os.path.join(in_the_way, "mine.txt"), "w") as f:
+        f.write("the user's own file\n")
+    for path in (in_the_way, os.path.join(in_the_way, "mine.txt")):
+        as_test_user(path)
+    kept = folder_contents(folder)
+    p = run_user(state, ["wine", state["later_installer"], "/S"])
+    check(p.returncode == 1, "a reinstall over a folder in the way ended with %d:\n%s" % (p.returncode, p.stdout))
+    check(LATER_README in p.stdout, "the failure does not name the folder in the way:\n" + p.stdout)
+    check_unchanged(folder, kept, "a folder in the way")
+    shutil.rmtree(in_the_way)
+
+    # The earlier uninstall.exe held open: it is the last file to be replaced.
+    ready = os.path.abspath(os.path.join(state["shots"], "..", "held.txt"))
+    if os.path.exists(ready):
+        os.remove(ready)
+    holder = start_user(state, ["wine", os.path.join(state["windows_dir"], "hold-file.exe"),
+                                saver_dir(state) + r"\uninstall.exe", windows_path(state, ready), "60"])
+    try:
+        end = time.time() + 20
+        while time.time() < end and not os.path.exists(ready):
+            time.sleep(0.1)
+        check(os.path.exists(ready), "the file could not be held open")
+        p = run_user(state, ["wine", state["later_installer"], "/S"])
+        check(p.returncode == 1, "a reinstall over a file held open ended with %d:\n%s" % (p.returncode, p.stdout))
+        check("uninstall.exe" in p.stdout, "the failure does not name the file held open:\n" + p.stdout)
+    finally:
+        holder.end()
+    check_unchanged(folder, before, "a file held open")
+    check((reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), reg_values(state, UNINSTALL_KEY)) == registered,
+          "the registration changed")
+    uninstall_silently(state)
+
+
 def end_leftovers(state):
     """Ends the programs a scenario started that still run (by their ids),
     leaving wine's own services to the next scenario."""
-    names = ("setup.exe", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe")
+    names = ("setup.exe", "setup-later.exe", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe",
+             "hold-file.exe")
     for line in user_processes(state, ""):
         pid, _, args = line.partition(" ")
         if any(n.lower() in args.lower() for n in names):
@@ -517,7 +622,8 @@ def end_leftovers(state):
 
 
 SCENARIOS = {"silent": scenario_silent, "windows": scenario_windows, "decline": scenario_decline,
-             "saver": scenario_saver, "settings": scenario_settings, "preview": scenario_preview}
+             "saver": scenario_saver, "settings": scenario_settings, "preview": scenario_preview,
+             "rollback": scenario_rollback}
 
 
 def main():

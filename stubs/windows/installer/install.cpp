@@ -127,6 +127,11 @@ std::wstring DefaultTarget(const std::wstring& name) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsFolder(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Makes the folder and the ones above it that are missing; `made` lists the
 // new ones, outermost first.
 bool MakeFolders(const std::wstring& folder, std::vector<std::wstring>* made) {
@@ -431,6 +436,12 @@ int Install(const Options& options) {
   }
   t.Folder = options.Target.empty() ? DefaultTarget(Title) : options.Target;
   if (t.Folder.empty()) return Fail(L"The folder for the user's programs (local application data) is not known.");
+  // A folder where a file goes is the user's: it is neither replaced nor
+  // stepped aside (a folder set aside would be lost with the earlier files).
+  for (const Piece& p : t.Pieces) {
+    std::wstring path = t.Folder + L"\\" + p.File;
+    if (IsFolder(path)) return Fail(path + L" is a folder. Move it away, then run the installer again.");
+  }
 
   std::wstring question = Field(InstallerMessages, InstallerMessageWidth);
   if (!Silent && !question.empty()) {
