@@ -196,10 +196,21 @@ def reg_value(state, key, name):
     return reg_values(state, key).get(name)
 
 
+def in_prefix(state, pid):
+    """Whether a process runs in this run's wine prefix (other runs may use the
+    same user at the same time)."""
+    try:
+        with open("/proc/%s/environ" % pid, "rb") as f:
+            return ("WINEPREFIX=" + state["prefix"]).encode() in f.read().split(b"\0")
+    except OSError:
+        return False
+
+
 def user_processes(state, name):
-    """"PID ARGS" of the test user's processes whose arguments name it."""
+    """"PID ARGS" of the test user's processes in this prefix whose arguments name it."""
     p = subprocess.run(["ps", "-u", state["user"], "-o", "pid=,args="], capture_output=True, text=True)
-    return [line.strip() for line in p.stdout.splitlines() if name.lower() in line.lower() and "<defunct>" not in line]
+    return [line.strip() for line in p.stdout.splitlines()
+            if name.lower() in line.lower() and "<defunct>" not in line and in_prefix(state, line.split()[0])]
 
 
 # ---------------------------------------------------------------------------
@@ -287,7 +298,7 @@ def setup(state_dir, lumivert, glue, windows_dir):
     state = {"user": user, "home": home, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
              "bin": os.path.join(state_dir, "bin"), "shots": os.path.join(state_dir, "shots"), "opened": opened,
              "project": project, "installer": installer, "later_installer": later_installer,
-             "windows_dir": windows_dir}
+             "windows_dir": windows_dir, "glue": glue}
     with open(os.path.join(state_dir, "state.json"), "w") as f:
         json.dump(state, f)
     if os.geteuid() == 0:
@@ -607,10 +618,49 @@ def scenario_rollback(state):
     uninstall_silently(state)
 
 
+def damaged_copy(state, source, entry):
+    """A copy of an installer with one byte of a plain piece changed."""
+    listed = json.loads(subprocess.run([state["glue"], "list", "--json", source], check=True, capture_output=True,
+                                       text=True).stdout)
+    found = [e for e in listed["entries"] if e["name"] == entry]
+    check(found and found[0]["kind"] == "plain", "%s has no plain piece %s" % (source, entry))
+    with open(source, "rb") as f:
+        data = bytearray(f.read())
+    data[found[0]["offset"] + found[0]["stored_size"] // 2] ^= 0x01
+    path = os.path.join(state["project"], "setup-damaged-%s.exe" % entry.lower())
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, 0o755)
+    return path
+
+
+def scenario_damaged(state):
+    """An installer with one changed byte in a plain piece (which has no block
+    checks; the archive's checksums see it) refuses to install and writes
+    nothing: neither on a machine without the screensaver nor over an
+    installation of it."""
+    local = os.path.dirname(os.path.dirname(drive_c(state, saver_dir(state))))  # ...\Local\Lumivert
+    for entry in ("DLL", "PROJECTOR"):
+        damaged = damaged_copy(state, state["later_installer"], entry)
+        p = run_user(state, ["wine", damaged, "/S"])
+        check(p.returncode == 1, "a changed byte in %s: the installer ended with %d:\n%s" % (entry, p.returncode, p.stdout))
+        check(entry in p.stdout, "the refusal does not name the damaged piece %s:\n%s" % (entry, p.stdout))
+        check(not os.path.exists(local), "a changed byte in %s: the installer wrote %s" % (entry, local))
+        check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None and not reg_values(state, UNINSTALL_KEY),
+              "a changed byte in %s: the installer registered the screensaver" % entry)
+    install_silently(state)
+    folder = drive_c(state, saver_dir(state))
+    before = folder_contents(folder)
+    p = run_user(state, ["wine", damaged, "/S"])
+    check(p.returncode == 1, "over an installation, the damaged installer ended with %d:\n%s" % (p.returncode, p.stdout))
+    check_unchanged(folder, before, "a damaged installer over an installation")
+    uninstall_silently(state)
+
+
 def end_leftovers(state):
     """Ends the programs a scenario started that still run (by their ids),
     leaving wine's own services to the next scenario."""
-    names = ("setup.exe", "setup-later.exe", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe",
+    names = ("setup.exe", "setup-later.exe", "setup-damaged-", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe",
              "hold-file.exe")
     for line in user_processes(state, ""):
         pid, _, args = line.partition(" ")
@@ -623,7 +673,7 @@ def end_leftovers(state):
 
 SCENARIOS = {"silent": scenario_silent, "windows": scenario_windows, "decline": scenario_decline,
              "saver": scenario_saver, "settings": scenario_settings, "preview": scenario_preview,
-             "rollback": scenario_rollback}
+             "rollback": scenario_rollback, "damaged": scenario_damaged}
 
 
 def main():
