@@ -340,7 +340,7 @@ TEST_F(GlueTool, RecordsReadOnlyUpToTheRecord) {
   EXPECT_NE(r.Out.find("SCRSAVER record"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("MOVIE.exe"), std::string::npos) << r.Out;
   CommandResult sealed = RunCommand("exec 3<" + Quote(claims) + " && unshare -m sh -c " +
-                                    Quote("mount -t tmpfs -o ro tmpfs /tmp && TMPDIR=/nowhere " + records));
+                                    Quote("mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && TMPDIR=/nowhere " + records));
   if (sealed.Err.find("unshare") != std::string::npos || sealed.Err.find("mount") != std::string::npos) {
     GTEST_SKIP() << "no private read-only /tmp can be made here: " << sealed.Err;
   }
