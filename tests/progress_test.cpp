@@ -9,6 +9,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/model.h"
 #include "settings/settings.h"
+#include "stream_helpers.h"
 
 namespace hl = ui::headless;
 using namespace ui;
@@ -165,6 +166,13 @@ TEST_F(Progress, OnlyACompressedBuildUsesTheHooksAndTheWindow) {
   EXPECT_GT(BytesDone, 200000);
   EXPECT_GT(PumpCounter, 128);
   EXPECT_NE(ProgressBar, 0);
+
+  // Nothing of the build stays installed: a later expansion in the process
+  // moves neither the bar nor the pump.
+  const int32_t done = BytesDone, pumped = PumpCounter;
+  EXPECT_EQ(Expand(Compress(Generate("text", 300000, 5))).Result, 1);
+  EXPECT_EQ(BytesDone, done);
+  EXPECT_EQ(PumpCounter, pumped);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // files, as the archive code does.
 #pragma once
 
+#include "lzhuf/stream.h"
 #include "support.h"
 
 struct Expanded {
@@ -9,5 +10,5 @@ struct Expanded {
   Bytes Data;
 };
 
-Bytes Compress(const Bytes& data);
-Expanded Expand(const Bytes& stream);
+Bytes Compress(const Bytes& data, const StreamHooks& hooks = {});
+Expanded Expand(const Bytes& stream, const StreamHooks& hooks = {});

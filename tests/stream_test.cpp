@@ -203,20 +203,17 @@ int LogData(uint8_t*, int32_t n) {
   return 1;
 }
 
+// The logging hooks, with the data hook or without.
+StreamHooks Logging(bool data) {
+  StreamHooks hooks;
+  hooks.Progress = {LogTick, LogRead};
+  if (data) hooks.Data = LogData;
+  return hooks;
+}
+
 class Hooks : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Log = HookLog();
-    TickHook = LogTick;
-    BlockReadHook = LogRead;
-    DataHook = LogData;
-  }
-  void TearDown() override {
-    TickHook = nullptr;
-    BlockReadHook = nullptr;
-    DataHook = nullptr;
-    ReadHookOn = WriteHookOn = 0;
-  }
+  void SetUp() override { Log = HookLog(); }
 };
 
 TEST_F(Hooks, CompressingPartOfAFileCodesOnlyThatPart) {
@@ -225,59 +222,55 @@ TEST_F(Hooks, CompressingPartOfAFileCodesOnlyThatPart) {
   WriteAll(dir / "in", file);
   FileHandle in = FileOpenRead((dir / "in").c_str());
   FileHandle out = FreshOutput(dir / "out");
-  ReadHookOn = 1;
-  ASSERT_EQ(CompressStream(in, out, 100), 1);
+  ASSERT_EQ(CompressStream(in, out, 100, Logging(true)), 1);
   FileClose(in);
   FileClose(out);
-  EXPECT_EQ(ReadHookOn, 0);
   EXPECT_EQ(Log.Reads, std::vector<int32_t>({StreamBlockSize}));
   EXPECT_EQ(Log.DataLengths, std::vector<int32_t>({StreamBlockSize}));
   Bytes stream = ReadAll(dir / "out");
   EXPECT_EQ(LoadU32(stream.data() + 6), 100u);
   EXPECT_EQ(Expand(stream).Data, Bytes(file.begin(), file.begin() + 100));
+  // The hooks belonged to that operation alone.
+  const HookLog after = Log;
+  Compress(file);
+  EXPECT_EQ(Log.Ticks, after.Ticks);
+  EXPECT_EQ(Log.Reads, after.Reads);
+  EXPECT_EQ(Log.DataLengths, after.DataLengths);
 }
 
 TEST_F(Hooks, TickEvery1024BytesPlusOnePerReadAndWrite) {
-  // 5000 source bytes come in one read; every other StreamReadByte and every
-  // StreamWriteByte that does not flush counts towards a tick.
+  // 5000 source bytes come in one read; every other byte the coder takes
+  // and every byte it gives that does not complete a block counts towards
+  // a tick.
   const Bytes source = Generate("random", 5000, 30);
   const Bytes coded = StreamPayload(Compress(source));
-  Log = HookLog();
-  Bytes stream = Compress(source);
+  Bytes stream = Compress(source, Logging(false));
   size_t counted = (source.size() - 1) + 3 + (coded.size() - 4);
   // One tick for the source read, one per block written (prefix and last).
   EXPECT_EQ(Log.Ticks, static_cast<int>(3 + counted / 1024));
   EXPECT_EQ(Log.Reads.size(), 1u);
+  EXPECT_TRUE(Log.DataLengths.empty());
 }
 
 TEST_F(Hooks, ExpandingCallsTheDataHookOnOutputBlocks) {
   const Bytes source = Generate("text", 25000, 31);
   Bytes stream = Compress(source);
-  Log = HookLog();
-  WriteHookOn = 1;
-  Expanded back = Expand(stream);
+  Expanded back = Expand(stream, Logging(true));
   EXPECT_EQ(back.Data, source);
   EXPECT_EQ(Log.DataLengths, std::vector<int32_t>({StreamBlockSize, StreamBlockSize, 25000 - 2 * StreamBlockSize}));
-  EXPECT_EQ(WriteHookOn, 0);
   // The first read takes exactly the 10-byte prefix block.
   ASSERT_FALSE(Log.Reads.empty());
   EXPECT_EQ(Log.Reads[0], 10);
 }
 
 TEST(BlockStream, XorByteIsAppliedToTheSource) {
-  ScratchDir dir;
   const Bytes source = Generate("text", 3000, 2);
-  WriteAll(dir / "in", source);
-  FileHandle in = FileOpenRead((dir / "in").c_str());
-  FileHandle out = FreshOutput(dir / "out");
-  StreamXorByte = 0x5A;
-  ASSERT_EQ(CompressStream(in, out, 3000), 1);
-  EXPECT_EQ(StreamXorByte, 0);
-  FileClose(in);
-  FileClose(out);
+  StreamHooks hooks;
+  hooks.XorByte = 0x5A;
+  Bytes stream = Compress(source, hooks);
   Bytes expected = source;
   for (auto& b : expected) b ^= 0x5A;
-  EXPECT_EQ(Expand(ReadAll(dir / "out")).Data, expected);
+  EXPECT_EQ(Expand(stream).Data, expected);
 }
 
 }  // namespace

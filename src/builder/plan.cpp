@@ -13,7 +13,6 @@
 #include "frame/ids.h"
 #include "glue/glue.h"
 #include "glue/verify.h"
-#include "lzhuf/stream.h"
 #include "platform/bytes.h"
 #include "records/program_sets.h"
 #include "records/records.h"
@@ -177,8 +176,6 @@ void SetProgressTotal(int32_t total, bool default_setting_counted) {
 bool PlanBuild(HWND owner, BuildPlan* plan) {
   TempInstallerName[0] = '\0';
   plan->Compress = Settings.CompressInstaller ? TransferCompress : 0;
-  BlockReadHook = AdvanceProgress;
-  TickHook = PumpMessages;
   int32_t total = 0;
   MessageShown = 0;
 

@@ -14,7 +14,7 @@ extern ui::HWND ProgressBar;     // its bar; kept after the window ended
 // window starts at most one build per run, whatever the paints.
 extern int BuildPending;
 extern int32_t BytesDone;     // bytes the block stream read in this run
-extern int32_t PumpCounter;   // TickHook calls in this run
+extern int32_t PumpCounter;   // block stream ticks in this run
 extern ui::HWND BuildOwner;   // the window handed to StartBuild
 
 ui::INT_PTR ProgressWindowProc(ui::HWND dialog, ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam);

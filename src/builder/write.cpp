@@ -3,6 +3,7 @@
 #include <string>
 
 #include "builder/fill_records.h"
+#include "builder/progress.h"
 #include "builder/temporary.h"
 #include "checks/checks.h"
 #include "checks/paths.h"
@@ -10,6 +11,7 @@
 #include "frame/ids.h"
 #include "glue/glue.h"
 #include "glue/inject.h"
+#include "lzhuf/stream.h"
 #include "records/program_sets.h"
 #include "platform/new_file.h"
 #include "records/records.h"
@@ -68,7 +70,8 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   if (CreateNewFile(&out, Settings.Installer, FileModeProgram, prefix, TempInstallerSuffix)) {
     CopyText(TempInstallerName, out.Path, sizeof TempInstallerName);
     ArmCleanup(out.Path);
-    output = GlueCreateOn(out.Handle, out.Path);
+    // The progress window follows the transfers into the installer, and only them.
+    output = GlueCreateOn(out.Handle, out.Path, StreamProgress{PumpMessages, AdvanceProgress});
   }
   if (output == InvalidFile) {
     std::string reason = std::string("cannot be created (") + FileErrorText() + ")";

@@ -52,7 +52,7 @@ void GlueSetExtractHandle(FileHandle handle) {
   TargetOwned = false;
 }
 
-int GlueExtract(const char* name, const char* path) {
+int GlueExtract(const char* name, const char* path, const StreamProgress& progress) {
   GlueInit();
   if (GlueError) return 0;
   int result = 0;
@@ -76,7 +76,7 @@ int GlueExtract(const char* name, const char* path) {
         int32_t length = EntryStoredSize(entry);
         bool compressed = EntryKind(entry) != KindPlain;
         TransferFlags flags = compressed ? TransferExpand : EntryXorByte(entry);
-        result = GlueTransfer(reader, ToFile(destination), &length, flags);
+        result = GlueTransfer(reader, ToFile(destination), &length, flags, progress);
         // The directory and the stream must agree on the data's size.
         if (result && length != EntryDataSize(entry)) result = 0;
       }
@@ -157,11 +157,9 @@ int GlueReadEntryData(const char* name, int32_t from, uint8_t* buffer, int32_t s
     return 0;
   }
   Captured = Capture{buffer, from, size, 0};
-  DataHook = CaptureBlock;
-  WriteHookOn = 1;
-  int result = ExpandStreamPart(reader, sink, static_cast<uint32_t>(end));
-  DataHook = nullptr;
-  WriteHookOn = 0;
+  StreamHooks hooks;
+  hooks.Data = CaptureBlock;
+  int result = ExpandStreamPart(reader, sink, static_cast<uint32_t>(end), hooks);
   FileClose(sink);
   // The last symbol may reach past the limit; what matters is that the
   // bytes wanted were all made.

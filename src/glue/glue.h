@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "glue/format.h"
+#include "lzhuf/stream.h"
 #include "platform/file.h"
 
 // ---------------------------------------------------------------------------
@@ -92,14 +93,16 @@ const GlueEntry* GlueEntryAt(int index);  // 0 = the entry added first
 // its directory whole; an earlier file of that name stays as it was until
 // then, and a failed archive (the latch set) never takes the name. The file
 // gets the program mode (0777 less the umask). Honours the latch.
-FileHandle GlueCreate(const char* path);
+// `progress` goes to the block stream of every transfer into this archive
+// until it is closed.
+FileHandle GlueCreate(const char* path, const StreamProgress& progress = {});
 
 // Starts an archive on a file the caller made and keeps (the build's
 // installer, the packer's program image): the entries follow what the file
 // holds already, at their file offsets. GlueClose writes the directory and
-// leaves the file open for the caller to finish. `name` is for messages.
-// Honours the latch.
-FileHandle GlueCreateOn(FileHandle file, const char* name);
+// leaves the file open for the caller to finish. `name` is for messages;
+// `progress` as for GlueCreate. Honours the latch.
+FileHandle GlueCreateOn(FileHandle file, const char* name, const StreamProgress& progress = {});
 
 // Adds the CHECKSUMS entry (glue/format.h) over every entry added so far:
 // the last addition before GlueClose. Honours the latch and sets it on
@@ -164,9 +167,10 @@ inline TransferTarget ToMemory(uint8_t* memory) { return TransferTarget{InvalidF
 // (TransferExpand), compressed (TransferCompress) or copied plainly, with the
 // injection hook for TransferInject. Leaves the number of bytes written in
 // *length. Fails when an injection was asked for and the record was not
-// placed whole. TransferExpand wins over TransferCompress.
+// placed whole. TransferExpand wins over TransferCompress. An expansion or
+// compression reports its progress to `progress`.
 int GlueTransfer(FileHandle source, TransferTarget destination, int32_t* length,
-                 TransferFlags flags);
+                 TransferFlags flags, const StreamProgress& progress = {});
 
 // The plain copy, in blocks of 16384 bytes, with the XOR byte applied before
 // the hook (TransferDescramble, TransferRescramble) and after it (unless
@@ -189,8 +193,8 @@ void GlueSetExtractHandle(FileHandle handle);
 
 // Writes the data of an entry, unscrambled or expanded, to the extraction
 // target or, without one, to a new file at path. A compressed entry must
-// expand to its DataSize.
-int GlueExtract(const char* name, const char* path);
+// expand to its DataSize; its expansion reports its progress to `progress`.
+int GlueExtract(const char* name, const char* path, const StreamProgress& progress = {});
 
 // Reads `size` bytes of a data entry's data from position `from` on into
 // buffer: unscrambled, or expanded only as far as they reach, so that no more

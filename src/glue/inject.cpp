@@ -11,7 +11,6 @@ int InjectionScramble;
 int RecordPlaced;
 int RecordSplit;
 int32_t BytesSeen;
-int InjectActive;
 
 namespace {
 
@@ -37,7 +36,6 @@ void SetInjection(const uint8_t* record, int32_t length, int scramble) {
 }
 
 int InjectRecord(uint8_t* block, int32_t length) {
-  if (!InjectActive) return 1;
   if (length < 0) length = 0;
 
   if (RecordSplit) {

@@ -33,8 +33,6 @@ extern int RecordSplit;   // the record continues at the start of the next block
 // Data bytes the hook has seen in the current transfer; once the marker is
 // found, the marker's position in the data.
 extern int32_t BytesSeen;
-// Nonzero while the injection of the current transfer is still going on.
-extern int InjectActive;
 
 // Arms the injection for the next transfer.
 void SetInjection(const uint8_t* record, int32_t length, int scramble);

@@ -28,6 +28,7 @@ const char* TransferFaultText(TransferFault fault) {
 int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
                 TransferFlags flags) {
   int result = 1;
+  bool inject = (flags & TransferInject) != 0;
   int32_t remaining = *length;
   *length = 0;
   if (remaining < 0) {
@@ -36,7 +37,7 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
   }
   auto x = static_cast<uint8_t>(flags & TransferXorMask);
   uint8_t* memory = destination.Memory;
-  if (x == 0 && DataHook == nullptr && !(flags & TransferToMemory)) {
+  if (x == 0 && !inject && !(flags & TransferToMemory)) {
     // Bytes that go out as they come in: file to file in one call.
     int write_failed = 0;
     int64_t copied = FileCopy(source, destination.File, remaining, &write_failed);
@@ -56,7 +57,7 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
       break;
     }
     if (flags & (TransferDescramble | TransferRescramble)) XorBytes(Block, static_cast<size_t>(n), x);
-    if (DataHook && !DataHook(Block, n)) InjectActive = 0;
+    if (inject) inject = InjectRecord(Block, n) != 0;
     if (x != 0 && !(flags & TransferDescramble)) XorBytes(Block, static_cast<size_t>(n), x);
     int64_t written;
     if (flags & TransferToMemory) {
@@ -79,23 +80,23 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
 }
 
 int GlueTransfer(FileHandle source, TransferTarget destination, int32_t* length,
-                 TransferFlags flags) {
-  int inject = (flags & TransferInject) ? 1 : 0;
+                 TransferFlags flags, const StreamProgress& progress) {
+  bool inject = (flags & TransferInject) != 0;
   LastTransferFault = TransferFault::None;
-  ReadHookOn = WriteHookOn = InjectActive = inject;
   RecordPlaced = inject ? 0 : 1;
   RecordSplit = 0;
-  if (inject) DataHook = InjectRecord;
+  StreamHooks hooks;
+  hooks.Progress = progress;
+  if (inject) hooks.Data = InjectRecord;
 
   int result;
   if (flags & TransferExpand) {
     // The expander writes to files only.
-    result = (flags & TransferToMemory) ? 0 : ExpandStream(source, destination.File);
+    result = (flags & TransferToMemory) ? 0 : ExpandStream(source, destination.File, hooks);
     *length = StreamBytesWritten;
   } else if (flags & TransferCompress) {
-    StreamXorByte = static_cast<uint8_t>(flags & TransferXorMask);
-    result = (flags & TransferToMemory) ? 0 : CompressStream(source, destination.File, *length);
-    StreamXorByte = 0;
+    hooks.XorByte = static_cast<uint8_t>(flags & TransferXorMask);
+    result = (flags & TransferToMemory) ? 0 : CompressStream(source, destination.File, *length, hooks);
     *length = StreamBytesWritten;
   } else {
     result = GlueRawCopy(source, destination, length, flags);
@@ -110,6 +111,5 @@ int GlueTransfer(FileHandle source, TransferTarget destination, int32_t* length,
     if (result) LastTransferFault = TransferFault::RecordNotPlaced;
     result = 0;
   }
-  DataHook = nullptr;
   return result;
 }

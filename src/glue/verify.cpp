@@ -5,8 +5,8 @@
 
 #include "glue/checksums.h"
 #include "glue/glue.h"
+#include "lzhuf/block.h"
 #include "lzhuf/stream.h"
-#include "platform/bytes.h"
 
 namespace {
 
@@ -33,9 +33,8 @@ bool StreamFramingHolds(FileHandle file, uint32_t offset, int32_t stored_size, c
       *why = "compressed data cannot be read";
       return false;
     }
-    int length = LoadU16(block + 4);
-    if (LoadU16(block) != BlockTag || length < BlockHeaderSize || length > StreamBlockSize ||
-        (first && length != SizePrefixBlockLength)) {
+    int length = BlockLengthOf(block);
+    if (!BlockHeaderHolds(block, first)) {
       *why = "damaged block header in compressed data";
       return false;
     }
@@ -48,14 +47,12 @@ bool StreamFramingHolds(FileHandle file, uint32_t offset, int32_t stored_size, c
       *why = "compressed data cannot be read";
       return false;
     }
-    unsigned sum = BlockChecksumSeed;
-    for (int i = BlockHeaderSize; i < length; ++i) sum += block[i];
-    if (static_cast<uint16_t>(sum) != LoadU16(block + 2)) {
+    if (!BlockChecksumHolds(block)) {
       *why = "block checksum mismatch in compressed data";
       return false;
     }
     at += length;
-    if (!first && length < StreamBlockSize) break;
+    if (BlockEndsStream(block, first)) break;
     first = false;
   }
   if (at != end) {

@@ -30,6 +30,8 @@ int SlotCount;
 // Bytes written to the output since it was created: the file is only ever
 // appended to, so this is the next entry's file offset.
 int64_t RunningOffset;
+// What the transfers into this archive report their progress to.
+StreamProgress WriterProgress;
 
 constexpr int64_t MaxOffset = 0xFFFFFFFFLL;  // Offset is unsigned 32-bit
 
@@ -74,6 +76,7 @@ void GlueCloseWriter(FileHandle handle) {
   }
   FileObserveWrites(InvalidFile, nullptr);
   WriterFile = InvalidFile;
+  WriterProgress = StreamProgress{};
   if (!ok) {
     std::string reason = std::string("its directory could not be written (") + FileErrorText() + ")";
     GlueLatchFailure(WriterPath.c_str(), reason.c_str());
@@ -106,6 +109,7 @@ bool StartWriter(const char* path) {
   if (WriterFile != InvalidFile) GlueClose(WriterFile);
   SlotCount = 0;
   RunningOffset = 0;
+  WriterProgress = StreamProgress{};
   if (GlueError) return false;
   WriterPath = path;
   return true;
@@ -115,7 +119,7 @@ void ObserveOutput() { FileObserveWrites(WriterFile, ChecksumAdd); }
 
 }  // namespace
 
-FileHandle GlueCreate(const char* path) {
+FileHandle GlueCreate(const char* path, const StreamProgress& progress) {
   if (!StartWriter(path)) return InvalidFile;
   if (!CreateNewFile(&OwnFile, path, FileModeProgram)) {
     GlueLatchFailure(path, "cannot be created");
@@ -123,11 +127,12 @@ FileHandle GlueCreate(const char* path) {
   }
   WriterFile = OwnFile.Handle;
   WriterOwnsFile = true;
+  WriterProgress = progress;
   ObserveOutput();
   return WriterFile;
 }
 
-FileHandle GlueCreateOn(FileHandle file, const char* name) {
+FileHandle GlueCreateOn(FileHandle file, const char* name, const StreamProgress& progress) {
   if (!StartWriter(name)) return InvalidFile;
   int64_t end = FileSeek(file, 0, SeekEnd);
   if (end < 0) {
@@ -137,6 +142,7 @@ FileHandle GlueCreateOn(FileHandle file, const char* name) {
   WriterFile = file;
   WriterOwnsFile = false;
   RunningOffset = end;
+  WriterProgress = progress;
   ObserveOutput();
   return WriterFile;
 }
@@ -180,7 +186,7 @@ int GlueAddFile(const char* path, const char* name, TransferFlags flags) {
         BytesSeen = 0;
         if (flags & TransferCompress) flags &= TransferXorClear;
         ChecksumStart();
-        result = GlueTransfer(file, ToFile(WriterFile), &length, flags);
+        result = GlueTransfer(file, ToFile(WriterFile), &length, flags, WriterProgress);
         RunningOffset += length;
         if (result) {
           SlotChecksums[SlotCount] = ChecksumEnd();
@@ -240,7 +246,7 @@ int GlueCopyEntry(const char* name, TransferFlags flags) {
     if (GlueStoredBytesInside(s) && FileSeek(reader, EntryOffset(s), SeekStart) >= 0) {
       int32_t length = EntryStoredSize(s);
       ChecksumStart();
-      result = GlueTransfer(reader, ToFile(WriterFile), &length, f);
+      result = GlueTransfer(reader, ToFile(WriterFile), &length, f, WriterProgress);
       RunningOffset += length;
       if (result) {
         SlotChecksums[SlotCount] = ChecksumEnd();

@@ -5,10 +5,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "lzhuf/stream.h"
-
-uint32_t LzhufTargetLength;
-
 namespace {
 
 constexpr int N = LzhufRingSize;
@@ -16,6 +12,43 @@ constexpr int F = LzhufMaxMatch;
 constexpr int Nil = N;  // empty link of the search trees
 constexpr int T = LzhufNodes;
 constexpr int R = LzhufRoot;
+
+// ---------------------------------------------------------------------------
+// The channel's fast paths: a byte from or into its windows while no slow
+// path is due.
+
+unsigned ReadByte(LzhufChannel& io) {
+  if (io.ReadNext < io.ReadEnd && io.Countdown > 1) {
+    --io.Countdown;
+    return *io.ReadNext++;
+  }
+  return io.ReadSlow(io);
+}
+
+void WriteByte(LzhufChannel& io, unsigned byte) {
+  if (io.WriteNext < io.WriteFast && io.Countdown > 1) {
+    --io.Countdown;
+    *io.WriteNext++ = static_cast<uint8_t>(byte);
+    return;
+  }
+  io.WriteSlow(io, byte);
+}
+
+// Takes `count` (1..8) source bytes at once, as `count` ReadByte calls
+// would, when the window holds eight more and no slow path falls due among
+// them: true, with the next eight bytes in *bytes as a big-endian number
+// (the first byte on top; only `count` of them are taken). Else false, and
+// nothing is taken.
+bool TakeBytes(LzhufChannel& io, int count, uint64_t* bytes) {
+  if (io.ReadEnd - io.ReadNext < 8 || io.Countdown <= count) return false;
+  uint64_t word;
+  std::memcpy(&word, io.ReadNext, sizeof word);
+  static_assert(std::endian::native == std::endian::little, "source words are read little-endian");
+  *bytes = __builtin_bswap64(word);
+  io.ReadNext += count;
+  io.Countdown -= count;
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Position code: the upper 6 bits of a match's distance - 1 get a fixed prefix
@@ -359,35 +392,35 @@ void StartHuffman() {
 
 // Appends `count` bits (at most 32; `bits` holds nothing above them), most
 // significant first; whole bytes go out as soon as they are complete.
-void PutBits(int count, uint32_t bits) {
+void PutBits(LzhufChannel& io, int count, uint32_t bits) {
   PutBuffer = (PutBuffer << count) | bits;
   PutCount += count;
   while (PutCount >= 8) {
     PutCount -= 8;
-    StreamWriteByte(static_cast<uint8_t>(PutBuffer >> PutCount));
+    WriteByte(io, static_cast<uint8_t>(PutBuffer >> PutCount));
   }
 }
 
-void FlushBits() {
-  if (PutCount > 0) StreamWriteByte(static_cast<uint8_t>(PutBuffer << (8 - PutCount)));
+void FlushBits(LzhufChannel& io) {
+  if (PutCount > 0) WriteByte(io, static_cast<uint8_t>(PutBuffer << (8 - PutCount)));
   PutCount = 0;
 }
 
 // Tops the window up with as many whole bytes as fit beside the marker, at
 // once when the stream can hand them over so; past the end of the coded data
 // it reads zero bits.
-void FillWindow() {
+void FillWindow(LzhufChannel& io) {
   int bits = WindowBits();
   uint64_t window = Window & (Window - 1);  // without the marker
   int take = (63 - bits) / 8;
   uint64_t word;
-  if (StreamTakeBytes(take, &word)) {
+  if (TakeBytes(io, take, &word)) {
     window |= (word & (~uint64_t{0} << (64 - 8 * take))) >> bits;
     bits += 8 * take;
   } else {
     for (; take > 0; --take) {
-      unsigned byte = StreamReadByte();
-      if (byte == StreamEnd) {
+      unsigned byte = ReadByte(io);
+      if (byte == LzhufEnd) {
         if (!EndInWindow) {
           EndInWindow = true;
           CodedBitsLeft = bits;
@@ -412,7 +445,7 @@ unsigned TakeBits(int count) {
 // ---------------------------------------------------------------------------
 // Symbols.
 
-void EncodeChar(int c) {
+void EncodeChar(LzhufChannel& io, int c) {
   // Walk from the leaf to the root; an odd node is the second child (bit 1).
   // The bit nearest the root goes out first. A code may exceed 16 bits in a
   // badly skewed tree, which PutBits takes in pieces.
@@ -425,17 +458,17 @@ void EncodeChar(int c) {
     k = NodeParent[k];
   } while (k != R);
   if (length > 32) {
-    PutBits(length - 32, static_cast<uint32_t>(code >> 32));
+    PutBits(io, length - 32, static_cast<uint32_t>(code >> 32));
     length = 32;
   }
-  PutBits(length, static_cast<uint32_t>(code));
+  PutBits(io, length, static_cast<uint32_t>(code));
   Update(c);
 }
 
-void EncodePosition(unsigned position) {
+void EncodePosition(LzhufChannel& io, unsigned position) {
   unsigned upper = position >> 6;
   int length = Position.Length[upper];
-  PutBits(length + 6, (static_cast<unsigned>(Position.Code[upper] >> (8 - length)) << 6) | (position & 0x3F));
+  PutBits(io, length + 6, (static_cast<unsigned>(Position.Code[upper] >> (8 - length)) << 6) | (position & 0x3F));
 }
 
 int DecodeChar() {
@@ -468,18 +501,19 @@ void ResetRing() {
   std::memset(Ring, LzhufFill, LzhufStart);
 }
 
-}  // namespace
-
-void LzhufResetBits() {
+// Every operation starts with empty bit buffers.
+void ResetBits() {
   PutBuffer = 0;
   PutCount = 0;
   Window = EmptyWindow;
   EndInWindow = false;
 }
 
-void LzhufEncode() {
-  uint32_t size = WriteSizePrefix();
-  if (size == 0) return;
+}  // namespace
+
+void LzhufEncode(LzhufChannel& io, uint32_t length) {
+  ResetBits();
+  if (length == 0) return;
   StartHuffman();
   std::memset(Kids, 0, sizeof Kids);
   std::memset(Parent, 0, sizeof Parent);
@@ -489,8 +523,8 @@ void LzhufEncode() {
   int r = LzhufStart;
   int len = 0;
   while (len < F) {
-    unsigned c = StreamReadByte();
-    if (c == StreamEnd) break;
+    unsigned c = ReadByte(io);
+    if (c == LzhufEnd) break;
     Ring[r + len] = static_cast<uint8_t>(c);
     ++len;
   }
@@ -500,16 +534,16 @@ void LzhufEncode() {
     if (MatchLength > len) MatchLength = static_cast<int16_t>(len);
     if (MatchLength <= LzhufThreshold) {
       MatchLength = 1;
-      EncodeChar(Ring[r]);
+      EncodeChar(io, Ring[r]);
     } else {
-      EncodeChar(255 - LzhufThreshold + MatchLength);
-      EncodePosition(static_cast<unsigned>(MatchPosition));
+      EncodeChar(io, 255 - LzhufThreshold + MatchLength);
+      EncodePosition(io, static_cast<unsigned>(MatchPosition));
     }
     int last = MatchLength;
     int i = 0;
     for (; i < last; ++i) {
-      unsigned c = StreamReadByte();
-      if (c == StreamEnd) break;
+      unsigned c = ReadByte(io);
+      if (c == LzhufEnd) break;
       DeleteNode(s);
       Ring[s] = static_cast<uint8_t>(c);
       if (s < F - 1) Ring[s + N] = static_cast<uint8_t>(c);
@@ -524,20 +558,21 @@ void LzhufEncode() {
       if (--len) InsertNode(r);
     }
   } while (len > 0);
-  FlushBits();
+  FlushBits(io);
 }
 
 // Decoding writes into a straight history rather than the ring: the bytes
 // produced so far, after HistoryBefore bytes that start out as the ring's
 // first contents seen from the start position (60 zero bytes, then spaces),
 // so that a match at distance d is the bytes d back, as in the ring.
+namespace {
 constexpr int HistoryBefore = N;
-constexpr int HistoryChunk = 16384;  // bytes handed to the stream at a time
+constexpr int HistoryChunk = 16384;  // bytes handed to the channel at a time
 uint8_t History[HistoryBefore + HistoryChunk + 2 * F];
+}  // namespace
 
-void LzhufDecode() {
-  uint32_t size = ReadSizePrefix();
-  LzhufTargetLength = size;
+void LzhufDecode(LzhufChannel& io, uint32_t size) {
+  ResetBits();
   if (size == 0) return;
   StartHuffman();
   std::memset(History, 0, N - LzhufStart);
@@ -545,8 +580,14 @@ void LzhufDecode() {
   uint8_t* out = History + HistoryBefore;
   uint8_t* const flush_at = out + HistoryChunk;
   uint32_t count = 0;
-  while (count < LzhufTargetLength) {
-    if ((Window & FewBitsLeft) == 0) FillWindow();
+  // The channel can only be stopped inside one of its slow paths: after
+  // each call that may reach one, a stop ends the loop after this symbol.
+  uint32_t target = size;
+  while (count < target) {
+    if ((Window & FewBitsLeft) == 0) {
+      FillWindow(io);
+      if (io.Stopped) target = 0;
+    }
     int marker_before = __builtin_ctzll(Window);
     int c = DecodeChar();
     unsigned position = c < 256 ? 0 : DecodePosition();
@@ -556,7 +597,7 @@ void LzhufDecode() {
       // zeros read there, not of the data: the stream was cut. Nothing of it
       // is written.
       if (BitsSinceEnd > CodedBitsLeft) {
-        StreamCodedDataEnded();
+        io.CodedDataEnded(io);
         break;
       }
     }
@@ -578,10 +619,11 @@ void LzhufDecode() {
       count += static_cast<uint32_t>(length);
     }
     if (out >= flush_at) {
-      StreamWriteBytes(History + HistoryBefore, static_cast<int32_t>(out - (History + HistoryBefore)));
+      io.WriteBytes(io, History + HistoryBefore, static_cast<int32_t>(out - (History + HistoryBefore)));
+      if (io.Stopped) target = 0;
       std::memmove(History, out - HistoryBefore, HistoryBefore);
       out = History + HistoryBefore;
     }
   }
-  StreamWriteBytes(History + HistoryBefore, static_cast<int32_t>(out - (History + HistoryBefore)));
+  io.WriteBytes(io, History + HistoryBefore, static_cast<int32_t>(out - (History + HistoryBefore)));
 }

@@ -6,12 +6,6 @@
 #include "lzhuf/coder.h"
 #include "platform/bytes.h"
 
-TickHookFunction TickHook;
-BlockReadHookFunction BlockReadHook;
-DataHookFunction DataHook;
-int ReadHookOn;
-int WriteHookOn;
-uint8_t StreamXorByte;
 int32_t StreamBytesWritten;
 int StreamFailed;
 StreamFault StreamFailure;
@@ -23,6 +17,8 @@ enum class Mode { Compressing, Expanding };
 Mode CurrentMode;
 FileHandle Source = InvalidFile;
 FileHandle Destination = InvalidFile;
+StreamHooks Hooks;  // the current operation's
+bool DataHookOn;
 
 uint8_t In[StreamBlockSize];
 int BytesPerRead;
@@ -38,42 +34,46 @@ uint32_t ExpandLimit = UINT32_MAX;  // expanding: the data wanted at most
 // exactly StreamBlockSize bytes long, so the first data block that is shorter
 // is the last one: the stream reads nothing more after it, hands the coder
 // exactly that block's payload (whatever else the read brought in belongs to
-// the file, not to the stream) and answers later requests with StreamEnd.
+// the file, not to the stream) and answers later requests with the end value.
 // Whether the coded data ran out too early is the decoder's to judge
-// (StreamCodedDataEnded).
+// (CodedDataEnded).
 bool PrefixBlockRead;
 bool LastBlockRead;
 
-using namespace stream_window;
+// The coder's channel: the current source block and output block as its
+// windows. Every byte that goes through it counts towards the next tick,
+// except the first byte after a source read and a byte that completes an
+// output block (those reads and writes tick themselves); the countdown is
+// the tick counter.
+LzhufChannel Io;
+
+void CallTick() {
+  if (Hooks.Progress.Tick) Hooks.Progress.Tick();
+}
 
 void Tick() {
-  if (--TickCountdown == 0) {
-    TickCountdown = StreamTickBytes;
-    if (TickHook) TickHook();
+  if (--Io.Countdown == 0) {
+    Io.Countdown = StreamTickBytes;
+    CallTick();
   }
 }
 
 void SetFlushLimit(int limit) {
   FlushLimit = limit;
-  WriteFast = Out + limit - 1;
+  Io.WriteFast = Out + limit - 1;
 }
 
 void Fail(StreamFault why) {
   if (!StreamFailed) StreamFailure = why;
   StreamFailed = 1;
   Remaining = 0;
-  LzhufTargetLength = 0;
-  ReadEnd = ReadNext;  // no more source bytes for the coder
+  Io.Stopped = true;
+  Io.ReadEnd = Io.ReadNext;  // no more source bytes for the coder
 }
 
 bool BlockPasses(int n) {
-  if (n < BlockHeaderSize) return false;
-  if (LoadU16(In) != BlockTag) return false;
-  int length = LoadU16(In + 4);
-  if (length < BlockHeaderSize || length > n) return false;
-  unsigned sum = BlockChecksumSeed;
-  for (int i = BlockHeaderSize; i < length; ++i) sum += In[i];
-  return static_cast<uint16_t>(sum) == LoadU16(In + 2);
+  return n >= BlockHeaderSize && BlockHeaderHolds(In, !PrefixBlockRead) && BlockLengthOf(In) <= n &&
+         BlockChecksumHolds(In);
 }
 
 // Brings in the next block of source bytes (one system read each time round).
@@ -85,22 +85,22 @@ void Refill() {
     }
     int64_t got = FileRead(Source, In, static_cast<size_t>(BytesPerRead));
     int n = got > 0 ? static_cast<int>(got) : 0;
-    if (StreamXorByte != 0) {
-      for (int i = 0; i < n; ++i) In[i] ^= StreamXorByte;
+    if (Hooks.XorByte != 0) {
+      for (int i = 0; i < n; ++i) In[i] ^= Hooks.XorByte;
     }
-    ReadNext = In;
-    ReadEnd = In + n;
+    Io.ReadNext = In;
+    Io.ReadEnd = In + n;
     if (CurrentMode == Mode::Compressing) {
       // Bytes read beyond the source length are not coded, but the hooks see them.
-      if (n > Remaining) ReadEnd = In + Remaining;
+      if (n > Remaining) Io.ReadEnd = In + Remaining;
       Remaining -= n;
+      if (DataHookOn) DataHookOn = Hooks.Data(In, n) != 0;
     }
-    if (ReadHookOn && DataHook) ReadHookOn = DataHook(In, n);
-    if (BlockReadHook) BlockReadHook(n);
+    if (Hooks.Progress.BlockRead) Hooks.Progress.BlockRead(n);
     bool passes = CurrentMode == Mode::Compressing || BlockPasses(n);
-    if (TickHook) TickHook();
+    CallTick();
     if (!passes) {
-      ReadNext = ReadEnd;
+      Io.ReadNext = Io.ReadEnd;
       Fail(StreamFault::Damaged);
       return;
     }
@@ -113,34 +113,20 @@ void Refill() {
       return;
     }
     if (CurrentMode == Mode::Expanding) {
-      int length = LoadU16(In + 4);
-      if (!PrefixBlockRead) {
-        PrefixBlockRead = true;
-        if (length != SizePrefixBlockLength) {
-          Fail(StreamFault::Damaged);
-          return;
-        }
-      } else if (length < StreamBlockSize) {
-        LastBlockRead = true;
-      }
-      ReadNext = In + BlockHeaderSize;
-      ReadEnd = In + length;
+      if (BlockEndsStream(In, !PrefixBlockRead)) LastBlockRead = true;
+      PrefixBlockRead = true;
+      Io.ReadNext = In + BlockHeaderSize;
+      Io.ReadEnd = In + BlockLengthOf(In);
     }
-    if (ReadNext < ReadEnd) return;
+    if (Io.ReadNext < Io.ReadEnd) return;
   }
 }
 
 void WriteBlock() {
-  auto length = static_cast<int>(WriteNext - Out);
-  if (CurrentMode == Mode::Compressing) {
-    unsigned sum = BlockChecksumSeed;
-    for (int i = BlockHeaderSize; i < length; ++i) sum += Out[i];
-    StoreU16(Out, BlockTag);
-    StoreU16(Out + 2, static_cast<uint16_t>(sum));
-    StoreU16(Out + 4, static_cast<uint16_t>(length));
-  }
-  if (TickHook) TickHook();
-  if (WriteHookOn && DataHook) WriteHookOn = DataHook(Out, length);
+  auto length = static_cast<int>(Io.WriteNext - Out);
+  if (CurrentMode == Mode::Compressing) SealBlock(Out, length);
+  CallTick();
+  if (CurrentMode == Mode::Expanding && DataHookOn) DataHookOn = Hooks.Data(Out, length) != 0;
   if (length == 0) return;
   int64_t written = FileWrite(Destination, Out, static_cast<size_t>(length));
   if (written > 0) StreamBytesWritten += static_cast<int32_t>(written);
@@ -150,67 +136,70 @@ void WriteBlock() {
 // The output block is full: it goes out, and the next one starts.
 void NextOutputBlock() {
   WriteBlock();
-  WriteNext = Out + (CurrentMode == Mode::Compressing ? BlockHeaderSize : 0);
+  Io.WriteNext = Out + (CurrentMode == Mode::Compressing ? BlockHeaderSize : 0);
 }
 
-void Begin(Mode mode, FileHandle source, FileHandle destination) {
-  LzhufResetBits();
-  CurrentMode = mode;
-  Source = source;
-  Destination = destination;
-  StreamBytesWritten = 0;
-  ReadNext = ReadEnd = In;
-  EndOfInput = false;
-  StreamFailed = 0;
-  StreamFailure = StreamFault::None;
-  TickCountdown = StreamTickBytes;
-  PrefixBlockRead = false;
-  LastBlockRead = false;
-}
-
-}  // namespace
-
-namespace stream_window {
-
-const uint8_t* ReadNext = In;
-const uint8_t* ReadEnd = In;
-uint8_t* WriteNext = Out;
-uint8_t* WriteFast = Out;
-int TickCountdown = StreamTickBytes;
-
-unsigned ReadByteSlow() {
-  if (ReadNext >= ReadEnd) {
+// The channel's slow paths: whatever is not a byte within the windows while
+// no tick is due.
+unsigned ReadByteSlow(LzhufChannel& /*io*/) {
+  if (Io.ReadNext >= Io.ReadEnd) {
     Refill();
   } else {
     Tick();
   }
-  if (EndOfInput || StreamFailed) return StreamEnd;
-  return *ReadNext++;
+  if (EndOfInput || StreamFailed) return LzhufEnd;
+  return *Io.ReadNext++;
 }
 
-void WriteByteSlow(unsigned byte) {
-  *WriteNext++ = static_cast<uint8_t>(byte);
-  if (WriteNext >= Out + FlushLimit) {
+void WriteByteSlow(LzhufChannel& /*io*/, unsigned byte) {
+  *Io.WriteNext++ = static_cast<uint8_t>(byte);
+  if (Io.WriteNext >= Out + FlushLimit) {
     NextOutputBlock();
   } else {
     Tick();
   }
 }
 
-}  // namespace stream_window
+void WriteBytes(LzhufChannel& /*io*/, const uint8_t* bytes, int32_t count) {
+  while (count > 0) {
+    auto room = static_cast<int32_t>(Out + FlushLimit - Io.WriteNext);
+    int32_t take = count < room ? count : room;
+    std::memcpy(Io.WriteNext, bytes, static_cast<size_t>(take));
+    Io.WriteNext += take;
+    bytes += take;
+    count -= take;
+    bool full = Io.WriteNext == Out + FlushLimit;
+    // Every byte counts towards a tick but the one that completes a block,
+    // as when they go one by one.
+    Io.Countdown -= full ? take - 1 : take;
+    while (Io.Countdown <= 0) {
+      Io.Countdown += StreamTickBytes;
+      CallTick();
+    }
+    if (full) NextOutputBlock();
+  }
+}
 
+void CodedDataEnded(LzhufChannel& /*io*/) {
+  if (!StreamFailed) Fail(StreamFault::Damaged);
+}
+
+// Writes the source length as the stream's first 4 bytes, low byte first:
+// the fourth completes the prefix block, which goes out alone.
 uint32_t WriteSizePrefix() {
   auto length = static_cast<uint32_t>(Remaining);
-  for (int i = 0; i < 4; ++i) StreamWriteByte((length >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) WriteByteSlow(Io, (length >> (8 * i)) & 0xFF);
   SetFlushLimit(StreamBlockSize);
   return length;
 }
 
+// The uncompressed length (at most the limit of ExpandStreamPart); 0 when
+// the stream failed (a prefix block that does not hold four bytes fails it).
 uint32_t ReadSizePrefix() {
   uint32_t length = 0;
   for (int i = 0; i < 4; ++i) {
-    unsigned byte = StreamReadByte();
-    if (byte == StreamEnd) {
+    unsigned byte = ReadByteSlow(Io);
+    if (byte == LzhufEnd) {
       Fail(StreamFault::Damaged);
       break;
     }
@@ -221,67 +210,65 @@ uint32_t ReadSizePrefix() {
   return StreamFailed ? 0 : length;
 }
 
-void StreamWriteBytes(const uint8_t* bytes, int32_t count) {
-  while (count > 0) {
-    auto room = static_cast<int32_t>(Out + FlushLimit - WriteNext);
-    int32_t take = count < room ? count : room;
-    std::memcpy(WriteNext, bytes, static_cast<size_t>(take));
-    WriteNext += take;
-    bytes += take;
-    count -= take;
-    bool full = WriteNext == Out + FlushLimit;
-    // Every byte counts towards a tick but the one that completes a block,
-    // as when they go one by one.
-    TickCountdown -= full ? take - 1 : take;
-    while (TickCountdown <= 0) {
-      TickCountdown += StreamTickBytes;
-      if (TickHook) TickHook();
-    }
-    if (full) NextOutputBlock();
-  }
+void Begin(Mode mode, FileHandle source, FileHandle destination, const StreamHooks& hooks) {
+  CurrentMode = mode;
+  Source = source;
+  Destination = destination;
+  Hooks = hooks;
+  DataHookOn = hooks.Data != nullptr;
+  StreamBytesWritten = 0;
+  Io = LzhufChannel{};
+  Io.ReadNext = Io.ReadEnd = In;
+  Io.Countdown = StreamTickBytes;
+  Io.ReadSlow = ReadByteSlow;
+  Io.WriteSlow = WriteByteSlow;
+  Io.WriteBytes = WriteBytes;
+  Io.CodedDataEnded = CodedDataEnded;
+  EndOfInput = false;
+  StreamFailed = 0;
+  StreamFailure = StreamFault::None;
+  PrefixBlockRead = false;
+  LastBlockRead = false;
 }
 
-void StreamCodedDataEnded() {
-  if (!StreamFailed) Fail(StreamFault::Damaged);
+// Nothing of an operation's hooks stays after it.
+int End() {
+  Hooks = StreamHooks{};
+  DataHookOn = false;
+  return StreamFailed ? 0 : 1;
 }
 
-int CompressStream(FileHandle source, FileHandle destination, int32_t length) {
-  Begin(Mode::Compressing, source, destination);
-  WriteHookOn = 0;
+}  // namespace
+
+int CompressStream(FileHandle source, FileHandle destination, int32_t length, const StreamHooks& hooks) {
+  Begin(Mode::Compressing, source, destination, hooks);
   if (length < 0) {
-    ReadHookOn = 0;
-    StreamXorByte = 0;
     StreamFailed = 1;
-    return 0;
+    return End();
   }
   Remaining = length;
-  WriteNext = Out + BlockHeaderSize;
+  Io.WriteNext = Out + BlockHeaderSize;
   SetFlushLimit(SizePrefixBlockLength);
   BytesPerRead = StreamBlockSize;
-  LzhufEncode();
+  LzhufEncode(Io, WriteSizePrefix());
   WriteBlock();
-  ReadHookOn = 0;
-  StreamXorByte = 0;
-  return StreamFailed ? 0 : 1;
+  return End();
 }
 
-int ExpandStream(FileHandle source, FileHandle destination) {
-  Begin(Mode::Expanding, source, destination);
-  ReadHookOn = 0;
+int ExpandStream(FileHandle source, FileHandle destination, const StreamHooks& hooks) {
+  Begin(Mode::Expanding, source, destination, hooks);
   Remaining = INT32_MAX;
-  WriteNext = Out;
+  Io.WriteNext = Out;
   SetFlushLimit(StreamBlockSize);
   BytesPerRead = SizePrefixBlockLength;
-  LzhufDecode();
+  LzhufDecode(Io, ReadSizePrefix());
   WriteBlock();
-  WriteHookOn = 0;
-  StreamXorByte = 0;
-  return StreamFailed ? 0 : 1;
+  return End();
 }
 
-int ExpandStreamPart(FileHandle source, FileHandle destination, uint32_t limit) {
+int ExpandStreamPart(FileHandle source, FileHandle destination, uint32_t limit, const StreamHooks& hooks) {
   ExpandLimit = limit;
-  int result = ExpandStream(source, destination);
+  int result = ExpandStream(source, destination, hooks);
   ExpandLimit = UINT32_MAX;
   return result;
 }

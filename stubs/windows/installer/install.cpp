@@ -277,7 +277,7 @@ struct Transaction {
       int32_t stored = e != nullptr ? EntryStoredSize(*e) : 0;
       bool compressed = e != nullptr && EntryKind(*e) == KindCompressed;
       int64_t before = ProgressDone;
-      if (!GlueExtract(p.Entry.c_str(), Narrow(p.Temporary).c_str())) {
+      if (!GlueExtract(p.Entry.c_str(), Narrow(p.Temporary).c_str(), StreamProgress{Tick, CountRead})) {
         DWORD code = static_cast<DWORD>(FileErrorCode());
         *why = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL
                    ? Folder + L": the disk is full while " + p.File + L" is written"
@@ -489,12 +489,8 @@ int Install(const Options& options) {
   for (const Piece& p : t.Pieces) now.Files.push_back(p.File);
 
   ProgressDone = 0;
-  BlockReadHook = CountRead;
-  TickHook = Tick;
   std::wstring why;
   bool written = t.Write(&why);
-  BlockReadHook = nullptr;
-  TickHook = nullptr;
   GlueClose(GlueReaderHandle());
   if (!written || !t.Place(&why)) {
     t.Undo();
