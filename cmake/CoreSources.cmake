@@ -1,9 +1,12 @@
 # The core's sources that are the same on every system: archive format and
-# reader, writer, transfer and check, the coder and block stream, the
-# records, and the way new files are made. Each system adds its own file
-# services (platform/) and the checksums' hash (cmake/Checksums.cmake).
+# reader, writer, transfer and check, the coder, its match search and the
+# block stream, the records, and the way new files are made. Each system
+# adds its own file services (platform/) and the checksums' hash
+# (cmake/Checksums.cmake).
 set(LUMIVERT_CORE_SOURCES
   src/lzhuf/coder.cpp
+  src/lzhuf/search.cpp
+  src/lzhuf/parallel.cpp
   src/lzhuf/stream.cpp
   src/glue/scramble.cpp
   src/glue/reader.cpp

@@ -255,6 +255,25 @@ TEST_F(Build, ActionAfterInstallIsCountedTheInstallersWay) {
   }
 }
 
+TEST_F(Build, ACompressedInstallerIsTheSameForEveryThreadCount) {
+  // The settings records are injected into the programs' bytes while they
+  // are read, on the calling thread, whatever searches the matches.
+  Bytes alone;
+  for (const char* threads : {"1", "3", "8"}) {
+    setenv("LUMIVERT_THREADS", threads, 1);
+    int status = Automatic("CompressInstaller=1\n");
+    unsetenv("LUMIVERT_THREADS");
+    ASSERT_EQ(status, 0) << Err;
+    Bytes installer = ReadAll(dir / "setup.exe");
+    if (alone.empty()) {
+      alone = installer;
+      ASSERT_FALSE(alone.empty());
+    } else {
+      EXPECT_TRUE(installer == alone) << threads << " threads";
+    }
+  }
+}
+
 TEST_F(Build, TwoFoldersTwoUmasksOneInstaller) {
   ScratchDir other;
   std::string a = dir / "a.exe";

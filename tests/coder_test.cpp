@@ -1,21 +1,53 @@
 // The coder against the published LZHUF encoder's output, and round trips.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "lzhuf/stream.h"
 #include "stream_helpers.h"
 
 namespace {
 
+// The encoder uses this many threads while it lives (LUMIVERT_THREADS).
+class Threads {
+ public:
+  explicit Threads(int count) { setenv("LUMIVERT_THREADS", std::to_string(count).c_str(), 1); }
+  ~Threads() { unsetenv("LUMIVERT_THREADS"); }
+  Threads(const Threads&) = delete;
+  Threads& operator=(const Threads&) = delete;
+};
+
+const int ThreadCounts[] = {1, 2, 3, 4, 8};
+
+// Compressed with each thread count: the single thread's bytes each time.
+void ExpectSameForEveryThreadCount(const Bytes& input, const std::string& what) {
+  Bytes alone;
+  {
+    Threads one(1);
+    alone = Compress(input);
+  }
+  for (int threads : ThreadCounts) {
+    if (threads == 1) continue;
+    Threads count(threads);
+    EXPECT_TRUE(Compress(input) == alone) << what << " with " << threads << " threads";
+  }
+}
+
 class PublishedVector : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(PublishedVector, CodesToThePublishedBitsAndBack) {
+TEST_P(PublishedVector, CodesToThePublishedBitsWithEveryThreadCountAndBack) {
   std::string name = GetParam();
   Bytes input = DataFile("lzhuf/" + name + ".in");
   Bytes published = DataFile("lzhuf/" + name + ".lzh");
   ASSERT_FALSE(published.empty());
 
-  Bytes stream = Compress(input);
-  EXPECT_EQ(StreamPayload(stream), published) << "coded bits differ for " << name;
+  for (int threads : ThreadCounts) {
+    Threads count(threads);
+    Bytes stream = Compress(input);
+    EXPECT_EQ(StreamPayload(stream), published) << "coded bits differ for " << name << " with " << threads
+                                                << " threads";
+  }
 
   Expanded back = Expand(FrameStream(published));
   EXPECT_EQ(back.Result, 1);
@@ -25,6 +57,51 @@ TEST_P(PublishedVector, CodesToThePublishedBitsAndBack) {
 INSTANTIATE_TEST_SUITE_P(Vectors, PublishedVector,
                          ::testing::Values("empty", "one", "spaces", "run", "allbytes", "random",
                                            "text", "mixed"));
+
+TEST(Coder, EveryThreadCountCodesTheSameAtTheEdgesOfItsChunks) {
+  // The worker threads take the source in chunks of 16384 positions, each
+  // with the 59 bytes after it, four chunks ahead; and the source ends at
+  // any position of a chunk, in its look-ahead or just after it.
+  const Bytes pool = Generate("mixed", 5 * 16384 + 200, 41);
+  for (size_t size : {size_t{1}, size_t{2}, size_t{59}, size_t{60}, size_t{61}, size_t{16383}, size_t{16384},
+                      size_t{16385}, size_t{16384 + 59}, size_t{16384 + 60}, size_t{4 * 16384 + 58},
+                      size_t{4 * 16384 + 59}, size_t{4 * 16384 + 60}, size_t{5 * 16384 + 1}}) {
+    ExpectSameForEveryThreadCount(Bytes(pool.begin(), pool.begin() + static_cast<long>(size)),
+                                  "mixed " + std::to_string(size));
+  }
+}
+
+// Large inputs: long 60-byte matches (runs, repeats), trees of very
+// different sizes, and a real program.
+Bytes LargeInput(const std::string& kind) {
+  if (kind == "repeats") {
+    Bytes repeats = Generate("text", 200000, 43);
+    for (int i = 0; i < 6; ++i) repeats.insert(repeats.end(), repeats.begin(), repeats.begin() + 30000);
+    return repeats;
+  }
+  if (kind == "run") return Bytes(200000, 'z');
+  if (kind == "program") {
+    // A megabyte of this test program's code and data.
+    Bytes program = ReadAll("/proc/self/exe");
+    size_t from = program.size() > 1500000 ? program.size() / 2 - 500000 : 0;
+    size_t size = program.size() - from < 1000000 ? program.size() - from : 1000000;
+    return Bytes(program.begin() + static_cast<long>(from), program.begin() + static_cast<long>(from + size));
+  }
+  const size_t size = kind == "text" || kind == "mixed" ? 600000 : 300000;
+  return Generate(kind, size, 42);
+}
+
+class LargeInputs : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LargeInputs, EveryThreadCountCodesTheSame) {
+  Bytes input = LargeInput(GetParam());
+  ASSERT_GT(input.size(), 100000u);
+  ExpectSameForEveryThreadCount(input, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Coder, LargeInputs,
+                         ::testing::Values("text", "mixed", "sparse", "random", "repeats", "run", "program"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 TEST(Coder, GeneratorMatchesTheVectorInputs) {
   // The C++ generator is what later tests use for larger inputs.

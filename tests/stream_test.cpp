@@ -1,6 +1,12 @@
 // The block stream: framing, block checks, hooks and ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
 #include "lzhuf/stream.h"
 #include "platform/bytes.h"
 #include "stream_helpers.h"
@@ -261,6 +267,63 @@ TEST_F(Hooks, ExpandingCallsTheDataHookOnOutputBlocks) {
   // The first read takes exactly the 10-byte prefix block.
   ASSERT_FALSE(Log.Reads.empty());
   EXPECT_EQ(Log.Reads[0], 10);
+}
+
+// What the hooks of a compression saw, from which thread, and how many
+// threads the process had meanwhile.
+struct ThreadLog {
+  HookLog Hooks;
+  std::set<std::thread::id> Callers;
+  size_t MostThreads = 0;
+};
+ThreadLog Seen;
+
+size_t ProcessThreads() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+void SeenTick() {
+  ++Seen.Hooks.Ticks;
+  Seen.Callers.insert(std::this_thread::get_id());
+}
+void SeenRead(int32_t n) {
+  Seen.Hooks.Reads.push_back(n);
+  Seen.Callers.insert(std::this_thread::get_id());
+  Seen.MostThreads = std::max(Seen.MostThreads, ProcessThreads());
+}
+int SeenData(uint8_t* block, int32_t n) {
+  Seen.Hooks.DataLengths.push_back(n);
+  Seen.Callers.insert(std::this_thread::get_id());
+  block[n / 2] ^= 0x55;  // what the source holds is what the hook leaves
+  return 1;
+}
+
+TEST(BlockStream, HooksRunOnTheCallingThreadWhateverTheThreadCount) {
+  const Bytes source = Generate("text", 700000, 47);
+  StreamHooks hooks;
+  hooks.Progress = {SeenTick, SeenRead};
+  hooks.Data = SeenData;
+  ThreadLog alone;
+  Bytes coded_alone;
+  for (const char* threads : {"1", "4"}) {
+    setenv("LUMIVERT_THREADS", threads, 1);
+    Seen = ThreadLog();
+    Bytes coded = Compress(source, hooks);
+    unsetenv("LUMIVERT_THREADS");
+    EXPECT_EQ(Seen.Callers, std::set<std::thread::id>({std::this_thread::get_id()})) << threads;
+    if (threads[0] == '1') {
+      alone = Seen;
+      coded_alone = coded;
+      continue;
+    }
+    EXPECT_GE(Seen.MostThreads, 4u) << "the workers search while the source is read";
+    EXPECT_EQ(Seen.Hooks.Ticks, alone.Hooks.Ticks);
+    EXPECT_EQ(Seen.Hooks.Reads, alone.Hooks.Reads);
+    EXPECT_EQ(Seen.Hooks.DataLengths, alone.Hooks.DataLengths);
+    EXPECT_TRUE(coded == coded_alone);
+  }
 }
 
 TEST(BlockStream, XorByteIsAppliedToTheSource) {

@@ -5,50 +5,16 @@
 #include <cstddef>
 #include <cstring>
 
+#include "lzhuf/channel.h"
+#include "lzhuf/parallel.h"
+#include "lzhuf/search.h"
+
 namespace {
 
 constexpr int N = LzhufRingSize;
 constexpr int F = LzhufMaxMatch;
-constexpr int Nil = N;  // empty link of the search trees
 constexpr int T = LzhufNodes;
 constexpr int R = LzhufRoot;
-
-// ---------------------------------------------------------------------------
-// The channel's fast paths: a byte from or into its windows while no slow
-// path is due.
-
-unsigned ReadByte(LzhufChannel& io) {
-  if (io.ReadNext < io.ReadEnd && io.Countdown > 1) {
-    --io.Countdown;
-    return *io.ReadNext++;
-  }
-  return io.ReadSlow(io);
-}
-
-void WriteByte(LzhufChannel& io, unsigned byte) {
-  if (io.WriteNext < io.WriteFast && io.Countdown > 1) {
-    --io.Countdown;
-    *io.WriteNext++ = static_cast<uint8_t>(byte);
-    return;
-  }
-  io.WriteSlow(io, byte);
-}
-
-// Takes `count` (1..8) source bytes at once, as `count` ReadByte calls
-// would, when the window holds eight more and no slow path falls due among
-// them: true, with the next eight bytes in *bytes as a big-endian number
-// (the first byte on top; only `count` of them are taken). Else false, and
-// nothing is taken.
-bool TakeBytes(LzhufChannel& io, int count, uint64_t* bytes) {
-  if (io.ReadEnd - io.ReadNext < 8 || io.Countdown <= count) return false;
-  uint64_t word;
-  std::memcpy(&word, io.ReadNext, sizeof word);
-  static_assert(std::endian::native == std::endian::little, "source words are read little-endian");
-  *bytes = __builtin_bswap64(word);
-  io.ReadNext += count;
-  io.Countdown -= count;
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // Position code: the upper 6 bits of a match's distance - 1 get a fixed prefix
@@ -93,24 +59,6 @@ static_assert(Position.Code[0] == 0x00 && Position.Code[1] == 0x20 && Position.C
 // ---------------------------------------------------------------------------
 // State, with the published array sizes.
 
-// 59 bytes past the end mirror positions 0..58, so that every string of F
-// bytes lies in one piece; 8 more let the match search read whole words.
-constexpr int RingPadding = 8;
-uint8_t Ring[N + F - 1 + RingPadding];
-int16_t MatchPosition;  // distance - 1 of the last insertion's match
-int16_t MatchLength;
-// The search trees: Kids[p][LeftKid] is the published Left[p],
-// Kids[p][RightKid] its Right[p]. Entries N+1..N+256 are the roots, one per
-// first byte, with only a right child.
-constexpr int LeftKid = 0;
-constexpr int RightKid = 1;
-uint16_t Kids[N + 257][2];
-uint16_t Parent[N + 1];
-// Bytes 1..8 of the string at each position in a tree, as OrderedWord reads
-// them: taken when the string is inserted, and they do not change while it
-// is in the tree (the ring is only written ahead of the newest string).
-uint64_t NodeWord[N];
-
 uint16_t Frequency[T + 1];     // Frequency[T] is a sentinel fixed at 0xFFFF
 uint16_t NodeParent[T + LzhufSymbols];  // the last 314 give each symbol's leaf
 uint16_t Child[T];  // >= T: a leaf of symbol value - T; else children value, value + 1
@@ -137,169 +85,6 @@ int WindowBits() { return 63 - __builtin_ctzll(Window); }
 bool EndInWindow;
 int CodedBitsLeft;  // coded bits the window held when the end came in
 int BitsSinceEnd;
-
-// ---------------------------------------------------------------------------
-// Search trees.
-
-void InitTrees() {
-  for (int i = N + 1; i <= N + 256; ++i) Kids[i][RightKid] = Nil;
-  for (int i = 0; i < N; ++i) Parent[i] = Nil;
-}
-
-uint64_t LoadWord(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// Eight ring bytes as a big-endian number: comparing two such numbers
-// compares the bytes in order, as the published byte loop does.
-uint64_t OrderedWord(const uint8_t* bytes) {
-  static_assert(std::endian::native == std::endian::little, "the ring is read as little-endian words");
-  return __builtin_bswap64(LoadWord(bytes));
-}
-
-// The published comparison of the strings at a and b from byte `from` on
-// (the bytes before are equal): the index i of the first differing byte
-// among from..F-1 with *order = a[i] - b[i], or F with *order = 0 when all F
-// bytes are equal. Eight bytes at a time.
-int CompareStrings(const uint8_t* a, const uint8_t* b, int from, int* order) {
-  for (int i = from; i < F; i += 8) {
-    uint64_t x = OrderedWord(a + i);
-    uint64_t y = OrderedWord(b + i);
-    if (x != y) {
-      int at = i + std::countl_zero(x ^ y) / 8;
-      if (at >= F) break;
-      *order = a[at] - b[at];
-      return at;
-    }
-  }
-  *order = 0;
-  return F;
-}
-
-// Inserts the string at r into the tree of its first byte and leaves the
-// longest match (at equal length the nearest) in MatchPosition/MatchLength.
-//
-// The walk and its results are the published ones. Each node is first
-// compared on bytes 1..8 as one number; only a node that shares enough of
-// them to matter for the match (or all eight) is looked at byte for byte.
-// A node may lengthen or tie a match of `length` bytes when its common
-// prefix i with the key has i > LzhufThreshold and i >= length, i being one
-// more than the leading bytes of 1..8 that agree: when at least
-// min(8, max(LzhufThreshold, length - 1)) leading bytes agree, which holds
-// exactly when the difference of the two words lies below this.
-constexpr std::array<uint64_t, F + 1> MakeSettled() {
-  std::array<uint64_t, F + 1> settled{};
-  for (int length = 0; length <= F; ++length) {
-    int agree = length - 1 > LzhufThreshold ? length - 1 : LzhufThreshold;
-    settled[length] = uint64_t{1} << (64 - 8 * (agree > 8 ? 8 : agree));
-  }
-  return settled;
-}
-constexpr std::array<uint64_t, F + 1> Settled = MakeSettled();
-
-void InsertNode(int r) {
-  const uint8_t* key = &Ring[r];
-  const uint64_t key_word = OrderedWord(key + 1);
-  NodeWord[r] = key_word;
-  size_t p = N + 1 + size_t{key[0]};
-  Kids[r][RightKid] = Kids[r][LeftKid] = Nil;
-  int length = 0;
-  int position = MatchPosition;
-  uint64_t settled = Settled[0];
-  // The new string becomes the `side` child of p, where the walk found none.
-  auto attach = [&](size_t side) {
-    Kids[p][side] = static_cast<uint16_t>(r);
-    Parent[r] = static_cast<uint16_t>(p);
-    MatchLength = static_cast<int16_t>(length);
-    MatchPosition = static_cast<int16_t>(position);
-  };
-  size_t child = Kids[p][RightKid];
-  if (child == Nil) return attach(RightKid);
-  for (;;) {
-    p = child;
-    uint64_t node_word = NodeWord[p];
-    uint64_t differ = key_word ^ node_word;
-    if (differ >= settled) [[likely]] {
-      // The first difference lies within the word and changes nothing.
-      if (key_word > node_word) {
-        child = Kids[p][RightKid];
-        if (child == Nil) return attach(RightKid);
-      } else {
-        child = Kids[p][LeftKid];
-        if (child == Nil) return attach(LeftKid);
-      }
-      continue;
-    }
-    int i;
-    int order;
-    if (differ != 0) {
-      i = __builtin_clzll(differ) / 8 + 1;
-      order = key_word > node_word ? 1 : -1;
-    } else {
-      i = CompareStrings(key, &Ring[p], 9, &order);
-    }
-    if (i >= length) {
-      int distance = static_cast<int>((static_cast<size_t>(r) - p) & (N - 1)) - 1;
-      if (i > length) {
-        position = distance;
-        length = i;
-        if (length >= F) break;
-        settled = Settled[static_cast<size_t>(length)];
-      } else if (distance < position) {
-        position = distance;  // the nearer of two as long
-      }
-    }
-    size_t side = order >= 0 ? RightKid : LeftKid;
-    child = Kids[p][side];
-    if (child == Nil) return attach(side);
-  }
-  MatchLength = static_cast<int16_t>(length);
-  MatchPosition = static_cast<int16_t>(position);
-  // A full-length match: the new string takes the old node's place.
-  Parent[r] = Parent[p];
-  Kids[r][LeftKid] = Kids[p][LeftKid];
-  Kids[r][RightKid] = Kids[p][RightKid];
-  Parent[Kids[p][LeftKid]] = static_cast<uint16_t>(r);
-  Parent[Kids[p][RightKid]] = static_cast<uint16_t>(r);
-  if (Kids[Parent[p]][RightKid] == p) {
-    Kids[Parent[p]][RightKid] = static_cast<uint16_t>(r);
-  } else {
-    Kids[Parent[p]][LeftKid] = static_cast<uint16_t>(r);
-  }
-  Parent[p] = Nil;
-}
-
-void DeleteNode(int p) {
-  if (Parent[p] == Nil) return;  // not in a tree
-  int q;
-  if (Kids[p][RightKid] == Nil) {
-    q = Kids[p][LeftKid];
-  } else if (Kids[p][LeftKid] == Nil) {
-    q = Kids[p][RightKid];
-  } else {
-    q = Kids[p][LeftKid];
-    if (Kids[q][RightKid] != Nil) {
-      do {
-        q = Kids[q][RightKid];
-      } while (Kids[q][RightKid] != Nil);
-      Kids[Parent[q]][RightKid] = Kids[q][LeftKid];
-      Parent[Kids[q][LeftKid]] = Parent[q];
-      Kids[q][LeftKid] = Kids[p][LeftKid];
-      Parent[Kids[p][LeftKid]] = static_cast<uint16_t>(q);
-    }
-    Kids[q][RightKid] = Kids[p][RightKid];
-    Parent[Kids[p][RightKid]] = static_cast<uint16_t>(q);
-  }
-  Parent[q] = Parent[p];
-  if (Kids[Parent[p]][RightKid] == p) {
-    Kids[Parent[p]][RightKid] = static_cast<uint16_t>(q);
-  } else {
-    Kids[Parent[p]][LeftKid] = static_cast<uint16_t>(q);
-  }
-  Parent[p] = Nil;
-}
 
 // ---------------------------------------------------------------------------
 // Adaptive Huffman model.
@@ -397,12 +182,12 @@ void PutBits(LzhufChannel& io, int count, uint32_t bits) {
   PutCount += count;
   while (PutCount >= 8) {
     PutCount -= 8;
-    WriteByte(io, static_cast<uint8_t>(PutBuffer >> PutCount));
+    ChannelWrite(io, static_cast<uint8_t>(PutBuffer >> PutCount));
   }
 }
 
 void FlushBits(LzhufChannel& io) {
-  if (PutCount > 0) WriteByte(io, static_cast<uint8_t>(PutBuffer << (8 - PutCount)));
+  if (PutCount > 0) ChannelWrite(io, static_cast<uint8_t>(PutBuffer << (8 - PutCount)));
   PutCount = 0;
 }
 
@@ -414,12 +199,12 @@ void FillWindow(LzhufChannel& io) {
   uint64_t window = Window & (Window - 1);  // without the marker
   int take = (63 - bits) / 8;
   uint64_t word;
-  if (TakeBytes(io, take, &word)) {
+  if (ChannelTakeWord(io, take, &word)) {
     window |= (word & (~uint64_t{0} << (64 - 8 * take))) >> bits;
     bits += 8 * take;
   } else {
     for (; take > 0; --take) {
-      unsigned byte = ReadByte(io);
+      unsigned byte = ChannelRead(io);
       if (byte == LzhufEnd) {
         if (!EndInWindow) {
           EndInWindow = true;
@@ -494,13 +279,6 @@ unsigned DecodePosition() {
   return upper | (i & 0x3F);
 }
 
-void ResetRing() {
-  // A fresh ring as the published program starts with: spaces before the
-  // start position, zero bytes from there on (the mirror included).
-  std::memset(Ring, 0, sizeof Ring);
-  std::memset(Ring, LzhufFill, LzhufStart);
-}
-
 // Every operation starts with empty bit buffers.
 void ResetBits() {
   PutBuffer = 0;
@@ -511,53 +289,94 @@ void ResetBits() {
 
 }  // namespace
 
+namespace {
+
+// The one search of the single-thread encoder.
+LzhufSearch Search;
+
+// The published encoder's loop, the search on the calling thread.
+void EncodeAlone(LzhufChannel& io) {
+  LzhufSearch& search = Search;
+  search.Start();
+  size_t r = LzhufStart;  // the oldest position s is always r + F
+  int len = 0;
+  while (len < F) {
+    unsigned c = ChannelRead(io);
+    if (c == LzhufEnd) break;
+    search.Ring[r + static_cast<size_t>(len)] = static_cast<uint8_t>(c);
+    ++len;
+  }
+  for (size_t i = 1; i <= F; ++i) search.Insert(r - i);
+  search.Insert(r);
+  do {
+    int length = search.MatchLength < len ? search.MatchLength : len;
+    if (length <= LzhufThreshold) {
+      length = 1;
+      EncodeChar(io, search.Ring[r]);
+    } else {
+      EncodeChar(io, 255 - LzhufThreshold + length);
+      EncodePosition(io, static_cast<unsigned>(search.MatchPosition));
+    }
+    for (; length > 0; --length) {
+      unsigned c = ChannelRead(io);
+      if (c == LzhufEnd) break;
+      size_t s = (r + F) & (N - 1);
+      search.Delete(s);
+      search.Put(s, static_cast<uint8_t>(c));
+      r = (r + 1) & (N - 1);
+      search.Insert(r);
+    }
+    for (; length > 0; --length) {
+      search.Delete((r + F) & (N - 1));
+      r = (r + 1) & (N - 1);
+      if (--len) search.Insert(r);
+    }
+  } while (len > 0);
+}
+
+// The same loop with the search on worker threads: the match of each
+// position comes from the pipeline, and the look-ahead is what the source
+// still holds from there, at most 60 bytes.
+void EncodeWithPipeline(LzhufChannel& io, MatchPipeline& pipeline) {
+  int64_t j = 0;
+  int len = pipeline.LookAhead(0);
+  if (len == 0) {
+    // An empty source after all: the published loop still codes the ring's
+    // byte at the start position once.
+    EncodeChar(io, 0);
+    return;
+  }
+  do {
+    uint32_t match = pipeline.Match(j);
+    auto length = static_cast<int>(match >> 12);
+    if (length > len) length = len;
+    if (length <= LzhufThreshold) {
+      length = 1;
+      EncodeChar(io, pipeline.Byte(j));
+    } else {
+      EncodeChar(io, 255 - LzhufThreshold + length);
+      EncodePosition(io, match & (N - 1));
+    }
+    pipeline.Pass(j, length);
+    j += length;
+    len = pipeline.LookAhead(j);
+  } while (len > 0);
+}
+
+}  // namespace
+
 void LzhufEncode(LzhufChannel& io, uint32_t length) {
   ResetBits();
   if (length == 0) return;
   StartHuffman();
-  std::memset(Kids, 0, sizeof Kids);
-  std::memset(Parent, 0, sizeof Parent);
-  InitTrees();
-  ResetRing();
-  int s = 0;
-  int r = LzhufStart;
-  int len = 0;
-  while (len < F) {
-    unsigned c = ReadByte(io);
-    if (c == LzhufEnd) break;
-    Ring[r + len] = static_cast<uint8_t>(c);
-    ++len;
+  int threads = LzhufEncodeThreads(length);
+  MatchPipeline pipeline;
+  if (threads > 1 && pipeline.Begin(io, threads - 1)) {
+    EncodeWithPipeline(io, pipeline);
+    pipeline.End();
+  } else {
+    EncodeAlone(io);
   }
-  for (int i = 1; i <= F; ++i) InsertNode(r - i);
-  InsertNode(r);
-  do {
-    if (MatchLength > len) MatchLength = static_cast<int16_t>(len);
-    if (MatchLength <= LzhufThreshold) {
-      MatchLength = 1;
-      EncodeChar(io, Ring[r]);
-    } else {
-      EncodeChar(io, 255 - LzhufThreshold + MatchLength);
-      EncodePosition(io, static_cast<unsigned>(MatchPosition));
-    }
-    int last = MatchLength;
-    int i = 0;
-    for (; i < last; ++i) {
-      unsigned c = ReadByte(io);
-      if (c == LzhufEnd) break;
-      DeleteNode(s);
-      Ring[s] = static_cast<uint8_t>(c);
-      if (s < F - 1) Ring[s + N] = static_cast<uint8_t>(c);
-      s = (s + 1) & (N - 1);
-      r = (r + 1) & (N - 1);
-      InsertNode(r);
-    }
-    while (i++ < last) {
-      DeleteNode(s);
-      s = (s + 1) & (N - 1);
-      r = (r + 1) & (N - 1);
-      if (--len) InsertNode(r);
-    }
-  } while (len > 0);
   FlushBits(io);
 }
 
