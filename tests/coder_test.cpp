@@ -60,12 +60,14 @@ INSTANTIATE_TEST_SUITE_P(Vectors, PublishedVector,
 
 TEST(Coder, EveryThreadCountCodesTheSameAtTheEdgesOfItsChunks) {
   // The worker threads take the source in chunks of 16384 positions, each
-  // with the 59 bytes after it, four chunks ahead; and the source ends at
-  // any position of a chunk, in its look-ahead or just after it.
-  const Bytes pool = Generate("mixed", 5 * 16384 + 200, 41);
-  for (size_t size : {size_t{1}, size_t{2}, size_t{59}, size_t{60}, size_t{61}, size_t{16383}, size_t{16384},
-                      size_t{16385}, size_t{16384 + 59}, size_t{16384 + 60}, size_t{4 * 16384 + 58},
-                      size_t{4 * 16384 + 59}, size_t{4 * 16384 + 60}, size_t{5 * 16384 + 1}}) {
+  // with the bytes after it, four chunks ahead, through a buffer of 131072
+  // bytes; and the source ends anywhere: before the threads have work, in a
+  // chunk's look-ahead or just after it, where the buffer starts again.
+  const Bytes pool = Generate("mixed", 2 * 131072 + 200, 41);
+  for (size_t size : {size_t{1}, size_t{60}, size_t{118}, size_t{119}, size_t{120}, size_t{16383}, size_t{16384},
+                      size_t{16385}, size_t{16384 + 59}, size_t{16384 + 68}, size_t{4 * 16384 + 67},
+                      size_t{4 * 16384 + 68}, size_t{4 * 16384 + 69}, size_t{5 * 16384 + 1}, size_t{131072 - 30},
+                      size_t{131072 + 10}, size_t{2 * 131072 - 4100}}) {
     ExpectSameForEveryThreadCount(Bytes(pool.begin(), pool.begin() + static_cast<long>(size)),
                                   "mixed " + std::to_string(size));
   }

@@ -294,14 +294,16 @@ namespace {
 // The one search of the single-thread encoder.
 LzhufSearch Search;
 
-// The published encoder's loop, the search on the calling thread.
-void EncodeAlone(LzhufChannel& io) {
+// The published encoder's loop, the search on the calling thread. Its
+// source bytes come from next(): a byte, or LzhufEnd at the end.
+template <class NextByte>
+void EncodeAlone(LzhufChannel& io, NextByte next) {
   LzhufSearch& search = Search;
   search.Start();
   size_t r = LzhufStart;  // the oldest position s is always r + F
   int len = 0;
   while (len < F) {
-    unsigned c = ChannelRead(io);
+    unsigned c = next();
     if (c == LzhufEnd) break;
     search.Ring[r + static_cast<size_t>(len)] = static_cast<uint8_t>(c);
     ++len;
@@ -318,7 +320,7 @@ void EncodeAlone(LzhufChannel& io) {
       EncodePosition(io, static_cast<unsigned>(search.MatchPosition));
     }
     for (; length > 0; --length) {
-      unsigned c = ChannelRead(io);
+      unsigned c = next();
       if (c == LzhufEnd) break;
       size_t s = (r + F) & (N - 1);
       search.Delete(s);
@@ -340,12 +342,6 @@ void EncodeAlone(LzhufChannel& io) {
 void EncodeWithPipeline(LzhufChannel& io, MatchPipeline& pipeline) {
   int64_t j = 0;
   int len = pipeline.LookAhead(0);
-  if (len == 0) {
-    // An empty source after all: the published loop still codes the ring's
-    // byte at the start position once.
-    EncodeChar(io, 0);
-    return;
-  }
   do {
     uint32_t match = pipeline.Match(j);
     auto length = static_cast<int>(match >> 12);
@@ -371,11 +367,20 @@ void LzhufEncode(LzhufChannel& io, uint32_t length) {
   StartHuffman();
   int threads = LzhufEncodeThreads(length);
   MatchPipeline pipeline;
-  if (threads > 1 && pipeline.Begin(io, threads - 1)) {
-    EncodeWithPipeline(io, pipeline);
-    pipeline.End();
-  } else {
-    EncodeAlone(io);
+  switch (threads > 1 ? pipeline.Begin(io, threads - 1) : MatchPipeline::Start::Failed) {
+    case MatchPipeline::Start::Running:
+      EncodeWithPipeline(io, pipeline);
+      pipeline.End();
+      break;
+    case MatchPipeline::Start::Small: {
+      // The whole source was read before the workers had anything to do.
+      int64_t at = 0;
+      EncodeAlone(io, [&] { return at < pipeline.Known ? unsigned{pipeline.Byte(at++)} : LzhufEnd; });
+      break;
+    }
+    case MatchPipeline::Start::Failed:
+      EncodeAlone(io, [&] { return ChannelRead(io); });
+      break;
   }
   FlushBits(io);
 }

@@ -54,12 +54,31 @@ int LzhufEncodeThreads(uint32_t length) {
 
 namespace {
 
-// One chunk as published: the positions to process, and the source length
-// once it is known.
+// The source buffer's first bytes again after its end, so that every string
+// and every word read near the end lies in one piece; and its last bytes
+// again before its start, so that a string near the start finds the older
+// strings straight before it, as far back as the ring reaches.
+constexpr size_t Tail = 128;
+constexpr size_t Head = LzhufRingSize + 128;
+// The strings of a chunk's positions reach this many bytes past its end
+// (the comparisons read whole words).
+constexpr int64_t ChunkReach = F + 8;
+// A worker reads the source as far as 4036 positions back (the oldest
+// string it deletes) and its strings up to 4095 back; the coder keeps this
+// many bytes before the chunk it codes.
+constexpr int64_t History = 4224;
+// The ring before the first source byte: strings that begin before the
+// start position, all spaces.
+constexpr int64_t Before = F;
+// Shorter sources keep what the ring held before them in a form no straight
+// copy shows: the last 59 ring bytes' mirror then still holds its zero
+// bytes where the ring holds spaces.
+constexpr int64_t SmallSource = 2 * F - 1;
+
+// One chunk as published: the positions to process.
 struct ChunkInfo {
   int64_t Begin = 0;
   int64_t End = 0;
-  int64_t Total = INT64_MAX;
   bool Last = false;
 };
 
@@ -76,14 +95,18 @@ struct Worker {
 
 }  // namespace
 
-static_assert(MatchPipeline::SourceSize >= MatchPipeline::InFlight * MatchPipeline::ChunkSize + F,
-              "the source buffer holds every chunk in flight and the look-ahead after it");
+static_assert(MatchPipeline::SourceSize >= MatchPipeline::InFlight * MatchPipeline::ChunkSize + ChunkReach + History,
+              "the source buffer holds every chunk in flight, the bytes after them and the history before them");
 
 struct MatchPipeline::Shared {
-  uint8_t Source[SourceSize];
+  // Source byte i at Source()[i & SourceMask] (from -60 on: spaces before
+  // the first), and the worker of the string at position i in OwnerOf.
+  uint8_t Buffer[Head + SourceSize + Tail];
+  uint8_t OwnerOf[SourceSize + Tail];
+  uint8_t* Source() { return Buffer + Head; }
   uint8_t Owner[256];  // the worker of each first byte
   ChunkInfo Chunks[InFlight];
-  alignas(64) std::atomic<int64_t> Published{0};  // chunks the workers may process
+  alignas(64) std::atomic<int64_t> Published{0};  // chunks the workers may process; -1: stop
   Worker Workers[MaxWorkers];
   uint32_t Results[MaxWorkers][InFlight][ChunkSize];
 };
@@ -94,47 +117,62 @@ uint32_t Packed(const LzhufSearch& search) {
   return static_cast<uint32_t>(search.MatchLength) << 12 | static_cast<uint32_t>(search.MatchPosition);
 }
 
-// The first position: the ring as the encoder starts it, its first bytes,
-// and the strings before the start position (all beginning with a space)
-// inserted in the published order before the first source string.
-uint32_t* StartSearch(Worker& w, const ChunkInfo& chunk, uint32_t* out) {
-  MatchPipeline::Shared& shared = *w.State;
-  LzhufSearch& search = w.Search;
-  int64_t first = chunk.Total < F ? chunk.Total : F;
-  for (int64_t i = 0; i < first; ++i) search.Ring[LzhufStart + i] = shared.Source[i];
-  if (shared.Owner[LzhufFill] == w.Self) {
-    for (int i = 1; i <= F; ++i) search.Insert(static_cast<size_t>(LzhufStart - i));
-  }
-  if (shared.Owner[search.Ring[LzhufStart]] == w.Self) {
-    search.Insert(LzhufStart);
-    *out++ = Packed(search);
-  }
-  return out;
+size_t Slot(int64_t i) { return static_cast<size_t>(i) & MatchPipeline::SourceMask; }
+
+// 0x80 in each of the eight bytes at `at` that equals the byte of `pattern`
+// (which holds it eight times), 0 elsewhere; the first byte lowest.
+uint64_t ByteMatches(const uint8_t* at, uint64_t pattern) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  uint64_t x = word ^ pattern;
+  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((x & Low7) + Low7) | x | Low7);
 }
 
-// Replays the positions of one chunk: each deletes the oldest string and
-// stores the byte that enters the look-ahead; the strings of this worker's
-// first bytes are inserted and their results kept.
+// Replays the positions of one chunk. At each position the oldest string
+// leaves and the string at the position enters; this worker does both for
+// the strings that begin with its bytes, in that order, and keeps the
+// results of its insertions.
 void ReplayChunk(Worker& w, const ChunkInfo& chunk, uint32_t* out) {
   MatchPipeline::Shared& shared = *w.State;
   LzhufSearch& search = w.Search;
-  const uint8_t* owner = shared.Owner;
-  const auto self = static_cast<uint8_t>(w.Self);
+  const uint8_t* source = shared.Source();
+  const uint8_t* owner_of = shared.OwnerOf;
+  const uint64_t pattern = 0x0101010101010101ULL * static_cast<uint8_t>(w.Self);
   int64_t j = chunk.Begin;
+  uint64_t skip = 0;  // positions of the first group that were done before
   if (j == 0) {
-    out = StartSearch(w, chunk, out);
-    ++j;
-  }
-  for (; j < chunk.End; ++j) {
-    auto s = static_cast<size_t>(j - 1) & (N - 1);
-    search.Delete(s);
-    if (j + F - 1 < chunk.Total) {
-      search.Put(s, shared.Source[static_cast<size_t>(j + F - 1) & MatchPipeline::SourceMask]);
+    // The strings before the start position, in the published order, then
+    // the first source string; nothing leaves yet.
+    if (shared.Owner[LzhufFill] == w.Self) {
+      for (int64_t g = -1; g >= -Before; --g) search.InsertFrom(Slot(g + LzhufStart), &source[Slot(g)]);
     }
-    auto r = static_cast<size_t>(j + LzhufStart) & (N - 1);
-    if (owner[search.Ring[r]] == self) {
-      search.Insert(r);
+    if (shared.Owner[source[0]] == w.Self) {
+      search.InsertFrom(LzhufStart, &source[0]);
       *out++ = Packed(search);
+    }
+    skip = 0xFF;
+  }
+  // Eight positions at a time. The string that leaves at position j began
+  // at j - 4037 (ring position j - 1).
+  constexpr int64_t Leaves = LzhufStart + 1;
+  for (; j < chunk.End; j += 8) {
+    uint64_t enters = ByteMatches(&owner_of[Slot(j)], pattern);
+    uint64_t leaves = ByteMatches(&owner_of[Slot(j - Leaves)], pattern);
+    uint64_t keep = ~skip;
+    skip = 0;
+    if (chunk.End - j < 8) keep &= (uint64_t{1} << (8 * (chunk.End - j))) - 1;
+    enters &= keep;
+    leaves &= keep;
+    for (uint64_t any = enters | leaves; any != 0; any &= any - 1) {
+      int bit = __builtin_ctzll(any);
+      int64_t at = j + bit / 8;
+      uint64_t one = uint64_t{1} << bit;
+      if (leaves & one) search.Delete(static_cast<size_t>(at - 1) & (N - 1));
+      if (enters & one) {
+        search.InsertFrom(static_cast<size_t>(at + LzhufStart) & (N - 1), &source[Slot(at)]);
+        *out++ = Packed(search);
+      }
     }
   }
 }
@@ -181,14 +219,14 @@ void ShareOutTrees(const uint8_t* bytes, size_t count, int workers, uint8_t* own
 
 }  // namespace
 
-bool MatchPipeline::Begin(LzhufChannel& io, int workers) {
+MatchPipeline::Start MatchPipeline::Begin(LzhufChannel& io, int workers) {
   Io = &io;
   Workers = std::clamp(workers, 1, MaxWorkers);
   State = new (std::nothrow) Shared;
-  if (State == nullptr) return false;
+  if (State == nullptr) return Start::Failed;
   Shared& shared = *State;
-  Source = shared.Source;
-  Owner = shared.Owner;
+  Source = shared.Source();
+  OwnerOf = shared.OwnerOf;
   int started = 0;
   for (; started < Workers; ++started) {
     Worker& w = shared.Workers[started];
@@ -200,20 +238,28 @@ bool MatchPipeline::Begin(LzhufChannel& io, int workers) {
   if (started < Workers) {
     Workers = started;
     End();
-    return false;
+    return Start::Failed;
   }
   // The first chunks, and from their bytes the owner of each tree.
   Known = 0;
   Chunk = 0;
-  for (;;) {
-    size_t room = SourceSize - static_cast<size_t>(Known);
-    size_t want = static_cast<size_t>(InFlight * ChunkSize + F - 1);
-    if (static_cast<size_t>(Known) >= want) break;
-    size_t got = ChannelReadBytes(io, shared.Source + Known, std::min(room, want - static_cast<size_t>(Known)));
-    Known += static_cast<int64_t>(got);
-    if (got == 0) break;
+  const auto first = static_cast<size_t>(InFlight * ChunkSize + ChunkReach);
+  uint8_t* source = shared.Source();
+  size_t got = ChannelReadBytes(io, source, first);
+  Ended = got < first;
+  if (Ended && static_cast<int64_t>(got) < SmallSource) {
+    Known = static_cast<int64_t>(got);
+    StopWorkers();
+    return Start::Small;
   }
-  ShareOutTrees(shared.Source, static_cast<size_t>(Known), Workers, shared.Owner);
+  ShareOutTrees(source, got, Workers, shared.Owner);
+  for (int64_t g = -Before; g < 0; ++g) {
+    source[Slot(g)] = LzhufFill;
+    *(source + Slot(g) - SourceSize) = LzhufFill;
+    shared.OwnerOf[Slot(g)] = shared.Owner[LzhufFill];
+  }
+  Store(got);
+  if (Ended) StoreAfterEnd();
   Feed();
   ChunkEnd = std::min(ChunkSize, Known);
   Ready = false;
@@ -221,11 +267,47 @@ bool MatchPipeline::Begin(LzhufChannel& io, int workers) {
     Results[k] = shared.Workers[k].Results[0];
     Cursor[k] = 0;
   }
-  return true;
+  return Start::Running;
 }
 
-// Reads as far as the free slots allow and publishes the chunks whose bytes
-// are all there: a chunk's positions need the 59 bytes after it too.
+// Takes the `count` bytes just read at position Known: their owners, and
+// the copies after the buffers' end.
+void MatchPipeline::Store(size_t count) {
+  Shared& shared = *State;
+  uint8_t* source = shared.Source();
+  size_t at = Slot(Known);
+  for (size_t i = at; i < at + count; ++i) shared.OwnerOf[i] = shared.Owner[source[i]];
+  if (at < Tail) {
+    size_t n = std::min(count, Tail - at);
+    std::memcpy(source + SourceSize + at, source + at, n);
+    std::memcpy(shared.OwnerOf + SourceSize + at, shared.OwnerOf + at, n);
+  }
+  if (at + count > SourceSize - Head) {
+    size_t from = std::max(at, SourceSize - Head);
+    std::memcpy(source + from - SourceSize, source + from, at + count - from);
+  }
+  Known += static_cast<int64_t>(count);
+}
+
+// After the end of the source the ring still holds what it held before:
+// spaces where no byte has come yet, else the bytes 4096 back. The strings
+// near the end read them.
+void MatchPipeline::StoreAfterEnd() {
+  Shared& shared = *State;
+  uint8_t* source = shared.Source();
+  for (int64_t g = Known; g < Known + ChunkReach; ++g) {
+    uint8_t byte = g < LzhufRingSize ? LzhufFill : source[Slot(g - LzhufRingSize)];
+    size_t at = Slot(g);
+    source[at] = byte;
+    if (at < Tail) source[SourceSize + at] = byte;
+    if (at >= SourceSize - Head) *(source + at - SourceSize) = byte;
+  }
+}
+
+// Reads as far as the chunks in flight allow and publishes those whose
+// bytes are all there: a chunk's strings reach past its end. The bytes
+// this overwrites lie before the history of the coder's chunk, which nobody
+// reads any more.
 void MatchPipeline::Feed() {
   Shared& shared = *State;
   int64_t published = shared.Published.load(std::memory_order_relaxed);
@@ -233,25 +315,21 @@ void MatchPipeline::Feed() {
   while (published < Chunk + InFlight) {
     int64_t begin = published * ChunkSize;
     int64_t end = begin + ChunkSize;
-    bool ended = false;
-    // The bytes this overwrites belong to chunks before the coder's own,
-    // which nobody reads any more.
-    while (Known < end + F - 1) {
-      size_t at = static_cast<size_t>(Known) & SourceMask;
-      size_t count = std::min(static_cast<size_t>(end + F - 1 - Known), SourceSize - at);
-      size_t got = ChannelReadBytes(*Io, shared.Source + at, count);
-      Known += static_cast<int64_t>(got);
+    while (!Ended && Known < end + ChunkReach) {
+      size_t at = Slot(Known);
+      size_t count = std::min(static_cast<size_t>(end + ChunkReach - Known), SourceSize - at);
+      size_t got = ChannelReadBytes(*Io, shared.Source() + at, count);
+      Store(got);
       if (got < count) {
-        ended = true;
-        break;
+        Ended = true;
+        StoreAfterEnd();
       }
     }
     if (begin >= Known) break;  // nothing left to publish
     ChunkInfo& info = shared.Chunks[published % InFlight];
     info.Begin = begin;
     info.End = std::min(end, Known);
-    info.Total = ended ? Known : INT64_MAX;
-    info.Last = ended && info.End == Known;
+    info.Last = Ended && info.End == Known;
     ++published;
     more = true;
     if (info.Last) break;
@@ -277,7 +355,7 @@ void MatchPipeline::WaitForChunk() {
 
 uint32_t MatchPipeline::Match(int64_t j) {
   if (!Ready) WaitForChunk();
-  size_t w = Owner[Byte(j)];
+  size_t w = OwnerOf[Slot(j)];
   return Results[w][Cursor[w]];
 }
 
@@ -294,32 +372,43 @@ void MatchPipeline::NextChunk() {
 }
 
 void MatchPipeline::Pass(int64_t j, int count) {
-  for (int64_t end = j + count; j < end; ++j) {
-    ++Cursor[Owner[Byte(j)]];
-    if (j + 1 == ChunkEnd) NextChunk();
+  const int64_t end = j + count;
+  for (;;) {
+    const int64_t stop = std::min(end, ChunkEnd);
+    for (; j < stop; ++j) ++Cursor[OwnerOf[Slot(j)]];
+    if (j != ChunkEnd) return;
+    NextChunk();
+    if (j == end) return;
   }
 }
 
-void MatchPipeline::End() {
+void MatchPipeline::StopWorkers() {
   if (State == nullptr) return;
   Shared& shared = *State;
   // Workers that have not reached the last chunk are let go without work.
   shared.Published.store(-1, std::memory_order_release);
   shared.Published.notify_all();
   for (int k = 0; k < Workers; ++k) pthread_join(shared.Workers[k].Thread, nullptr);
+  Workers = 0;
+}
+
+void MatchPipeline::End() {
+  StopWorkers();
   delete State;
   State = nullptr;
-  Workers = 0;
 }
 
 #else
 
 struct MatchPipeline::Shared {};
-bool MatchPipeline::Begin(LzhufChannel&, int) { return false; }
+MatchPipeline::Start MatchPipeline::Begin(LzhufChannel&, int) { return Start::Failed; }
 uint32_t MatchPipeline::Match(int64_t) { return 0; }
 void MatchPipeline::Pass(int64_t, int) {}
 void MatchPipeline::End() {}
+void MatchPipeline::StopWorkers() {}
 void MatchPipeline::Feed() {}
+void MatchPipeline::Store(size_t) {}
+void MatchPipeline::StoreAfterEnd() {}
 void MatchPipeline::NextChunk() {}
 void MatchPipeline::WaitForChunk() {}
 

@@ -1,12 +1,13 @@
 // The encoder's match search on worker threads.
 //
-// Each worker owns a set of first-byte values, keeps a whole search of its
-// own (lzhuf/search.h) and replays the encoder's sequence of positions on
-// it: every ring byte is stored and every position deleted, but only the
-// strings that start with its bytes are inserted. The trees never touch each
-// other and every position is inserted whatever the coder does with the
-// results, so each worker's results are those of the one search of the
-// single-thread encoder.
+// Each worker owns a set of first-byte values and keeps a whole search of
+// its own (lzhuf/search.h), on which it replays the encoder's sequence of
+// positions, deleting and inserting only the strings that start with its
+// bytes. The trees never touch each other and every position is inserted
+// whatever the coder does with the results, so each worker's results are
+// those of the one search of the single-thread encoder. The workers read
+// the strings from a straight copy of the source that holds what the ring
+// would hold around each position.
 //
 // The calling thread reads the source through its channel (every read, and
 // with it every hook and tick, stays on it), hands the bytes to the workers a
@@ -26,10 +27,16 @@ int LzhufEncodeThreads(uint32_t length);
 
 class MatchPipeline {
  public:
-  // Starts `workers` threads and reads the first chunks of the source. False
-  // when the threads cannot be started: nothing has been read then, and the
-  // encode goes on without them.
-  bool Begin(LzhufChannel& io, int workers);
+  enum class Start {
+    Running,  // the workers search; code with LookAhead, Byte, Match and Pass
+    Small,    // the whole source is in hand (Known bytes), too short for them
+    Failed,   // the workers cannot be started; nothing has been read
+  };
+  // Starts `workers` threads and reads the first chunks of the source.
+  Start Begin(LzhufChannel& io, int workers);
+
+  // The source bytes read so far: the source's length once it has ended.
+  int64_t Known = 0;
 
   // The number of source bytes from position j on, at most 60: 0 at the
   // end of the source. j lies in the chunk of the last Match or Pass.
@@ -61,18 +68,21 @@ class MatchPipeline {
 
  private:
   void Feed();
+  void Store(size_t count);
+  void StoreAfterEnd();
+  void StopWorkers();
   void NextChunk();
   void WaitForChunk();
 
   LzhufChannel* Io = nullptr;
   Shared* State = nullptr;
   const uint8_t* Source = nullptr;
+  const uint8_t* OwnerOf = nullptr;  // the worker of each position's string
   int Workers = 0;
-  int64_t Known = 0;   // source bytes read so far; the source length once it ended
+  bool Ended = false;  // the source has ended (Known is its length)
   int64_t Chunk = 0;   // the chunk the coder is in
   int64_t ChunkEnd = 0;
   bool Ready = false;  // the workers are done with it
   const uint32_t* Results[MaxWorkers] = {};
   size_t Cursor[MaxWorkers] = {};
-  const uint8_t* Owner = nullptr;
 };

@@ -89,11 +89,12 @@ void LzhufSearch::Start() {
 // takes the place of the one before it), and a walk meets every node equal
 // to its key; so the walk's result is that node at distance d, and the new
 // string takes its place, as after the walk.
-bool LzhufSearch::ContinueFullMatch(size_t r, uint64_t key_word) {
+template <bool Straight>
+bool LzhufSearch::ContinueFullMatch(size_t r, const uint8_t* key, uint64_t key_word) {
   size_t q = (r - FullDistance) & (N - 1);
-  if (Parent[q] == Nil || NodeWord[q] != key_word || Ring[q] != Ring[r] || !SameTail(&Ring[r], &Ring[q], 9)) {
-    return false;
-  }
+  if (Parent[q] == Nil || NodeWord[q] != key_word) return false;
+  const uint8_t* node = Straight ? key - FullDistance : &Ring[q];
+  if (node[0] != key[0] || !SameTail(key, node, 9)) return false;
   MatchLength = F;
   MatchPosition = static_cast<int>(FullDistance) - 1;
   Replace(q, r);
@@ -103,11 +104,11 @@ bool LzhufSearch::ContinueFullMatch(size_t r, uint64_t key_word) {
 // The walk and its results are the published ones. Each node is first
 // compared on bytes 1..8 as one number; only a node that shares enough of
 // them to matter for the match (or all eight) is looked at byte for byte.
-void LzhufSearch::Insert(size_t r) {
-  const uint8_t* key = &Ring[r];
+template <bool Straight>
+void LzhufSearch::InsertString(size_t r, const uint8_t* key) {
   const uint64_t key_word = OrderedWord(key + 1);
   NodeWord[r] = key_word;
-  if (FullDistance != 0 && ContinueFullMatch(r, key_word)) return;
+  if (FullDistance != 0 && ContinueFullMatch<Straight>(r, key, key_word)) return;
   size_t p = N + 1 + size_t{key[0]};
   Kids[r][RightKid] = Kids[r][LeftKid] = Nil;
   int length = 0;
@@ -144,7 +145,8 @@ void LzhufSearch::Insert(size_t r) {
       i = __builtin_clzll(differ) / 8 + 1;
       order = key_word > node_word ? 1 : -1;
     } else {
-      i = CompareStrings(key, &Ring[p], 9, &order);
+      const uint8_t* node = Straight ? key - ((r - p) & (N - 1)) : &Ring[p];
+      i = CompareStrings(key, node, 9, &order);
     }
     if (i >= length) {
       int distance = static_cast<int>((r - p) & (N - 1)) - 1;
@@ -166,6 +168,9 @@ void LzhufSearch::Insert(size_t r) {
   FullDistance = static_cast<size_t>(position) + 1;
   Replace(p, r);
 }
+
+template void LzhufSearch::InsertString<false>(size_t r, const uint8_t* key);
+template void LzhufSearch::InsertString<true>(size_t r, const uint8_t* key);
 
 // A full-length match: the new string r takes the old node's place, and the
 // old position leaves the tree.

@@ -56,7 +56,13 @@ struct LzhufSearch {
 
   // Inserts the string at r into the tree of its first byte and leaves its
   // longest match in MatchLength and MatchPosition.
-  void Insert(size_t r);
+  void Insert(size_t r) { InsertString<false>(r, &Ring[r]); }
+
+  // The same for a search that reads its strings from a straight copy of
+  // the source instead of the ring: `key` holds the string of ring position
+  // r, and the string of every other position in the trees lies as many
+  // bytes before it as the position lies before r in the ring.
+  void InsertFrom(size_t r, const uint8_t* key) { InsertString<true>(r, key); }
 
   // Takes the string at p out of its tree; nothing when it is in none.
   void Delete(size_t p) {
@@ -64,7 +70,10 @@ struct LzhufSearch {
   }
 
  private:
-  bool ContinueFullMatch(size_t r, uint64_t key_word);
+  template <bool Straight>
+  void InsertString(size_t r, const uint8_t* key);
+  template <bool Straight>
+  bool ContinueFullMatch(size_t r, const uint8_t* key, uint64_t key_word);
   void Replace(size_t old_node, size_t r);
   void Unlink(size_t p);
 };
