@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "lzhuf/parallel.h"
 #include "lzhuf/stream.h"
 #include "stream_helpers.h"
 
@@ -59,15 +60,17 @@ INSTANTIATE_TEST_SUITE_P(Vectors, PublishedVector,
                                            "text", "mixed"));
 
 TEST(Coder, EveryThreadCountCodesTheSameAtTheEdgesOfItsChunks) {
-  // The worker threads take the source in chunks of 16384 positions, each
-  // with the bytes after it, four chunks ahead, through a buffer of 131072
-  // bytes; and the source ends anywhere: before the threads have work, in a
+  // The worker threads take the source in chunks, each with the bytes after
+  // it, a few chunks ahead, through a buffer that starts again at its end;
+  // and the source ends anywhere: before the threads have work, in a
   // chunk's look-ahead or just after it, where the buffer starts again.
-  const Bytes pool = Generate("mixed", 2 * 131072 + 200, 41);
-  for (size_t size : {size_t{1}, size_t{60}, size_t{118}, size_t{119}, size_t{120}, size_t{16383}, size_t{16384},
-                      size_t{16385}, size_t{16384 + 59}, size_t{16384 + 68}, size_t{4 * 16384 + 67},
-                      size_t{4 * 16384 + 68}, size_t{4 * 16384 + 69}, size_t{5 * 16384 + 1}, size_t{131072 - 30},
-                      size_t{131072 + 10}, size_t{2 * 131072 - 4100}}) {
+  constexpr size_t Chunk = MatchPipeline::ChunkSize;
+  constexpr size_t Buffer = MatchPipeline::SourceSize;
+  constexpr size_t InFlight = MatchPipeline::InFlight;
+  const Bytes pool = Generate("mixed", Buffer + 200, 41);
+  for (size_t size : {size_t{1}, size_t{60}, size_t{118}, size_t{119}, size_t{120}, Chunk - 1, Chunk, Chunk + 1,
+                      Chunk + 59, Chunk + 68, InFlight * Chunk + 67, InFlight * Chunk + 68, InFlight * Chunk + 69,
+                      (InFlight + 1) * Chunk + 1, Buffer - 30, Buffer + 10}) {
     ExpectSameForEveryThreadCount(Bytes(pool.begin(), pool.begin() + static_cast<long>(size)),
                                   "mixed " + std::to_string(size));
   }

@@ -104,9 +104,41 @@ void StartHuffman() {
   NodeParent[R] = 0;
 }
 
+// The decoder's first steps down the tree, all at once: for each value of
+// the next TableBits bits, the symbol when its code is no longer (and the
+// code's length), else the child pair reached after those bits. It reads
+// the children of the nodes near the root; it is rebuilt before its next use
+// once any of them has moved (a rebuild of the tree moves them all).
+constexpr int TableBits = 5;
+struct FirstSteps {
+  uint16_t Reached[1 << TableBits];  // >= T: a leaf of symbol value - T; else a child pair
+  uint8_t Bits[1 << TableBits];      // bits used
+  size_t Lowest = 0;  // the lowest node whose children it read
+  bool Valid = false;
+};
+FirstSteps Steps;
+
+[[gnu::noinline]] void BuildFirstSteps() {
+  Steps.Lowest = T;
+  for (unsigned prefix = 0; prefix < (1u << TableBits); ++prefix) {
+    unsigned c = Child[R];
+    int used = 0;
+    do {
+      unsigned node = c + ((prefix >> (TableBits - 1 - used)) & 1);
+      if (node < Steps.Lowest) Steps.Lowest = node;
+      c = Child[node];
+      ++used;
+    } while (c < static_cast<unsigned>(T) && used < TableBits);
+    Steps.Reached[prefix] = static_cast<uint16_t>(c);
+    Steps.Bits[prefix] = static_cast<uint8_t>(used);
+  }
+  Steps.Valid = true;
+}
+
 // Halves the leaf frequencies and rebuilds the tree. Rare: out of line, so
 // that Update stays small.
 [[gnu::noinline]] void Rebuild() {
+  Steps.Valid = false;
   int j = 0;
   for (int i = 0; i < T; ++i) {
     if (Child[i] >= T) {
@@ -144,6 +176,7 @@ void StartHuffman() {
 [[gnu::noinline]] size_t MoveUp(size_t c, unsigned k) {
   size_t l = c + 1;
   while (k > Frequency[l + 1]) ++l;
+  if (l >= Steps.Lowest) Steps.Valid = false;
   Frequency[c] = Frequency[l];
   Frequency[l] = static_cast<uint16_t>(k);
 
@@ -194,7 +227,7 @@ void FlushBits(LzhufChannel& io) {
 // Tops the window up with as many whole bytes as fit beside the marker, at
 // once when the stream can hand them over so; past the end of the coded data
 // it reads zero bits.
-void FillWindow(LzhufChannel& io) {
+[[gnu::always_inline]] inline void FillWindow(LzhufChannel& io) {
   int bits = WindowBits();
   uint64_t window = Window & (Window - 1);  // without the marker
   int take = (63 - bits) / 8;
@@ -256,22 +289,26 @@ void EncodePosition(LzhufChannel& io, unsigned position) {
   PutBits(io, length + 6, (static_cast<unsigned>(Position.Code[upper] >> (8 - length)) << 6) | (position & 0x3F));
 }
 
-int DecodeChar() {
-  // From the root, the next bit picks the first (0) or second (1) child.
-  unsigned c = Child[R];
+[[gnu::always_inline]] inline int DecodeChar() {
+  // From the root, the next bit picks the first (0) or second (1) child:
+  // the first steps from the table, the rest bit by bit.
+  if (!Steps.Valid) [[unlikely]] BuildFirstSteps();
   uint64_t window = Window;
-  do {
+  size_t prefix = window >> (64 - TableBits);
+  unsigned c = Steps.Reached[prefix];
+  window <<= Steps.Bits[prefix];
+  while (c < static_cast<unsigned>(T)) {
     // Doubling the window shifts its top bit out as the carry.
     unsigned bit = __builtin_add_overflow(window, window, &window);
     c = Child[c + bit];
-  } while (c < static_cast<unsigned>(T));
+  }
   Window = window;
   int symbol = static_cast<int>(c) - T;
   Update(symbol);
   return symbol;
 }
 
-unsigned DecodePosition() {
+[[gnu::always_inline]] inline unsigned DecodePosition() {
   unsigned i = TakeBits(8);
   unsigned upper = static_cast<unsigned>(Position.DecodeUpper[i]) << 6;
   int extra = Position.DecodeLength[i] - 2;  // 1..6 more bits
@@ -392,36 +429,53 @@ void LzhufEncode(LzhufChannel& io, uint32_t length) {
 namespace {
 constexpr int HistoryBefore = N;
 constexpr int HistoryChunk = 16384;  // bytes handed to the channel at a time
-uint8_t History[HistoryBefore + HistoryChunk + 2 * F];
-}  // namespace
+uint8_t History[HistoryBefore + HistoryChunk + 2 * F + 16];
 
-void LzhufDecode(LzhufChannel& io, uint32_t size) {
-  ResetBits();
-  if (size == 0) return;
-  StartHuffman();
-  std::memset(History, 0, N - LzhufStart);
-  std::memset(History + (N - LzhufStart), LzhufFill, LzhufStart);
-  uint8_t* out = History + HistoryBefore;
-  uint8_t* const flush_at = out + HistoryChunk;
-  uint32_t count = 0;
-  // The channel can only be stopped inside one of its slow paths: after
-  // each call that may reach one, a stop ends the loop after this symbol.
-  uint32_t target = size;
+// Copies a match of `length` bytes from `from` to `out`, from being 1..4096
+// bytes before out; it may write up to 15 bytes past the match.
+[[gnu::always_inline]] inline void CopyMatch(uint8_t* out, const uint8_t* from, int length) {
+  if (out - from < 8) {
+    // A match that overlaps the bytes it is making repeats its first
+    // out - from bytes. The first eight go byte by byte; after them the
+    // pattern lies again a multiple of its period back that is at least
+    // eight, and the rest goes eight bytes at a time from there.
+    auto period = static_cast<int>(out - from);
+    for (int k = 0; k < 8; ++k) out[k] = from[k];
+    if (length <= 8) return;
+    int back = period * ((8 + period - 1) / period);
+    from = out + 8 - back;
+    out += 8;
+    length -= 8;
+  }
+  // Eight bytes at a time, each word read before it is overwritten; the
+  // last may run past the match into the slack at the end.
+  for (int k = 0; k < length; k += 8) std::memcpy(out + k, from + k, 8);
+}
+
+// The decoding loop. While the end of the coded data is not in the window
+// (AtEnd false) no bits need counting; once it is, the loop goes on
+// counting them.
+template <bool AtEnd>
+[[gnu::always_inline]] inline uint8_t* DecodeSymbols(LzhufChannel& io, uint8_t* out, uint32_t& count,
+                                                     uint32_t& target) {
+  uint8_t* const flush_at = History + HistoryBefore + HistoryChunk;
   while (count < target) {
     if ((Window & FewBitsLeft) == 0) {
       FillWindow(io);
       if (io.Stopped) target = 0;
+      if (!AtEnd && EndInWindow) return out;
     }
-    int marker_before = __builtin_ctzll(Window);
+    int marker_before = AtEnd ? __builtin_ctzll(Window) : 0;
     int c = DecodeChar();
     unsigned position = c < 256 ? 0 : DecodePosition();
-    if (EndInWindow) {
+    if (AtEnd) {
       BitsSinceEnd += __builtin_ctzll(Window) - marker_before;
       // A symbol that took bits past the last coded byte was made of the
       // zeros read there, not of the data: the stream was cut. Nothing of it
       // is written.
       if (BitsSinceEnd > CodedBitsLeft) {
         io.CodedDataEnded(io);
+        target = 0;
         break;
       }
     }
@@ -431,14 +485,7 @@ void LzhufDecode(LzhufChannel& io, uint32_t size) {
     } else {
       const uint8_t* from = out - position - 1;
       int length = c - 255 + LzhufThreshold;
-      if (out - from >= 8) {
-        // Eight bytes at a time, each word read before it is overwritten;
-        // the last may run past the match into the slack at the end.
-        for (int k = 0; k < length; k += 8) std::memcpy(out + k, from + k, 8);
-      } else {
-        // A match that overlaps the bytes it is making: byte by byte.
-        for (int k = 0; k < length; ++k) out[k] = from[k];
-      }
+      CopyMatch(out, from, length);
       out += length;
       count += static_cast<uint32_t>(length);
     }
@@ -449,5 +496,24 @@ void LzhufDecode(LzhufChannel& io, uint32_t size) {
       out = History + HistoryBefore;
     }
   }
+  return out;
+}
+
+}  // namespace
+
+void LzhufDecode(LzhufChannel& io, uint32_t size) {
+  ResetBits();
+  if (size == 0) return;
+  StartHuffman();
+  Steps.Valid = false;
+  std::memset(History, 0, N - LzhufStart);
+  std::memset(History + (N - LzhufStart), LzhufFill, LzhufStart);
+  uint8_t* out = History + HistoryBefore;
+  uint32_t count = 0;
+  // The channel can only be stopped inside one of its slow paths: after
+  // each call that may reach one, a stop ends the loop after this symbol.
+  uint32_t target = size;
+  out = DecodeSymbols<false>(io, out, count, target);
+  out = DecodeSymbols<true>(io, out, count, target);
   io.WriteBytes(io, History + HistoryBefore, static_cast<int32_t>(out - (History + HistoryBefore)));
 }

@@ -240,10 +240,10 @@ MatchPipeline::Start MatchPipeline::Begin(LzhufChannel& io, int workers) {
     End();
     return Start::Failed;
   }
-  // The first chunks, and from their bytes the owner of each tree.
+  // The first chunk, and from its bytes the owner of each tree.
   Known = 0;
   Chunk = 0;
-  const auto first = static_cast<size_t>(InFlight * ChunkSize + ChunkReach);
+  const auto first = static_cast<size_t>(ChunkSize + ChunkReach);
   uint8_t* source = shared.Source();
   size_t got = ChannelReadBytes(io, source, first);
   Ended = got < first;
@@ -311,7 +311,6 @@ void MatchPipeline::StoreAfterEnd() {
 void MatchPipeline::Feed() {
   Shared& shared = *State;
   int64_t published = shared.Published.load(std::memory_order_relaxed);
-  bool more = false;
   while (published < Chunk + InFlight) {
     int64_t begin = published * ChunkSize;
     int64_t end = begin + ChunkSize;
@@ -330,13 +329,11 @@ void MatchPipeline::Feed() {
     info.Begin = begin;
     info.End = std::min(end, Known);
     info.Last = Ended && info.End == Known;
-    ++published;
-    more = true;
-    if (info.Last) break;
-  }
-  if (more) {
-    shared.Published.store(published, std::memory_order_release);
+    // Each chunk goes out at once: the workers start on it while the next
+    // is read.
+    shared.Published.store(++published, std::memory_order_release);
     shared.Published.notify_all();
+    if (info.Last) break;
   }
 }
 

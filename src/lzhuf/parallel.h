@@ -57,7 +57,7 @@ class MatchPipeline {
 
   ~MatchPipeline() { End(); }
 
-  static constexpr int ChunkBits = 14;
+  static constexpr int ChunkBits = 15;
   static constexpr int64_t ChunkSize = int64_t{1} << ChunkBits;  // positions a chunk
   static constexpr int InFlight = 4;  // chunks published and not yet coded, at most
   static constexpr size_t SourceSize = size_t{8} << ChunkBits;
