@@ -78,8 +78,11 @@ def walk(skin):
         block = bytes(range(256)) * 4096
         for _ in range(24):
             f.write(os.urandom(len(block)) if _ % 2 else block)
+    # The compression on one thread, so that the progress window stays long
+    # enough for its picture however many cores the machine has.
     program = Program(PROGRAM, folder, "Mode=%s\nCompressInstaller=1\nInstaller=%s\n" %
-                      ("2" if skin == 0 else "8", os.path.join(folder, "setup.exe")), cwd=folder)
+                      ("2" if skin == 0 else "8", os.path.join(folder, "setup.exe")), cwd=folder,
+                      env={"LUMIVERT_THREADS": "1"})
     try:
         welcome = "Welcome to Lumivert V4.01" if skin == 0 else "Welcome To Lumivert V4.01"
         page = shoot(name + "-0-welcome", welcome)
