@@ -76,6 +76,29 @@ TEST(Coder, EveryThreadCountCodesTheSameAtTheEdgesOfItsChunks) {
   }
 }
 
+TEST(Coder, EveryThreadCountCodesTheSameWhereTheSourceMeetsTheSpacesBeforeIt) {
+  // The ring holds spaces before the first byte, and the strings that begin
+  // there are in the trees before the first source string: a source that
+  // starts with spaces, or holds a long run of them, matches into them.
+  const Bytes text = Generate("text", 3000, 48);
+  const Bytes noise = Generate("random", 200, 49);
+  auto spaces = [](size_t n) { return Bytes(n, ' '); };
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const struct {
+    const char* What;
+    Bytes Input;
+  } cases[] = {
+      {"5 spaces, text, a run of 100", join({spaces(5), text, spaces(100), text})},
+      {"70 spaces, text", join({spaces(70), text})},
+      {"3 spaces, noise, a run of 65", join({spaces(3), noise, spaces(65), text})},
+  };
+  for (const auto& c : cases) ExpectSameForEveryThreadCount(c.Input, c.What);
+}
+
 // Large inputs: long 60-byte matches (runs, repeats), trees of very
 // different sizes, and a real program.
 Bytes LargeInput(const std::string& kind) {

@@ -143,9 +143,13 @@ void ReplayChunk(Worker& w, const ChunkInfo& chunk, uint32_t* out) {
   uint64_t skip = 0;  // positions of the first group that were done before
   if (j == 0) {
     // The strings before the start position, in the published order, then
-    // the first source string; nothing leaves yet.
+    // the first source string; nothing leaves yet. Those strings go in
+    // before strings that lie after them, which the straight copy does not
+    // show where the search looks for them: they are inserted from the
+    // worker's own ring, filled as the encoder fills it.
     if (shared.Owner[LzhufFill] == w.Self) {
-      for (int64_t g = -1; g >= -Before; --g) search.InsertFrom(Slot(g + LzhufStart), &source[Slot(g)]);
+      std::memcpy(search.Ring + LzhufStart, source, LzhufMaxMatch);
+      for (int i = 1; i <= Before; ++i) search.Insert(static_cast<size_t>(LzhufStart - i));
     }
     if (shared.Owner[source[0]] == w.Self) {
       search.InsertFrom(LzhufStart, &source[0]);
