@@ -231,6 +231,8 @@ MatchPipeline::Start MatchPipeline::Begin(LzhufChannel& io, int workers) {
   Shared& shared = *State;
   Source = shared.Source();
   OwnerOf = shared.OwnerOf;
+  // The first positions look back at owners of positions that never were.
+  std::memset(shared.OwnerOf, 0, sizeof shared.OwnerOf);
   int started = 0;
   for (; started < Workers; ++started) {
     Worker& w = shared.Workers[started];
