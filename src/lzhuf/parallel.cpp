@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <thread>
 #else
 #define LZHUF_WORKER_THREADS 0
@@ -95,6 +98,7 @@ struct Worker {
 
 }  // namespace
 
+static_assert(MatchPipeline::InFlight >= 3, "a sleeping worker is woken for every second chunk");
 static_assert(MatchPipeline::SourceSize >= MatchPipeline::InFlight * MatchPipeline::ChunkSize + ChunkReach + History,
               "the source buffer holds every chunk in flight, the bytes after them and the history before them");
 
@@ -119,14 +123,20 @@ uint32_t Packed(const LzhufSearch& search) {
 
 size_t Slot(int64_t i) { return static_cast<size_t>(i) & MatchPipeline::SourceMask; }
 
-// 0x80 in each of the eight bytes at `at` that equals the byte of `pattern`
-// (which holds it eight times), 0 elsewhere; the first byte lowest.
-uint64_t ByteMatches(const uint8_t* at, uint64_t pattern) {
-  uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  uint64_t x = word ^ pattern;
-  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
-  return ~(((x & Low7) + Low7) | x | Low7);
+// Bit k set when the k-th of the 32 bytes at `at` is `self`.
+uint32_t Owned(const uint8_t* at, uint8_t self) {
+#if defined(__SSE2__)
+  const __m128i pattern = _mm_set1_epi8(static_cast<char>(self));
+  auto low = static_cast<uint32_t>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), pattern)));
+  auto high = static_cast<uint32_t>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), pattern)));
+  return low | high << 16;
+#else
+  uint32_t bits = 0;
+  for (int k = 0; k < 32; ++k) bits |= static_cast<uint32_t>(at[k] == self) << k;
+  return bits;
+#endif
 }
 
 // Replays the positions of one chunk. At each position the oldest string
@@ -138,42 +148,40 @@ void ReplayChunk(Worker& w, const ChunkInfo& chunk, uint32_t* out) {
   LzhufSearch& search = w.Search;
   const uint8_t* source = shared.Source();
   const uint8_t* owner_of = shared.OwnerOf;
-  const uint64_t pattern = 0x0101010101010101ULL * static_cast<uint8_t>(w.Self);
+  const auto self = static_cast<uint8_t>(w.Self);
   int64_t j = chunk.Begin;
-  uint64_t skip = 0;  // positions of the first group that were done before
+  const int64_t end = chunk.End;
+  uint32_t skip = 0;  // positions of the first group that were done before
   if (j == 0) {
     // The strings before the start position, in the published order, then
     // the first source string; nothing leaves yet. Those strings go in
     // before strings that lie after them, which the straight copy does not
     // show where the search looks for them: they are inserted from the
     // worker's own ring, filled as the encoder fills it.
-    if (shared.Owner[LzhufFill] == w.Self) {
+    if (shared.Owner[LzhufFill] == self) {
       std::memcpy(search.Ring + LzhufStart, source, LzhufMaxMatch);
       for (int i = 1; i <= Before; ++i) search.Insert(static_cast<size_t>(LzhufStart - i));
     }
-    if (shared.Owner[source[0]] == w.Self) {
+    if (shared.Owner[source[0]] == self) {
       search.InsertFrom(LzhufStart, &source[0]);
       *out++ = Packed(search);
     }
-    skip = 0xFF;
+    skip = 1;
   }
-  // Eight positions at a time. The string that leaves at position j began
-  // at j - 4037 (ring position j - 1).
+  // 32 positions at a time. The string that leaves at position j began at
+  // j - 4037 (ring position j - 1).
   constexpr int64_t Leaves = LzhufStart + 1;
-  for (; j < chunk.End; j += 8) {
-    uint64_t enters = ByteMatches(&owner_of[Slot(j)], pattern);
-    uint64_t leaves = ByteMatches(&owner_of[Slot(j - Leaves)], pattern);
-    uint64_t keep = ~skip;
+  for (; j < end; j += 32) {
+    uint32_t keep = ~skip;
     skip = 0;
-    if (chunk.End - j < 8) keep &= (uint64_t{1} << (8 * (chunk.End - j))) - 1;
-    enters &= keep;
-    leaves &= keep;
-    for (uint64_t any = enters | leaves; any != 0; any &= any - 1) {
-      int bit = __builtin_ctzll(any);
-      int64_t at = j + bit / 8;
-      uint64_t one = uint64_t{1} << bit;
-      if (leaves & one) search.Delete(static_cast<size_t>(at - 1) & (N - 1));
-      if (enters & one) {
+    if (end - j < 32) keep &= (uint32_t{1} << (end - j)) - 1;
+    const uint32_t enters = Owned(&owner_of[Slot(j)], self) & keep;
+    const uint32_t leaves = Owned(&owner_of[Slot(j - Leaves)], self) & keep;
+    for (uint32_t any = enters | leaves; any != 0; any &= any - 1) {
+      const int k = __builtin_ctz(any);
+      const int64_t at = j + k;
+      if ((leaves >> k) & 1) search.Delete(static_cast<size_t>(at - 1) & (N - 1));
+      if ((enters >> k) & 1) {
         search.InsertFrom(static_cast<size_t>(at + LzhufStart) & (N - 1), &source[Slot(at)]);
         *out++ = Packed(search);
       }
@@ -335,10 +343,12 @@ void MatchPipeline::Feed() {
     info.Begin = begin;
     info.End = std::min(end, Known);
     info.Last = Ended && info.End == Known;
-    // Each chunk goes out at once: the workers start on it while the next
-    // is read.
+    // Each chunk goes out at once, so that a worker that looks finds it; a
+    // worker that sleeps is woken for every second one (and the last). It
+    // never waits on more than that: while the coder needs a chunk, the
+    // chunks after it are published too.
     shared.Published.store(++published, std::memory_order_release);
-    shared.Published.notify_all();
+    if (published % 2 == 0 || info.Last || published == 1) shared.Published.notify_all();
     if (info.Last) break;
   }
 }
