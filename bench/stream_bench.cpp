@@ -107,8 +107,10 @@ void BM_ExpandStream(benchmark::State& state, const Input& input) {
 
 int Register() {
   for (const Input& input : Inputs) {
+    // Wall-clock time: the encoder's match search runs on other threads.
     benchmark::RegisterBenchmark((std::string("CompressStream/") + input.Name).c_str(), BM_CompressStream, input)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark((std::string("ExpandStream/") + input.Name).c_str(), BM_ExpandStream, input)
         ->Unit(benchmark::kMillisecond);
   }
