@@ -82,6 +82,12 @@ TEST(BlockStream, SizesAroundTheBlockBoundary) {
     Expanded back = Expand(stream);
     EXPECT_EQ(back.Result, 1);
     EXPECT_EQ(back.Data, source);
+    // The encoder's worker threads fill the blocks the same way.
+    for (const char* threads : {"2", "4", "8"}) {
+      setenv("LUMIVERT_THREADS", threads, 1);
+      EXPECT_TRUE(Compress(source) == stream) << "coded " << c.Coded << ", " << threads << " threads";
+      unsetenv("LUMIVERT_THREADS");
+    }
   }
   EXPECT_GE(checked, 2);
 }
