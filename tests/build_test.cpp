@@ -109,8 +109,9 @@ TEST_P(BuildBothWays, PlainProjectInstallsByteForByte) {
   EXPECT_EQ(Text(saver, SaverName, SaverNameWidth), "MOVIE");
   EXPECT_EQ(LoadI32(saver.data() + SaverLinkX), 172) << "the default screen's link";
 
-  // The installed screensaver reads its record and its library.
-  CommandResult shown = RunCommand(Quote(dir / "target/MOVIE.scr") + " -c");
+  // The installed screensaver reads its record and its library (the text
+  // form of its settings window, without a display).
+  CommandResult shown = RunCommand("env -u DISPLAY " + Quote(dir / "target/MOVIE.scr") + " -c");
   EXPECT_EQ(shown.Status, 0) << shown.Err;
   EXPECT_NE(shown.Out.find("Lumivert V4.01"), std::string::npos) << shown.Out;
 }

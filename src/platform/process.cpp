@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,17 +82,19 @@ int StartProgram(const char* path) {
   return StartArguments({p});
 }
 
-bool ProgramOnPath(const char* program) {
+bool ProgramOnPath(const char* program) { return !ProgramPath(program).empty(); }
+
+std::string ProgramPath(const char* program) {
   const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
+  if (path == nullptr || program == nullptr || program[0] == '\0' || std::strchr(program, '/') != nullptr) return "";
   std::string all = path;
   size_t i = 0;
   while (i <= all.size()) {
     size_t colon = all.find(':', i);
     if (colon == std::string::npos) colon = all.size();
     std::string candidate = all.substr(i, colon - i) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
     i = colon + 1;
   }
-  return false;
+  return "";
 }

@@ -22,3 +22,7 @@ int StartArguments(const std::vector<std::string>& argv);
 
 // True when a program of this name is an executable file in a folder of PATH.
 bool ProgramOnPath(const char* program);
+
+// The path of that file (the first folder of PATH that has it), "" when none
+// has it. A name with a '/' is not looked up.
+std::string ProgramPath(const char* program);

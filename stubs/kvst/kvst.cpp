@@ -1,15 +1,16 @@
 #include "stubs/kvst/kvst.h"
 
+#include <X11/Xlib.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "platform/process.h"
 #include "records/records.h"
+#include "stubs/common/runner.h"
+#include "stubs/kvst/player.h"
+#include "stubs/kvst/preview.h"
+#include "stubs/kvst/settings.h"
 
 namespace {
 
@@ -21,60 +22,73 @@ int Emit(const std::string& text, char* out, int size) {
   return static_cast<int>(n);
 }
 
-bool HostProgram(const std::string& path) {
-  FileHandle f = FileOpenRead(path.c_str());
-  if (f == InvalidFile) return false;
-  unsigned char head[4] = {};
-  int64_t n = FileRead(f, head, 4);
-  FileClose(f);
-  if (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return true;
-  return n >= 2 && head[0] == '#' && head[1] == '!';
+std::string PreviewText(const unsigned char* r, const std::string& folder) {
+  std::string path = PreviewPicturePath(r, folder);
+  return path.empty() ? "preview: none\n" : "preview: " + path + "\n";
+}
+
+bool CanOpen(const char* display) {
+  Display* d = XOpenDisplay(display != nullptr && display[0] != '\0' ? display : nullptr);
+  if (d == nullptr) return false;
+  XCloseDisplay(d);
+  return true;
 }
 
 }  // namespace
 
 extern "C" int kvst_version() { return 401; }
 
+extern "C" int kvst_run(int mode, const unsigned char* r, int length, const char* folder, unsigned long window,
+                        const char* display) {
+  if (r == nullptr || length < SaverRecordSize || folder == nullptr) return 1;
+  std::string name = display != nullptr ? display : "";
+  if ((mode == KvstSettings || mode == KvstPreview) && !CanOpen(display)) {
+    // The text forms, for a saver run where no display is.
+    std::string text = mode == KvstSettings ? SettingsText(r, folder) : PreviewText(r, folder);
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  switch (mode) {
+    case KvstSettings:
+      return ShowSettings(r, folder, window, name);
+    case KvstPreview:
+      return ShowPreview(r, folder, window, name);
+    case KvstFullScreen:
+    case KvstInWindow: {
+      PlayRequest request;
+      request.Record = r;
+      request.Folder = folder;
+      request.Window = mode == KvstInWindow ? window : 0;
+      request.Root = mode == KvstInWindow && window == 0;
+      request.Display = name;
+      return PlayMovie(request);
+    }
+    default:
+      std::fprintf(stderr, "screensaver: the run-time library has no mode %d\n", mode);
+      return 1;
+  }
+}
+
 extern "C" int kvst_settings_window(const unsigned char* r, int length, const char* folder, char* out, int size) {
   if (r == nullptr || length < SaverRecordSize) return -1;
-  std::string text;
-  // The three lines have one width.
-  static_assert(SaverMessage2Width == SaverMessage1Width && SaverMessage3Width == SaverMessage1Width);
-  for (int line : {SaverMessage1, SaverMessage2, SaverMessage3}) text += RecordText(r + line, SaverMessage1Width) + "\n";
-  std::string picture = std::string(folder) + "/SETTING.bmp";
-  text += "picture: " + picture + (access(picture.c_str(), R_OK) == 0 ? "" : " (missing)") + "\n";
-  int32_t x = LoadI32(r + SaverLinkX);
-  if (x == -1) {
-    text += "link: none\n";
-  } else {
-    text += "link: " + RecordText(r + SaverLinkUrl, SaverLinkUrlWidth) + " at " + std::to_string(x) + ", " +
-            std::to_string(LoadI32(r + SaverLinkY)) + ", " + std::to_string(LoadI32(r + SaverLinkWidth)) + " x " +
-            std::to_string(LoadI32(r + SaverLinkHeight)) + "\n";
-  }
-  text += RecordText(r + SaverTextA, SaverTextAWidth) + "\n";
-  return Emit(text, out, size);
+  return Emit(SettingsText(r, folder), out, size);
 }
 
 extern "C" int kvst_preview_window(const unsigned char* r, int length, const char* folder, char* out, int size) {
   if (r == nullptr || length < SaverRecordSize) return -1;
-  if (r[SaverHasPreview] == 0) return Emit("preview: none\n", out, size);
-  std::string picture = std::string(folder) + "/PREVIEW.bmp";
-  return Emit("preview: " + picture + "\n", out, size);
+  return Emit(PreviewText(r, folder), out, size);
 }
 
 extern "C" int kvst_run_command(const unsigned char* r, int length, const char* folder, const char* runner,
                                 char* storage, int storage_size, char** argv, int max, char* out, int size) {
   if (r == nullptr || length < SaverRecordSize || argv == nullptr || max < 2) return -1;
   std::string projector = std::string(folder) + "/" + RecordText(r + SaverExeName, SaverExeNameWidth);
-  std::vector<std::string> words;
-  if (runner != nullptr && runner[0] != '\0') {
-    words = SplitCommandLine(runner);
-  } else if (!HostProgram(projector)) {
-    Emit(projector + " is not a program this system runs; set LUMIVERT_RUNNER to one that runs it "
-                     "(for example wine)",
-         out, size);
+  MovieRunner chosen = ChooseRunner(projector, runner, ReadRecordedRunner(folder));
+  if (chosen.Kind == RunnerKind::Unavailable) {
+    Emit(chosen.Problem, out, size);
     return 0;
   }
+  std::vector<std::string> words = chosen.Words;
   words.push_back(projector);
   int count = 0;
   int used = 0;

@@ -1,22 +1,24 @@
 // The screensaver program an installer installs. It reads its settings record
-// at its marker's place, loads its run-time library (kvst.dll) from its own
-// folder, and
-//   -c  shows the settings window's content (three lines, picture, link),
-//   -p  the preview window's picture, or that it has none,
-//   -s  runs the movie: the projector through LUMIVERT_RUNNER, or directly
-//       when it is a program of this system.
-#include <cerrno>
+// at its marker's place, takes its command line the way screensaver hosts
+// give it (stubs/screensaver/options.h), loads its run-time library
+// (kvst.dll) from its own folder and lets it run the mode asked for:
+//   -c  the settings window,
+//   -p  the preview picture,
+//   -s  the movie, full screen,
+//   --root, -window-id ID, $XSCREENSAVER_WINDOW: the movie in the host's window.
+// The program itself needs nothing but the C library; the windows are the
+// library's.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 #include <string>
-#include <unistd.h>
 
 #include "glue/inject.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
 #include "records/records.h"
+#include "stubs/kvst/kvst.h"
+#include "stubs/screensaver/options.h"
 
 #ifndef LUMIVERT_VERSION
 #define LUMIVERT_VERSION "unknown"
@@ -28,27 +30,44 @@ namespace {
 alignas(64) unsigned char RecordArea[RecordHeaderSize + SaverRecordSize] = {0x31, 0x55, 0x4C, 0x47,
                                                                             0x32, 0x55, 0x4C, 0x47};
 
-using SettingsFunction = int (*)(const unsigned char*, int, const char*, char*, int);
-using RunFunction = int (*)(const unsigned char*, int, const char*, const char*, char*, int, char**, int, char*, int);
+using RunFunction = int (*)(int, const unsigned char*, int, const char*, unsigned long, const char*);
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "screensaver: %s\n", what.c_str());
   return 1;
 }
 
+int LibraryMode(SaverMode mode) {
+  switch (mode) {
+    case SaverMode::Settings:
+      return KvstSettings;
+    case SaverMode::Preview:
+      return KvstPreview;
+    case SaverMode::FullScreen:
+      return KvstFullScreen;
+    default:
+      return KvstInWindow;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   SetProgramArgv0(argv[0]);
-  std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--version") {
-    std::printf("Lumivert screensaver %s\n", LUMIVERT_VERSION);
-    return 0;
-  }
-  if (mode != "-c" && mode != "-p" && mode != "-s") {
-    std::fprintf(stderr, "Usage: %s -c | -p | -s\n  -c settings window  -p preview window  -s run the screensaver\n",
-                 argv[0]);
-    return mode == "--help" ? 0 : 1;
+  SaverCommand command = ParseSaverCommand(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+  switch (command.Mode) {
+    case SaverMode::Version:
+      std::printf("Lumivert screensaver %s\n", LUMIVERT_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case SaverMode::Help:
+      std::printf("Usage: %s %s", argv[0], SaverUsage);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case SaverMode::Refused:
+      std::fprintf(stderr, "screensaver: %s\n", command.Problem.c_str());
+      std::fprintf(stderr, "Usage: %s %s", argv[0], SaverUsage);
+      return 1;
+    default:
+      break;
   }
 
   const volatile unsigned char* area = RecordArea;
@@ -64,24 +83,8 @@ int main(int argc, char** argv) {
   std::string library = folder + "/" + RecordText(record + SaverLibrary, SaverLibraryWidth);
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return Fail("the run-time library " + library + " cannot be loaded: " + dlerror());
-
-  char out[2048];
-  if (mode == "-c" || mode == "-p") {
-    auto show = reinterpret_cast<SettingsFunction>(dlsym(handle, mode == "-c" ? "kvst_settings_window" : "kvst_preview_window"));
-    if (show == nullptr || show(record, SaverRecordSize, folder.c_str(), out, sizeof out) < 0) {
-      return Fail("the run-time library cannot describe the window");
-    }
-    std::fputs(out, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-  }
-  auto command = reinterpret_cast<RunFunction>(dlsym(handle, "kvst_run_command"));
-  if (command == nullptr) return Fail("the run-time library cannot run the movie");
-  char storage[4096];
-  char* run[32];
-  out[0] = '\0';
-  int count = command(record, SaverRecordSize, folder.c_str(), std::getenv("LUMIVERT_RUNNER"), storage,
-                      sizeof storage, run, 32, out, sizeof out);
-  if (count <= 0) return Fail(count == 0 ? out : "the movie's command is too long");
-  execvp(run[0], run);
-  return Fail(std::string(run[0]) + " cannot be started: " + std::strerror(errno));
+  auto run = reinterpret_cast<RunFunction>(dlsym(handle, "kvst_run"));
+  if (run == nullptr) return Fail("the run-time library " + library + " is too old for this screensaver");
+  return run(LibraryMode(command.Mode), record, SaverRecordSize, folder.c_str(), command.Window,
+             command.Display.c_str());
 }
