@@ -46,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string self = WriteInput("setup.exe", data + record, size - record);
   SetOwnModulePath(self.c_str());
   std::string target = ScratchFolder() + "/target/inside";
+  // The registration of an install goes to a home of the run's own.
+  setenv("HOME", (ScratchFolder() + "/target").c_str(), 1);
+  setenv("XDG_DATA_HOME", (ScratchFolder() + "/target/data").c_str(), 1);
   size_t before = Entries(ScratchFolder());
   Run({"installer", "--list"}, area, sizeof area);
   Run({"installer", "--check"}, area, sizeof area);

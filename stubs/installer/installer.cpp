@@ -4,9 +4,14 @@
 // an archive, checks every piece, asks the record's question, and installs
 // the screensaver into a folder of its own: the screensaver program under its
 // .scr name, the run-time library, the projector, the pictures, the readme and
-// the extra file. Then it says the record's "installed" message and does the
-// action after installing. Exit status: 0 installed, 1 failure (nothing is
-// left behind), 2 declined or an installer whose settings were never written.
+// the extra file. It records how the movie runs (stubs/common/runner.h),
+// makes the screensaver known to xscreensaver and the desktop
+// (register.h) and notes all it did in a manifest, which --uninstall
+// follows. Then it says the record's "installed" message and does the action
+// after installing. It talks through a front end (front_end.h): the
+// terminal, or windows when it was started without one. Exit status: 0
+// installed, 1 failure (nothing is left behind), 2 declined or an installer
+// whose settings were never written.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,8 +30,13 @@
 #include "platform/file.h"
 #include "platform/new_file.h"
 #include "platform/process.h"
+#include "lzhuf/stream.h"
 #include "records/records.h"
+#include "stubs/common/runner.h"
+#include "stubs/installer/desktop.h"
 #include "stubs/installer/installer.h"
+#include "stubs/installer/manifest.h"
+#include "stubs/installer/register.h"
 
 #ifndef LUMIVERT_VERSION
 #define LUMIVERT_VERSION "unknown"
@@ -39,6 +50,7 @@ constexpr int ExitDeclined = 2;
 
 uint8_t Record[InstallerRecordSize];
 std::string ErrorMessage;  // the record's error message (slot 2), may be empty
+InstallerFrontEnd* User;   // how the installer speaks with its user
 
 std::string Field(int offset, int width) { return RecordText(Record + offset, width); }
 
@@ -46,20 +58,29 @@ struct Options {
   bool Yes = false;
   bool List = false;
   bool Check = false;
+  bool Info = false;
+  bool Uninstall = false;
+  bool Text = false;
+  bool Quiet = false;
   std::string Target;
 };
 
 const char* const Usage =
-    "Usage: %s [--yes] [--target DIR] [--list] [--check]\n"
+    "Usage: %s [--yes] [--target DIR] [--text | --quiet] [--uninstall] [--list | --info | --check]\n"
     "Installs the screensaver this installer carries.\n"
     "\n"
     "  --yes         answer the installer's question with yes\n"
     "  --target DIR  install into DIR (default: $XDG_DATA_HOME/lumivert/screensavers/NAME)\n"
+    "  --text        talk in the terminal even when started without one\n"
+    "  --quiet       print only errors\n"
+    "  --uninstall   remove the screensaver this installer installed (in DIR with --target)\n"
     "  --list        show what would be installed, and where\n"
+    "  --info        show what the installer holds and does\n"
     "  --check       check every piece without installing\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 installed (or checked), 1 failure, 2 declined or incomplete.\n";
+    "Started without a terminal (from a file manager), it asks and reports in windows.\n"
+    "Exit status: 0 installed, removed or checked, 1 failure, 2 declined or incomplete.\n";
 
 // Standard output reached its file (a full device shows here); else the
 // reason on standard error.
@@ -70,8 +91,7 @@ bool OutputWritten() {
 }
 
 int Fail(const std::string& reason) {
-  if (!ErrorMessage.empty()) std::fprintf(stderr, "%s\n", ErrorMessage.c_str());
-  std::fprintf(stderr, "installer: %s\n", reason.c_str());
+  User->Error(ErrorMessage, reason);
   return ExitFailed;
 }
 
@@ -127,58 +147,44 @@ std::string SaverRecordProblem(const std::string& saver_entry, const std::string
 
 bool Present(const char* entry) { return GlueFind(entry, FindData) != nullptr; }
 
-std::string DefaultTarget(const std::string& name) {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data != nullptr && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && home[0] ? home : ".") + "/.local/share";
-  }
-  return base + "/lumivert/screensavers/" + name;
-}
+std::string DefaultTarget(const std::string& name) { return DataHome() + "/lumivert/screensavers/" + name; }
 
-bool MakeFolders(const std::string& folder, std::vector<std::string>* made) {
-  std::string at;
-  size_t i = 0;
-  while (i <= folder.size()) {
-    size_t slash = folder.find('/', i);
-    if (slash == std::string::npos) slash = folder.size();
-    at = folder.substr(0, slash);
-    if (!at.empty() && !FileIsFolder(at.c_str())) {
-      if (mkdir(at.c_str(), 0755) != 0) return false;
-      made->push_back(at);
-    }
-    i = slash + 1;
-  }
-  return FileIsFolder(folder.c_str());
-}
-
-bool Ask(const std::string& question, bool yes) {
+// The record's question, asked unless --yes answered it.
+bool Ask(const std::string& question, bool yes, bool quiet) {
   std::string answer_yes = Field(InstallerYes, InstallerYesWidth);
   std::string answer_no = Field(InstallerNo, InstallerNoWidth);
   if (answer_yes.empty()) answer_yes = "Yes";
   if (answer_no.empty()) answer_no = "No";
-  std::printf("%s [%s/%s] ", question.c_str(), answer_yes.c_str(), answer_no.c_str());
   if (yes) {
-    std::printf("%s\n", answer_yes.c_str());
+    if (!quiet) std::printf("%s [%s/%s] %s\n", question.c_str(), answer_yes.c_str(), answer_no.c_str(), answer_yes.c_str());
     return true;
   }
-  std::fflush(stdout);
-  char line[256];
-  if (std::fgets(line, sizeof line, stdin) == nullptr) {
-    std::printf("\n");
-    return false;
-  }
-  std::string a = line;
-  while (!a.empty() && (a.back() == '\n' || a.back() == '\r' || a.back() == ' ')) a.pop_back();
-  if (a.empty()) return false;
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return s;
-  };
-  return lower(a) == lower(answer_yes) || (a.size() == 1 && lower(a)[0] == lower(answer_yes)[0]);
+  return User->Ask(question, answer_yes, answer_no);
+}
+
+// The terminal this installer was started from: standard input is the
+// controlling terminal and this process is in its foreground.
+bool StartedFromTerminal() { return isatty(0) == 1 && tcgetpgrp(0) == getpgrp(); }
+
+// Progress of the block stream's work, reported to the user: the bytes the
+// finished pieces had, and those the stream wrote of the current one.
+int64_t WorkBefore;
+int32_t StreamSeen;
+void ReportStreamProgress() {
+  // The stream starts counting again for every piece.
+  if (StreamBytesWritten < StreamSeen) WorkBefore += StreamSeen;
+  StreamSeen = StreamBytesWritten;
+  User->Progress(WorkBefore + StreamSeen);
+}
+void BeginStreamWork(const std::string& what, int64_t total) {
+  WorkBefore = 0;
+  StreamSeen = 0;
+  User->BeginWork(what, total);
+  TickHook = ReportStreamProgress;
+}
+void EndStreamWork() {
+  TickHook = nullptr;
+  User->EndWork();
 }
 
 bool InDesktopSession() {
@@ -195,69 +201,133 @@ void ActionAfterInstall(int action, const std::string& folder, const std::string
                                                        : nullptr;
   if (what == nullptr) return;
   if (!InDesktopSession()) {
-    std::printf("Not in a desktop session, so this was skipped: %s.\n", what);
+    User->Note(std::string("not in a desktop session, so this was skipped: ") + what);
     return;
   }
   if (action == ActionStartSaver) {
-    if (StartArguments({folder + "/" + saver, "-s"}) < 32) std::printf("The screensaver could not be started.\n");
+    if (StartArguments({folder + "/" + saver, "-s"}) < 32) User->Note("the screensaver could not be started");
   } else if (action == ActionDisplaySettings) {
-    // The desktop's own screensaver settings, where one is known.
-    const std::vector<std::vector<std::string>> candidates = {
-        {"xscreensaver-settings"}, {"xscreensaver-demo"}, {"cinnamon-settings", "screensaver"},
-        {"mate-screensaver-preferences"}, {"xfce4-screensaver-preferences"}, {"gnome-control-center"}};
-    for (const auto& c : candidates) {
+    // The running desktop's own screensaver settings, else xscreensaver's.
+    for (const auto& c : SettingsPrograms(std::getenv("XDG_CURRENT_DESKTOP"))) {
       if (ProgramOnPath(c[0].c_str()) && StartArguments(c) >= 32) return;
     }
-    std::printf("Open your desktop's screensaver settings and choose \"%s\".\n", name.c_str());
+    User->Note("no screensaver settings program was found; open your desktop's screensaver settings and choose \"" +
+               name + "\"");
   } else {
     std::string path = folder + "/" + readme;
-    if (!ProgramOnPath("xdg-open") || StartArguments({"xdg-open", path}) < 32) {
-      std::printf("Read me: %s\n", path.c_str());
-    }
+    if (!ProgramOnPath("xdg-open") || StartArguments({"xdg-open", path}) < 32) User->Note("read me: " + path);
   }
 }
 
-}  // namespace
-
-int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_size) {
-  ErrorMessage.clear();
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--yes") {
-      options.Yes = true;
-    } else if (a == "--list") {
-      options.List = true;
-    } else if (a == "--check") {
-      options.Check = true;
-    } else if (a == "--target" && i + 1 < argc) {
-      options.Target = argv[++i];
-    } else if (a.rfind("--target=", 0) == 0) {
-      options.Target = a.substr(9);
-    } else if (a == "--help") {
-      std::printf(Usage, argv[0]);
-      return OutputWritten() ? ExitInstalled : ExitFailed;
-    } else if (a == "--version") {
-      std::printf("Lumivert installer %s\n", LUMIVERT_VERSION);
-      return OutputWritten() ? ExitInstalled : ExitFailed;
-    } else {
-      std::fprintf(stderr, "installer: unknown option %s\n", argv[i]);
-      std::fprintf(stderr, Usage, argv[0]);
-      return ExitFailed;
-    }
+// The bytes a check of the whole archive expands: its compressed entries.
+int64_t CompressedBytes() {
+  int64_t total = 0;
+  for (int i = 0; i < GlueProbedEntries(); ++i) {
+    const GlueEntry* e = GlueEntryAt(i);
+    if (e != nullptr && EntryKind(*e) == KindCompressed && EntryDataSize(*e) > 0) total += EntryDataSize(*e);
   }
+  return total;
+}
 
-  // The settings record.
-  uint8_t tagged[RecordHeaderSize + InstallerRecordSize] = {};
-  std::memcpy(tagged, area, area_size < sizeof tagged ? area_size : sizeof tagged);
-  if (LoadU32(tagged) == InjectionMarkerFirst) {
-    std::fprintf(stderr, "installer: this installer is incomplete: its settings were never written.\n");
+// What --info says: the screensaver, its pieces, and what the installer does.
+void PrintInfo(const std::string& name, const std::string& folder, const std::vector<Piece>& pieces) {
+  std::printf("Screensaver:   %s\n", name.c_str());
+  std::printf("Installs into: %s\n", folder.c_str());
+  std::printf("Compressed:    %s\n", Record[InstallerCompressed] != 0 ? "yes" : "no");
+  std::printf("Pieces:\n");
+  for (const Piece& p : pieces) {
+    const GlueEntry* e = GlueFind(p.Entry.c_str(), FindData);
+    std::printf("  %-10s %10d bytes  %-10s  %s\n", p.Entry.c_str(), EntryDataSize(*e),
+                EntryKind(*e) == KindCompressed ? "compressed" : "plain", p.File.c_str());
+  }
+  const char* texts[] = {"Question", "Installed", "Error", nullptr, "Unpacking"};
+  std::printf("Messages:\n");
+  for (int i = 0; i < 5; ++i) {
+    if (texts[i] == nullptr) continue;
+    std::string text = Field(InstallerMessages + i * InstallerMessageWidth, InstallerMessageWidth);
+    std::printf("  %-10s %s\n", texts[i], text.empty() ? "(none)" : ("\"" + text + "\"").c_str());
+  }
+  std::printf("Answers:       \"%s\" / \"%s\"\n", Field(InstallerYes, InstallerYesWidth).c_str(), Field(InstallerNo, InstallerNoWidth).c_str());
+  int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
+  std::string readme = Field(InstallerReadme, InstallerReadmeWidth);
+  std::printf("Afterwards:    %s\n", action == ActionStartSaver       ? "starts the screensaver"
+                                     : action == ActionDisplaySettings ? "opens the screensaver settings"
+                                     : action == ActionReadme          ? ("shows the readme " + readme).c_str()
+                                                                       : "nothing");
+}
+
+// --uninstall: what the manifest in the folder lists goes, nothing else.
+int Uninstall(const Options& options, const std::string& name, const std::string& folder) {
+  std::string text;
+  bool exists = false;
+  Manifest manifest;
+  std::string path = folder + "/" + ManifestName;
+  if (!ReadSmallFile(path, &text, &exists) || !exists || !ParseManifest(text, &manifest)) {
+    return Fail("the screensaver \"" + name + "\" is not installed in " + folder +
+                (exists ? " (its record of what was installed is damaged)" : ""));
+  }
+  std::string yes = Field(InstallerYes, InstallerYesWidth), no = Field(InstallerNo, InstallerNoWidth);
+  std::string question = "Remove the screensaver \"" + name + "\" from " + folder + "?";
+  if (!options.Yes && !User->Ask(question, yes.empty() ? "Yes" : yes, no.empty() ? "No" : no)) {
+    if (!options.Quiet) std::printf("Nothing was removed.\n");
     return ExitDeclined;
   }
-  if (LoadI32(tagged + 4) != InstallerRecordSize || !UnpackRecord(tagged)) {
-    return Fail("this installer's settings are damaged");
+  std::vector<std::string> problems;
+  UnregisterSaver(manifest, folder, &problems);
+  // Only plain names inside the folder: a manifest names nothing outside it.
+  for (const std::string& file : manifest.Files) {
+    if (!GlueNameIsSafe(file.c_str())) continue;
+    std::string at = folder + "/" + file;
+    if (!FileDelete(at.c_str()) && FileErrorCode() != ENOENT) problems.push_back(at + ": " + FileErrorText());
   }
-  std::memcpy(Record, tagged + RecordHeaderSize, InstallerRecordSize);
+  FileDelete(path.c_str());
+  // The folders the install made, deepest first, when they are empty.
+  for (auto it = manifest.MadeFolders.rbegin(); it != manifest.MadeFolders.rend(); ++it) {
+    if (folder == *it || folder.compare(0, it->size() + 1, *it + "/") == 0) rmdir(it->c_str());
+  }
+  for (const std::string& p : problems) User->Note(p);
+  std::vector<std::string> details;
+  if (FileIsFolder(folder.c_str())) details.push_back(folder + " holds other files and was left there.");
+  User->Done("The screensaver \"" + name + "\" was removed.", details);
+  return problems.empty() ? ExitInstalled : ExitFailed;
+}
+
+// After the pieces are in place: how the movie runs (for hosts that start
+// the saver with a bare command line), the desktop told, and the manifest
+// that notes it all. What the user is told goes to *details, what could not
+// be done to *problems.
+void RecordInstall(const std::string& name, const std::string& folder, const std::string& saver,
+                   const std::string& projector, const std::vector<Piece>& pieces,
+                   const std::vector<std::string>& made, const Manifest& previous, std::vector<std::string>* details,
+                   std::vector<std::string>* problems) {
+  Manifest manifest;
+  manifest.Name = name;
+  for (const Piece& p : pieces) manifest.Files.push_back(p.File);
+  manifest.MadeFolders = made.empty() && previous.Name == name ? previous.MadeFolders : made;
+  std::string runner = RunnerToRecord(folder + "/" + projector, std::getenv("LUMIVERT_RUNNER"));
+  std::string error;
+  if (!runner.empty()) {
+    if (ReplaceFile(folder + "/" + RunnerFileName, RunnerFileText(runner), 0644, &error)) {
+      manifest.Files.push_back(RunnerFileName);
+      details->push_back("Its movie plays through " + runner + ".");
+    } else {
+      problems->push_back(error);
+    }
+  }
+  RegisterSaver({name, folder, folder + "/" + saver}, previous, &manifest, details, problems);
+  if (manifest.XScreenSaverBackup) manifest.Files.push_back(XScreenSaverBackupName);
+  if (!ReplaceFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
+    problems->push_back(error + "; --uninstall will not find what was installed");
+  }
+}
+
+int Install(const Options& options, bool unpacked, const uint8_t* tagged, const std::string& saver,
+            const std::string& name) {
+  if (LoadU32(tagged) == InjectionMarkerFirst) {
+    User->Error("", "this installer is incomplete: its settings were never written.");
+    return ExitDeclined;
+  }
+  if (!unpacked) return Fail("this installer's settings are damaged");
   ErrorMessage = Field(InstallerMessages + 2 * InstallerMessageWidth, InstallerMessageWidth);
 
   // Its own file, as an archive, every piece checked before anything is written.
@@ -265,11 +335,14 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
   const char* self = OwnModulePath();
   if (GlueOpen(nullptr) == InvalidFile) return Fail(std::string(self) + ": the installer's pieces cannot be read");
   char reason[GlueReasonSize];
-  if (!GlueVerifyArchive(reason)) return Fail(std::string(self) + ": " + reason);
+  if (!options.Uninstall) {
+    BeginStreamWork("Checking the installer...", CompressedBytes());
+    bool sound = GlueVerifyArchive(reason);
+    EndStreamWork();
+    if (!sound) return Fail(std::string(self) + ": " + reason);
+  }
 
-  std::string saver = Field(InstallerSaverName, InstallerSaverNameWidth);
   std::string projector = Field(InstallerProjector, InstallerProjectorWidth);
-  std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
   std::string library = Field(InstallerLibrary, InstallerLibraryWidth);
   std::vector<Piece> pieces = {
       {Field(InstallerSaverEntry, InstallerSaverEntryWidth), saver, true},
@@ -285,9 +358,10 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
   if (Present("README")) pieces.push_back({"README", readme, false});
   if (Present(extra.c_str())) pieces.push_back({extra, Field(InstallerExtraName, InstallerExtraNameWidth), false});
 
-  // Whatever the records say, every file stays inside the folder, and no two
+  // Whatever the records say, every file stays inside the folder, no two
   // pieces take one name (nor names that differ only in case, which are one
-  // file where names ignore case). The same checks for --check and --list.
+  // file where names ignore case), and none takes a name the installer keeps
+  // for itself. The same checks for --check and --list.
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
     if (!Present(p.Entry.c_str())) return Fail(std::string(self) + ": the piece " + p.Entry + " is missing");
@@ -299,13 +373,19 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
         return Fail("two pieces are both named \"" + p.File + "\"");
       }
     }
+    for (const char* own : {ManifestName, RunnerFileName, XScreenSaverBackupName}) {
+      if (SameIgnoringCase(p.File, own)) {
+        return Fail("the piece " + p.Entry + " is named \"" + p.File + "\", a name the installer keeps for itself");
+      }
+    }
   }
   if (!GlueNameIsSafe(name.c_str())) return Fail("the screensaver's name \"" + name + "\" is not a plain name");
   std::string saver_problem = SaverRecordProblem(pieces[0].Entry, projector, library);
   if (!saver_problem.empty()) return Fail(std::string(self) + ": " + saver_problem);
 
   std::string folder = options.Target.empty() ? DefaultTarget(name) : options.Target;
-  if (options.List || options.Check) {
+  if (options.List || options.Check || options.Info) {
+    if (options.Info) PrintInfo(name, folder, pieces);
     if (options.List) {
       std::printf("Screensaver \"%s\", into %s:\n", name.c_str(), folder.c_str());
       for (const Piece& p : pieces) {
@@ -320,16 +400,22 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
     }
     return OutputWritten() ? ExitInstalled : ExitFailed;
   }
+  if (options.Uninstall) return Uninstall(options, name, folder);
 
   std::string question = Field(InstallerMessages, InstallerMessageWidth);
-  if (!question.empty() && !Ask(question, options.Yes)) {
-    std::printf("Nothing was installed.\n");
+  if (!question.empty() && !Ask(question, options.Yes, options.Quiet)) {
+    if (!options.Quiet) std::printf("Nothing was installed.\n");
     return ExitDeclined;
   }
-  if (Record[InstallerCompressed] != 0) {
-    std::string unpacking = Field(InstallerMessages + 4 * InstallerMessageWidth, InstallerMessageWidth);
-    if (!unpacking.empty()) std::printf("%s\n", unpacking.c_str());
-    std::fflush(stdout);
+  std::string unpacking = Field(InstallerMessages + 4 * InstallerMessageWidth, InstallerMessageWidth);
+  if (Record[InstallerCompressed] == 0 || unpacking.empty()) unpacking = "Installing the screensaver...";
+
+  // What an earlier install into the folder noted: a reinstall keeps it.
+  Manifest previous;
+  std::string old_manifest;
+  bool had_manifest = false;
+  if (ReadSmallFile(folder + "/" + ManifestName, &old_manifest, &had_manifest) && had_manifest) {
+    ParseManifest(old_manifest, &previous);
   }
 
   std::vector<std::string> made;
@@ -368,6 +454,8 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
     }
     remove_made();
   };
+  BeginStreamWork(unpacking, need - 65536);
+  int64_t unpacked_bytes = 0;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
     Placing& q = placing[i];
@@ -382,13 +470,19 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
     }
     if (!ok) {
       int error = FileErrorCode();
+      EndStreamWork();
       undo();
       if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
         return Fail(folder + ": " + std::strerror(error) + " while writing " + p.File);
       }
       return Fail(std::string(self) + ": the piece " + p.Entry + " cannot be read (" + std::strerror(error) + ")");
     }
+    unpacked_bytes += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
+    WorkBefore = unpacked_bytes;
+    StreamSeen = 0;
+    User->Progress(unpacked_bytes);
   }
+  EndStreamWork();
   for (size_t i = 0; i < pieces.size(); ++i) {
     Placing& q = placing[i];
     struct stat st;
@@ -416,12 +510,82 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
   bool readme_installed = Present("README");
   GlueClose(GlueReaderHandle());
 
+  std::vector<std::string> details = {"The screensaver \"" + name + "\" is in " + folder};
+  std::vector<std::string> problems;
+  RecordInstall(name, folder, saver, projector, pieces, made, previous, &details, &problems);
+  for (const std::string& p : problems) User->Note(p);
+
   std::string installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
-  std::printf("%s\n", installed.empty() ? "Installed." : installed.c_str());
-  std::printf("The screensaver \"%s\" is in %s\n", name.c_str(), folder.c_str());
+  User->Done(installed.empty() ? "Installed." : installed, details);
   int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
   // The readme that is shown is the one just installed, never another path.
   if (action == ActionReadme && !readme_installed) action = 0;
   ActionAfterInstall(action, folder, saver, readme, name);
   return OutputWritten() ? ExitInstalled : ExitFailed;
+}
+
+}  // namespace
+
+int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_size, WindowFrontEndMaker windows) {
+  ErrorMessage.clear();
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--yes") {
+      options.Yes = true;
+    } else if (a == "--list") {
+      options.List = true;
+    } else if (a == "--check") {
+      options.Check = true;
+    } else if (a == "--info") {
+      options.Info = true;
+    } else if (a == "--uninstall") {
+      options.Uninstall = true;
+    } else if (a == "--text") {
+      options.Text = true;
+    } else if (a == "--quiet") {
+      options.Quiet = true;
+    } else if (a == "--target" || a == "--target=") {
+      if (a == "--target=" || i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "installer: --target needs the folder to install into\n");
+        std::fprintf(stderr, Usage, argv[0]);
+        return ExitFailed;
+      }
+      options.Target = argv[++i];
+    } else if (a.rfind("--target=", 0) == 0) {
+      options.Target = a.substr(9);
+    } else if (a == "--help") {
+      std::printf(Usage, argv[0]);
+      return OutputWritten() ? ExitInstalled : ExitFailed;
+    } else if (a == "--version") {
+      std::printf("Lumivert installer %s\n", LUMIVERT_VERSION);
+      return OutputWritten() ? ExitInstalled : ExitFailed;
+    } else {
+      std::fprintf(stderr, "installer: unknown option %s\n", argv[i]);
+      std::fprintf(stderr, Usage, argv[0]);
+      return ExitFailed;
+    }
+  }
+
+  // The settings record.
+  uint8_t tagged[RecordHeaderSize + InstallerRecordSize] = {};
+  std::memcpy(tagged, area, area_size < sizeof tagged ? area_size : sizeof tagged);
+  bool unpacked = LoadU32(tagged) != InjectionMarkerFirst && LoadI32(tagged + 4) == InstallerRecordSize &&
+                  UnpackRecord(tagged);
+  if (unpacked) std::memcpy(Record, tagged + RecordHeaderSize, InstallerRecordSize);
+  std::string saver = unpacked ? Field(InstallerSaverName, InstallerSaverNameWidth) : "";
+  std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
+
+  // Windows when nobody started this from a terminal, and a display is there.
+  std::unique_ptr<InstallerFrontEnd> front_end;
+  bool queries = options.List || options.Check || options.Info;
+  if (windows != nullptr && !options.Text && !options.Quiet && !queries && !StartedFromTerminal()) {
+    front_end = windows(name.empty() ? std::string("Lumivert installer") : name);
+  }
+  if (front_end == nullptr) front_end = TerminalFrontEnd(options.Quiet);
+  User = front_end.get();
+  int status = Install(options, unpacked, tagged, saver, name);
+  TickHook = nullptr;
+  User = nullptr;
+  return status;
 }

@@ -2,7 +2,8 @@
 //
 // It finds its settings record at its marker's place, opens its own file as
 // an archive, checks every piece, asks the record's question, and installs
-// the screensaver into a folder of its own (stubs/installer/installer.cpp).
+// the screensaver into a folder of its own (stubs/installer/installer.cpp),
+// in the terminal it was started from or in windows (windows.cpp).
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "platform/file.h"
 #include "records/records.h"
 #include "stubs/installer/installer.h"
+#include "stubs/installer/windows.h"
 
 namespace {
 
@@ -42,5 +44,5 @@ int main(int argc, char** argv) {
   const volatile unsigned char* area = RecordArea;
   unsigned char copy[sizeof RecordArea];
   for (size_t i = 0; i < sizeof copy; ++i) copy[i] = area[i];
-  return RunInstaller(argc, argv, copy, sizeof copy);
+  return RunInstaller(argc, argv, copy, sizeof copy, InstallerWindows);
 }

@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "platform/process.h"
 #include "records/records.h"
+#include "stubs/common/fltk_setup.h"
 #include "stubs/kvst/picture.h"
 #include "stubs/kvst/session.h"
 
@@ -126,8 +127,8 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
   }
   XCloseDisplay(probe);
   if (!display.empty()) Fl::display(display.c_str());
+  SetUpFltk();
   fl_open_display();
-  Fl::scheme("gtk+");
 
   Picture picture;
   LinkArea link = RecordLink(record);

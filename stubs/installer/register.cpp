@@ -1,0 +1,285 @@
+#include "stubs/installer/register.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file.h"
+#include "platform/process.h"
+#include "stubs/installer/desktop.h"
+#include "stubs/installer/xscreensaver.h"
+
+namespace {
+
+constexpr int64_t SmallFileLimit = 16 * 1024 * 1024;
+// xscreensaver's programs keep their default resources among some megabytes
+// of code.
+constexpr int64_t ProgramFileLimit = 64 * 1024 * 1024;
+
+std::string Parent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+int ReadLimited(const std::string& path, int64_t limit, std::string* bytes, bool* exists) {
+  bytes->clear();
+  *exists = false;
+  FileHandle f = FileOpenRead(path.c_str());
+  if (f == InvalidFile) return FileErrorCode() == ENOENT ? 1 : 0;
+  *exists = true;
+  int64_t size = FileSize(f);
+  if (size < 0 || size > limit) {
+    FileClose(f);
+    return 0;
+  }
+  bytes->resize(static_cast<size_t>(size));
+  int64_t n = size > 0 ? FileRead(f, bytes->data(), bytes->size()) : 0;
+  FileClose(f);
+  return n == size;
+}
+
+std::string Tilde(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  std::string h = home != nullptr ? home : "";
+  if (!h.empty() && path.compare(0, h.size() + 1, h + "/") == 0) return "~" + path.substr(h.size());
+  return path;
+}
+
+void RegisterHack(const SaverToRegister& saver, const Manifest& previous, Manifest* m,
+                  std::vector<std::string>* said, std::vector<std::string>* problems) {
+  std::string path = XScreenSaverSettingsPath();
+  std::string line = HackLine(AsUtf8(saver.Name), saver.Saver);
+  if (line.empty()) {
+    problems->push_back("the screensaver was not added to " + Tilde(path) + ": its folder's name holds a quote, "
+                        "a backslash or a control character");
+    return;
+  }
+  std::string command = HackCommand(saver.Saver);
+  std::string before;
+  bool exists = false;
+  if (!ReadSmallFile(path, &before, &exists)) {
+    problems->push_back(path + ": cannot be read (" + FileErrorText() + "); the screensaver was not added to it");
+    return;
+  }
+  std::string after;
+  HackAdded added = AddHack(before, line, command, MachineDefaultHacks(), &after);
+  if (added == HackAdded::NoList) {
+    problems->push_back("xscreensaver's list of screensavers was not found on this machine, so " + Tilde(path) +
+                        " was left as it is");
+    return;
+  }
+  m->XScreenSaverFile = path;
+  m->XScreenSaverCommand = command;
+  if (added == HackAdded::AlreadyThere) {
+    // Installed before: what the first install noted still holds.
+    if (previous.XScreenSaverFile == path && previous.XScreenSaverCommand == command) {
+      m->XScreenSaverCreated = previous.XScreenSaverCreated;
+      m->XScreenSaverBackup = previous.XScreenSaverBackup;
+      m->XScreenSaverWritten = previous.XScreenSaverWritten;
+    }
+    said->push_back("It is in xscreensaver's list (" + Tilde(path) + ").");
+    return;
+  }
+  std::string error;
+  if (exists && !ReplaceFile(saver.Folder + "/" + XScreenSaverBackupName, before, 0600, &error)) {
+    problems->push_back(error + "; the screensaver was not added to " + Tilde(path));
+    m->XScreenSaverFile.clear();
+    return;
+  }
+  if (!ReplaceFile(path, after, 0644, &error)) {
+    problems->push_back(error + "; the screensaver was not added to it");
+    if (exists) FileDelete((saver.Folder + "/" + XScreenSaverBackupName).c_str());
+    m->XScreenSaverFile.clear();
+    return;
+  }
+  m->XScreenSaverCreated = !exists;
+  m->XScreenSaverBackup = exists;
+  m->XScreenSaverWritten = Fingerprint(after);
+  said->push_back("It was added to xscreensaver's list (" + Tilde(path) + ").");
+}
+
+void RegisterDesktopEntry(const SaverToRegister& saver, const Manifest& previous, Manifest* m,
+                          std::vector<std::string>* said, std::vector<std::string>* problems) {
+  std::string text = DesktopEntryText(saver.Name, saver.Saver, saver.Folder);
+  std::string folder = DataHome() + "/applications/screensavers";
+  std::string path = folder + "/" + saver.Name + ".desktop";
+  if (text.empty()) {
+    problems->push_back("no desktop entry was written: the screensaver's name or folder is not plain UTF-8 text");
+    return;
+  }
+  std::string old;
+  bool exists = false;
+  if (ReadSmallFile(path, &old, &exists) && exists && !IsOwnDesktopEntry(old, saver.Folder)) {
+    problems->push_back(path + " belongs to another program and was left as it is");
+    return;
+  }
+  std::vector<std::string> made;
+  if (!MakeFolders(folder, &made)) {
+    problems->push_back(folder + ": cannot be made (" + FileErrorText() + "); no desktop entry was written");
+    return;
+  }
+  std::string error;
+  if (!ReplaceFile(path, text, 0644, &error)) {
+    problems->push_back(error + "; no desktop entry was written");
+    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+    return;
+  }
+  m->DesktopEntry = path;
+  m->DesktopMadeFolders = made;
+  // A reinstall found the folders there: the first install made them.
+  if (made.empty() && previous.DesktopEntry == path) m->DesktopMadeFolders = previous.DesktopMadeFolders;
+  said->push_back("Its desktop entry is " + Tilde(path) + ".");
+}
+
+}  // namespace
+
+int MakeFolders(const std::string& folder, std::vector<std::string>* made) {
+  size_t i = 0;
+  while (i <= folder.size()) {
+    size_t slash = folder.find('/', i);
+    if (slash == std::string::npos) slash = folder.size();
+    std::string at = folder.substr(0, slash);
+    if (!at.empty() && !FileIsFolder(at.c_str())) {
+      if (mkdir(at.c_str(), 0755) != 0) return 0;
+      made->push_back(at);
+    }
+    i = slash + 1;
+  }
+  return FileIsFolder(folder.c_str());
+}
+
+int ReadSmallFile(const std::string& path, std::string* bytes, bool* exists) {
+  return ReadLimited(path, SmallFileLimit, bytes, exists);
+}
+
+int ReplaceFile(const std::string& path, const std::string& bytes, unsigned new_mode, std::string* error) {
+  // The link's target is the file that changes; the link stays.
+  std::string target = path;
+  char resolved[PATH_MAX];
+  struct stat link;
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
+    target = resolved;
+  }
+  mode_t mode = static_cast<mode_t>(new_mode);
+  struct stat existing;
+  bool keep_mode = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  if (keep_mode) mode = existing.st_mode & 07777;
+  int fd = -1;
+  std::string temporary;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) break;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2], random[3],
+                  random[4], random[5]);
+    temporary = Parent(target) + "/." + target.substr(target.rfind('/') + 1) + "." + suffix + ".new";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error = target + ": cannot be written (" + Reason(errno) + ")";
+    return 0;
+  }
+  if (!keep_mode) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  bool written = fchmod(fd, mode) == 0 &&
+                 FileWrite(fd, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()) && FileSync(fd);
+  int write_error = errno;
+  if (!FileClose(fd)) written = false;
+  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+    int e = written ? errno : write_error;
+    unlink(temporary.c_str());
+    *error = target + ": cannot be written (" + Reason(e) + ")";
+    return 0;
+  }
+  return 1;
+}
+
+std::string XScreenSaverSettingsPath() {
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.xscreensaver";
+}
+
+std::vector<std::string> MachineDefaultHacks() {
+  std::vector<std::string> candidates = {"/usr/share/X11/app-defaults/XScreenSaver",
+                                         "/etc/X11/app-defaults/XScreenSaver",
+                                         "/usr/lib/X11/app-defaults/XScreenSaver"};
+  for (const char* program : {"xscreensaver-settings", "xscreensaver-demo", "xscreensaver"}) {
+    std::string found = ProgramPath(program);
+    if (!found.empty()) candidates.push_back(found);
+  }
+  candidates.push_back("/usr/libexec/xscreensaver/xscreensaver-gfx");
+  candidates.push_back("/usr/lib/xscreensaver/xscreensaver-gfx");
+  for (const std::string& path : candidates) {
+    std::string bytes;
+    bool exists = false;
+    if (!ReadLimited(path, ProgramFileLimit, &bytes, &exists) || !exists) continue;
+    std::vector<std::string> hacks = DefaultHacksIn(bytes);
+    if (!hacks.empty()) return hacks;
+  }
+  return {};
+}
+
+void RegisterSaver(const SaverToRegister& saver, const Manifest& previous, Manifest* manifest,
+                   std::vector<std::string>* said, std::vector<std::string>* problems) {
+  RegisterHack(saver, previous, manifest, said, problems);
+  RegisterDesktopEntry(saver, previous, manifest, said, problems);
+}
+
+void UnregisterSaver(const Manifest& m, const std::string& folder, std::vector<std::string>* problems) {
+  std::string path = XScreenSaverSettingsPath();
+  if (!m.XScreenSaverFile.empty() && m.XScreenSaverFile != path) {
+    problems->push_back(m.XScreenSaverFile + " was left as it is: this is not the home folder it was installed in");
+  } else if (!m.XScreenSaverFile.empty()) {
+    std::string now;
+    bool exists = false;
+    if (!ReadSmallFile(path, &now, &exists)) {
+      problems->push_back(path + ": cannot be read (" + FileErrorText() + "); the screensaver is still listed there");
+    } else if (exists) {
+      std::string error;
+      bool unchanged = !m.XScreenSaverWritten.empty() && Fingerprint(now) == m.XScreenSaverWritten;
+      std::string before;
+      bool backed_up = false;
+      if (unchanged && m.XScreenSaverBackup) {
+        unchanged = ReadSmallFile(folder + "/" + XScreenSaverBackupName, &before, &backed_up) && backed_up;
+      }
+      if (unchanged && m.XScreenSaverCreated) {
+        // The install made the file: it goes.
+        if (!FileDelete(path.c_str())) problems->push_back(path + ": cannot be removed (" + FileErrorText() + ")");
+      } else if (unchanged && backed_up) {
+        if (!ReplaceFile(path, before, 0644, &error)) problems->push_back(error);
+      } else {
+        std::string after;
+        if (RemoveHack(now, m.XScreenSaverCommand, &after) && !ReplaceFile(path, after, 0644, &error)) {
+          problems->push_back(error + "; the screensaver is still listed there");
+        }
+      }
+    }
+  }
+  if (!m.DesktopEntry.empty()) {
+    std::string text;
+    bool exists = false;
+    if (ReadSmallFile(m.DesktopEntry, &text, &exists) && exists) {
+      if (!IsOwnDesktopEntry(text, folder)) {
+        problems->push_back(m.DesktopEntry + " was left as it is: it is no longer this screensaver's");
+      } else if (!FileDelete(m.DesktopEntry.c_str())) {
+        problems->push_back(m.DesktopEntry + ": cannot be removed (" + FileErrorText() + ")");
+      }
+    }
+    // Only the folders that lead to the entry, and only when empty.
+    for (auto it = m.DesktopMadeFolders.rbegin(); it != m.DesktopMadeFolders.rend(); ++it) {
+      if (m.DesktopEntry.compare(0, it->size() + 1, *it + "/") == 0) rmdir(it->c_str());
+    }
+  }
+}

@@ -1,0 +1,211 @@
+// The installer's windows, for a run without a terminal: one small window
+// titled with the screensaver's name that asks the question, shows the
+// work with a progress bar, and says how it ended.
+#include "stubs/installer/windows.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/fl_draw.H>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cstdio>
+#include <time.h>
+
+#include "stubs/common/fltk_setup.h"
+
+namespace {
+
+constexpr int Width = 460;
+constexpr int Margin = 14;
+constexpr int ButtonWidth = 96;
+constexpr int ButtonHeight = 28;
+constexpr int BarHeight = 18;
+// The bar is drawn again at most this often: the work runs in between.
+constexpr double RedrawSeconds = 0.05;
+
+double Now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+enum Answer { Pending, First, Second };
+
+void Answered(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = First; }
+void Declined(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = Second; }
+
+class Windows : public InstallerFrontEnd {
+ public:
+  explicit Windows(const std::string& title) : title_(title) {
+    window_ = new Fl_Double_Window(Width, 120, title_.c_str());
+    window_->xclass("Lumivert");
+    headline_ = new Fl_Box(Margin, Margin, Width - 2 * Margin, 20);
+    headline_->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    headline_->labelfont(FL_HELVETICA_BOLD);
+    text_ = new Fl_Box(Margin, Margin, Width - 2 * Margin, 40);
+    text_->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    bar_ = new Fl_Progress(Margin, 60, Width - 2 * Margin, BarHeight);
+    bar_->selection_color(FL_BLUE);
+    first_ = new Fl_Return_Button(0, 0, ButtonWidth, ButtonHeight);
+    second_ = new Fl_Button(0, 0, ButtonWidth, ButtonHeight);
+    first_->callback(Answered, &answer_);
+    second_->callback(Declined, &answer_);
+    window_->end();
+    // The close box and Escape answer as the second button does.
+    window_->callback(Declined, &answer_);
+  }
+  ~Windows() override {
+    window_->hide();
+    Fl::check();
+    delete window_;
+  }
+
+  bool Ask(const std::string& question, const std::string& yes, const std::string& no) override {
+    Show(question, "", false, yes, no);
+    return Wait() == First;
+  }
+
+  void BeginWork(const std::string& what, int64_t total) override {
+    total_ = total > 0 ? total : 1;
+    bar_->minimum(0);
+    bar_->maximum(1000);
+    bar_->value(0);
+    shown_at_ = 0;
+    Show(what, "", true, "", "");
+    Fl::check();
+  }
+
+  void Progress(int64_t done) override {
+    double now = Now();
+    if (now - shown_at_ < RedrawSeconds) return;
+    shown_at_ = now;
+    bar_->value(static_cast<float>(std::min<int64_t>(done, total_) * 1000 / total_));
+    Fl::check();
+  }
+
+  void EndWork() override {
+    bar_->value(1000);
+    Fl::check();
+  }
+
+  void Done(const std::string& headline, const std::vector<std::string>& details) override {
+    std::string text;
+    for (const std::string& d : details) text += (text.empty() ? "" : "\n") + d;
+    for (const std::string& n : notes_) text += (text.empty() ? "" : "\n") + n;
+    Show(headline, text, false, "OK", "");
+    Wait();
+  }
+
+  void Error(const std::string& message, const std::string& reason) override {
+    // Also on standard error, for whoever reads the session's log.
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "installer: %s\n", reason.c_str());
+    Show(message.empty() ? "The screensaver could not be installed." : message, Sentence(reason), false, "OK", "");
+    Wait();
+  }
+
+  void Note(const std::string& text) override {
+    std::fprintf(stderr, "installer: %s\n", text.c_str());
+    notes_.push_back(Sentence(text));
+  }
+
+ private:
+  // A reason, which the program writes in lower case, as a sentence.
+  static std::string Sentence(const std::string& text) {
+    std::string s = text;
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 32);
+    if (!s.empty() && s.back() != '.') s += '.';
+    return s;
+  }
+
+  // The height a box takes for its text at the window's width.
+  static int Measure(Fl_Box* box, const std::string& text) {
+    fl_font(box->labelfont(), box->labelsize());
+    int w = Width - 2 * Margin, h = 0;
+    fl_measure(text.c_str(), w, h, 0);
+    return std::max(h, fl_height());
+  }
+
+  // Lays the window out for a headline, a text, the bar or the buttons, and
+  // shows it.
+  void Show(const std::string& headline, const std::string& text, bool bar, const std::string& first,
+            const std::string& second) {
+    int y = Margin;
+    headline_->copy_label(headline.c_str());
+    int h = Measure(headline_, headline);
+    headline_->resize(Margin, y, Width - 2 * Margin, h);
+    y += h + Margin;
+    if (text.empty()) {
+      text_->hide();
+    } else {
+      text_->copy_label(text.c_str());
+      h = Measure(text_, text);
+      text_->resize(Margin, y - Margin / 2, Width - 2 * Margin, h);
+      text_->show();
+      y += h + Margin / 2;
+    }
+    if (bar) {
+      bar_->resize(Margin, y, Width - 2 * Margin, BarHeight);
+      bar_->show();
+      y += BarHeight + Margin;
+    } else {
+      bar_->hide();
+    }
+    first_->hide();
+    second_->hide();
+    int x = Width - Margin;
+    if (!second.empty()) {
+      second_->copy_label(second.c_str());
+      second_->resize(x - ButtonWidth, y, ButtonWidth, ButtonHeight);
+      second_->show();
+      x -= ButtonWidth + 8;
+    }
+    if (!first.empty()) {
+      first_->copy_label(first.c_str());
+      first_->resize(x - ButtonWidth, y, ButtonWidth, ButtonHeight);
+      first_->show();
+    }
+    if (!first.empty() || !second.empty()) y += ButtonHeight + Margin;
+    bool was_shown = window_->shown();
+    window_->size(Width, y);
+    window_->size_range(Width, y, Width, y);
+    if (!was_shown) window_->position((Fl::w() - Width) / 2, (Fl::h() - y) / 3);
+    window_->show();
+    if (!first.empty()) first_->take_focus();
+    window_->redraw();
+  }
+
+  Answer Wait() {
+    answer_ = Pending;
+    while (answer_ == Pending && window_->shown()) Fl::wait(1e20);
+    return answer_ == Pending ? Second : answer_;
+  }
+
+  std::string title_;
+  Fl_Double_Window* window_;
+  Fl_Box* headline_;
+  Fl_Box* text_;
+  Fl_Progress* bar_;
+  Fl_Return_Button* first_;
+  Fl_Button* second_;
+  Answer answer_ = Pending;
+  int64_t total_ = 1;
+  double shown_at_ = 0;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace
+
+std::unique_ptr<InstallerFrontEnd> InstallerWindows(const std::string& title) {
+  // FLTK ends the process when it cannot open the display: ask first.
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) return nullptr;
+  XCloseDisplay(probe);
+  SetUpFltk();
+  fl_open_display();
+  return std::make_unique<Windows>(title);
+}

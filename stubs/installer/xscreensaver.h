@@ -1,0 +1,58 @@
+// The user's xscreensaver settings (~/.xscreensaver) and its "programs"
+// list, edited as text so that every other byte of the file stays as the
+// user had it.
+//
+// The file is an X resource file: "name: value" lines, a value continued on
+// the next line after a backslash at the end of a line, comments starting
+// with '!' or '#'. The programs value holds one hack per line, the lines
+// separated by the two characters "\n"; a hack is
+//   [-] [visual:] ["pretty name"] command
+// where '-' disables it and the command is run by sh. xscreensaver counts
+// hacks from 1 in this order (xscreensaver-command -select N, and the
+// "selected" setting), so a new hack goes at the end and moves no other.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The hack line for a screensaver: its pretty name (quotes and control
+// characters left out) and `'FOLDER/FILE' --root`. "" when the path cannot
+// be written so that sh and the resource file both read it back as it is
+// (it holds a quote, a backslash or a control character).
+std::string HackLine(const std::string& pretty_name, const std::string& saver_path);
+
+// The command part of a hack line, by which an installed hack is known.
+std::string HackCommand(const std::string& saver_path);
+
+// The hacks of a programs value as xscreensaver reads them: the pieces
+// between "\n" separators that hold more than blanks.
+std::vector<std::string> SplitHacks(const std::string& value);
+
+// xscreensaver's own default list, from a file that holds it: an
+// app-defaults file (its "*programs:" resource) or one of xscreensaver's
+// programs (where the default resources are kept as text ending in a zero
+// byte). Empty when the file holds none.
+std::vector<std::string> DefaultHacksIn(const std::string& bytes);
+
+// The programs value of a settings file, and whether it has one.
+bool ProgramsValue(const std::string& file, std::string* value);
+
+// The 1-based number of the first hack whose command is `command`; 0 when
+// none is.
+int HackNumber(const std::string& value, const std::string& command);
+
+enum class HackAdded {
+  Added,        // *out is the new file
+  AlreadyThere, // a hack with this command is in the list: nothing to do
+  NoList,       // the file has no programs list and no default list is known
+};
+
+// Adds the hack line at the end of the file's programs list. A file without
+// a list (or no file: "") gets one that starts with the default hacks, so
+// that the user keeps every hack xscreensaver would have run.
+HackAdded AddHack(const std::string& file, const std::string& line, const std::string& command,
+                  const std::vector<std::string>& defaults, std::string* out);
+
+// Removes the hacks whose command is `command` from the programs list;
+// false when there is none (the file then stays as it is).
+bool RemoveHack(const std::string& file, const std::string& command, std::string* out);
