@@ -9,12 +9,15 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # Debian packages the build, the tests and the demo need (libgtk-3-0: the
 # desktop's file chooser, which the program loads at run time when present);
 # then what the install test and scripts/package use: the validators, the
-# manual-page reader, the bash completion, and the Debian package tools.
+# manual-page reader, the bash completion, and the Debian package tools;
+# then the cross compiler of the Windows programs, and what the wine and
+# desktop tests run: wine, xscreensaver.
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev libxxhash-dev
+  libxext-dev libxft-dev libxrender-dev libxfixes-dev libxcursor-dev libxinerama-dev libfontconfig-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs
-  g++-mingw-w64-x86-64 wine64 procps)
+  g++-mingw-w64-x86-64 wine64 procps xscreensaver wine)
 
 ensure_packages() {
   local missing=()

@@ -21,6 +21,9 @@ void LumivertTest::SetUp() {
   setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
   setenv("HOME", (dir / "home").c_str(), 1);
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  // The programs the tests start talk in their terminal forms.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   ASSERT_EQ(chdir(dir.Path().c_str()), 0);
   SetOwnModulePath(LUMIVERT_PROGRAM);
   ui::headless::Reset();

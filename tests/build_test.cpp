@@ -23,6 +23,9 @@
 #include "records/records.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
+#include "stubs/common/runner.h"
+#include "stubs/installer/register.h"
+#include "stubs/installer/xscreensaver.h"
 
 namespace {
 
@@ -500,6 +503,138 @@ TEST_F(Build, InstallerQuestionsAndItsOwnArchive) {
   CommandResult bare = RunCommand(Quote(LUMIVERT_INSTALLER) + " --yes --target " + Quote(dir / "u"));
   EXPECT_EQ(bare.Status, 2);
   EXPECT_NE(bare.Err.find("incomplete"), std::string::npos) << bare.Err;
+}
+
+// --- The screensaver made known to the desktop, and forgotten again ------------
+
+// A settings file as xscreensaver-settings writes it, with three hacks.
+const char* const UserXScreenSaver =
+    "# XScreenSaver Preferences File\n"
+    "timeout:\t\t0:10:00\n"
+    "mode:\t\tone\n"
+    "selected:\t2\n"
+    "programs:\t\t\t\t\t\t\t\t      \\\n"
+    "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+    "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n"
+    "\t\t\t\tqix --root\t\t\t    \\n\n"
+    "\n"
+    "pointerHysteresis:\t10\n";
+
+class Registration : public Build {
+ protected:
+  void SetUp() override {
+    Build::SetUp();
+    ASSERT_EQ(Automatic("CompressInstaller=1\n"), 0) << Err;
+    mkdir((dir / "home").c_str(), 0755);
+    mkdir((dir / "bin").c_str(), 0755);
+    // A wine of the test's own, found first on the PATH.
+    WriteText(dir / "bin/wine", "#!/bin/sh\n");
+    chmod((dir / "bin/wine").c_str(), 0755);
+  }
+  // The installer with these options and the test's PATH; into the default folder.
+  CommandResult Installer(const std::string& options) {
+    return RunCommand("PATH=" + Quote(dir / "bin") + ":\"$PATH\" " + Quote(dir / "setup.exe") + " " + options);
+  }
+  std::string Folder() { return dir / "data/lumivert/screensavers/MOVIE"; }
+  std::string Entry() { return dir / "data/applications/screensavers/MOVIE.desktop"; }
+  std::string Settings() { return Text(ReadAll(dir / "home/.xscreensaver")); }
+  static std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+  // Every file and folder under the test's home and data folders.
+  std::string Tree() { return RunCommand("cd " + Quote(dir.Path()) + " && find home data 2>/dev/null | sort").Out; }
+};
+
+TEST_F(Registration, InstallRegistersReinstallAddsNothingUninstallRestoresAll) {
+  WriteText(dir / "home/.xscreensaver", UserXScreenSaver);
+  std::string tree = Tree();
+
+  CommandResult installed = Installer("--yes");
+  ASSERT_EQ(installed.Status, 0) << installed.Out << installed.Err;
+  std::string value;
+  ASSERT_TRUE(ProgramsValue(Settings(), &value));
+  std::string command = HackCommand(Folder() + "/MOVIE.scr");
+  EXPECT_EQ(HackNumber(value, command), 4) << "after the user's three hacks: " << Settings();
+  EXPECT_NE(Settings(), UserXScreenSaver) << "the list grew";
+  EXPECT_EQ(Settings().compare(0, 72, UserXScreenSaver, 72), 0) << "the user's settings stay";
+  std::string entry = Text(ReadAll(Entry()));
+  EXPECT_NE(entry.find("Exec=" + Folder() + "/MOVIE.scr --root\n"), std::string::npos) << entry;
+  EXPECT_EQ(Text(ReadAll(Folder() + "/" + RunnerFileName)), RunnerFileText(dir / "bin/wine"))
+      << "a Windows projector plays through the wine that was found";
+  EXPECT_NE(installed.Out.find("added to xscreensaver's list"), std::string::npos) << installed.Out;
+
+  std::string once = Settings();
+  CommandResult again = Installer("--yes");
+  ASSERT_EQ(again.Status, 0) << again.Err;
+  EXPECT_EQ(Settings(), once) << "a reinstall adds nothing twice";
+  EXPECT_EQ(Text(ReadAll(Entry())), entry);
+
+  CommandResult declined = RunCommand("echo n | " + Quote(dir / "setup.exe") + " --uninstall");
+  EXPECT_EQ(declined.Status, 2) << declined.Out << declined.Err;
+  EXPECT_TRUE(Exists(Folder() + "/MOVIE.scr"));
+  CommandResult removed = Installer("--uninstall --yes");
+  ASSERT_EQ(removed.Status, 0) << removed.Out << removed.Err;
+  EXPECT_EQ(Settings(), UserXScreenSaver) << "the user's file, byte for byte";
+  EXPECT_EQ(Tree(), tree) << "nothing of the screensaver is left";
+  CommandResult twice = Installer("--uninstall --yes");
+  EXPECT_EQ(twice.Status, 1);
+  EXPECT_NE(twice.Err.find("is not installed in " + Folder()), std::string::npos) << twice.Err;
+}
+
+TEST_F(Registration, UninstallKeepsWhatTheUserChangedSince) {
+  WriteText(dir / "home/.xscreensaver", UserXScreenSaver);
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string changed = Settings();
+  changed.replace(changed.find("0:10:00"), 7, "0:20:00");
+  WriteText(dir / "home/.xscreensaver", changed);
+  // A desktop entry the user made their own is not the installer's to remove.
+  WriteText(Entry(), "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n");
+  ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
+  std::string expected = UserXScreenSaver;
+  expected.replace(expected.find("0:10:00"), 7, "0:20:00");
+  EXPECT_EQ(Settings(), expected);
+  EXPECT_TRUE(Exists(Entry()));
+  EXPECT_FALSE(Exists(Folder()));
+}
+
+TEST_F(Registration, ANewSettingsFileKeepsXScreenSaversOwnHacks) {
+  std::vector<std::string> defaults = MachineDefaultHacks();
+  if (defaults.empty()) GTEST_SKIP() << "xscreensaver is not installed";
+  std::string tree = Tree();
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string value;
+  ASSERT_TRUE(ProgramsValue(Settings(), &value));
+  EXPECT_EQ(SplitHacks(value).size(), defaults.size() + 1);
+  EXPECT_EQ(HackNumber(value, HackCommand(Folder() + "/MOVIE.scr")), static_cast<int>(defaults.size()) + 1);
+  ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
+  EXPECT_FALSE(Exists(dir / "home/.xscreensaver")) << "the file the install made goes with it";
+  EXPECT_EQ(Tree(), tree);
+}
+
+TEST_F(Registration, OptionsOfTheInstaller) {
+  struct Case {
+    const char* Options;
+    int Status;
+    const char* Out;
+    const char* Err;
+  };
+  const Case cases[] = {
+      {"--target", 1, "", "--target needs the folder"},
+      {"--target=", 1, "", "--target needs the folder"},
+      {"--uninstall --yes", 1, "", "is not installed in"},
+      {"--info", 0, "Screensaver:   MOVIE", ""},
+      {"--info", 0, "compressed  MOVIE.exe", ""},
+      {"--info", 0, "Unpacking  \"Unpacking the screensaver, please wait...\"", ""},
+      {"--quiet --yes", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = Installer(c.Options);
+    EXPECT_EQ(r.Status, c.Status) << c.Options << r.Out << r.Err;
+    EXPECT_NE(r.Out.find(c.Out), std::string::npos) << c.Options << ": " << r.Out;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Options << ": " << r.Err;
+    if (std::string(c.Options) == "--quiet --yes") {
+      EXPECT_EQ(r.Out, "") << "quiet prints only errors";
+      EXPECT_TRUE(Exists(Folder() + "/MOVIE.scr"));
+    }
+  }
 }
 
 }  // namespace

@@ -272,8 +272,8 @@ int Uninstall(const Options& options, const std::string& name, const std::string
     if (!options.Quiet) std::printf("Nothing was removed.\n");
     return ExitDeclined;
   }
-  std::vector<std::string> problems;
-  UnregisterSaver(manifest, folder, &problems);
+  std::vector<std::string> problems, kept;
+  UnregisterSaver(manifest, folder, &problems, &kept);
   // Only plain names inside the folder: a manifest names nothing outside it.
   for (const std::string& file : manifest.Files) {
     if (!GlueNameIsSafe(file.c_str())) continue;
@@ -287,6 +287,7 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   }
   for (const std::string& p : problems) User->Note(p);
   std::vector<std::string> details;
+  for (const std::string& k : kept) details.push_back(k + ".");
   if (FileIsFolder(folder.c_str())) details.push_back(folder + " holds other files and was left there.");
   User->Done("The screensaver \"" + name + "\" was removed.", details);
   return problems.empty() ? ExitInstalled : ExitFailed;

@@ -237,10 +237,11 @@ void RegisterSaver(const SaverToRegister& saver, const Manifest& previous, Manif
   RegisterDesktopEntry(saver, previous, manifest, said, problems);
 }
 
-void UnregisterSaver(const Manifest& m, const std::string& folder, std::vector<std::string>* problems) {
+void UnregisterSaver(const Manifest& m, const std::string& folder, std::vector<std::string>* problems,
+                     std::vector<std::string>* kept) {
   std::string path = XScreenSaverSettingsPath();
   if (!m.XScreenSaverFile.empty() && m.XScreenSaverFile != path) {
-    problems->push_back(m.XScreenSaverFile + " was left as it is: this is not the home folder it was installed in");
+    kept->push_back(m.XScreenSaverFile + " was left as it is: this is not the home folder it was installed in");
   } else if (!m.XScreenSaverFile.empty()) {
     std::string now;
     bool exists = false;
@@ -272,7 +273,7 @@ void UnregisterSaver(const Manifest& m, const std::string& folder, std::vector<s
     bool exists = false;
     if (ReadSmallFile(m.DesktopEntry, &text, &exists) && exists) {
       if (!IsOwnDesktopEntry(text, folder)) {
-        problems->push_back(m.DesktopEntry + " was left as it is: it is no longer this screensaver's");
+        kept->push_back(m.DesktopEntry + " was left as it is: it is no longer this screensaver's");
       } else if (!FileDelete(m.DesktopEntry.c_str())) {
         problems->push_back(m.DesktopEntry + ": cannot be removed (" + FileErrorText() + ")");
       }

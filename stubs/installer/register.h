@@ -50,4 +50,7 @@ void RegisterSaver(const SaverToRegister& saver, const Manifest& previous, Manif
 // ~/.xscreensaver back to the bytes it had when the install found it if
 // nothing has changed it since, else without the hack; the desktop entry
 // when it is still the one written; the folders made for it when empty.
-void UnregisterSaver(const Manifest& manifest, const std::string& folder, std::vector<std::string>* problems);
+// *problems gets what failed, *kept what was rightly left as it is (a file
+// that is no longer the screensaver's).
+void UnregisterSaver(const Manifest& manifest, const std::string& folder, std::vector<std::string>* problems,
+                     std::vector<std::string>* kept);

@@ -41,6 +41,12 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
+// The blanks between a resource's name and its value are no part of it.
+std::string LeftTrim(const std::string& s) {
+  size_t first = s.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : s.substr(first);
+}
+
 // Blanks collapsed, for comparing commands.
 std::string Squeeze(const std::string& s) {
   std::string out;
@@ -112,7 +118,7 @@ std::string Join(const std::string& file, const std::vector<Line>& lines, size_t
     if (i == first) body = body.substr(body.find(':') + 1);
     value += body;
   }
-  return value;
+  return LeftTrim(value);
 }
 
 }  // namespace
@@ -154,9 +160,6 @@ std::vector<std::string> DefaultHacksIn(const std::string& bytes) {
   if (at == std::string::npos) return {};
   std::string value;
   size_t i = at + key.size();
-  // The blanks between the name and its value are no part of the first hack.
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t')) ++i;
-  if (i + 1 < bytes.size() && bytes[i] == '\\' && bytes[i + 1] == '\n') i += 2;
   while (i < bytes.size() && bytes[i] != '\0') {
     size_t end = bytes.find_first_of(std::string("\n\0", 2), i);
     if (end == std::string::npos) end = bytes.size();
@@ -167,7 +170,7 @@ std::vector<std::string> DefaultHacksIn(const std::string& bytes) {
     if (!more) break;
     i = end + 1;
   }
-  return SplitHacks(value);
+  return SplitHacks(LeftTrim(value));
 }
 
 bool ProgramsValue(const std::string& file, std::string* value) {

@@ -51,6 +51,7 @@ SaverCommand ParseSaverCommand(int argc, const char* const* argv, const char* wi
   bool mode_given = false;
   bool window_given = false;
   auto refuse = [&c](const std::string& why) {
+    c = SaverCommand();
     c.Mode = SaverMode::Refused;
     c.Problem = why;
     return c;
