@@ -191,6 +191,10 @@ def automatic_build():
                  r.returncode == 0 and os.path.isfile(installer), r.stdout + r.stderr):
         return
     target = os.path.join(WORK, "installed")
+    # The install makes the screensaver known in a home of its own.
+    home = os.path.join(WORK, "home")
+    os.makedirs(home)
+    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
     r = run([installer, "--yes", "--target", target], env=env, cwd=WORK)
     expected = ["PREVIEW.bmp", "README.txt", "SETTING.bmp", "kvst.dll", "sample-movie.exe", "sample-movie.scr"]
     present = sorted(os.listdir(target)) if os.path.isdir(target) else []
