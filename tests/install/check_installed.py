@@ -192,7 +192,7 @@ def automatic_build():
         return
     target = os.path.join(WORK, "installed")
     # The install makes the screensaver known in a home of its own.
-    home = os.path.join(WORK, "home")
+    home = os.path.join(WORK, "install-home")
     os.makedirs(home)
     env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
     r = run([installer, "--yes", "--target", target], env=env, cwd=WORK)
