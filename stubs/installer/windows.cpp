@@ -19,6 +19,8 @@
 
 namespace {
 
+// The window's width, wider (up to the screen's) when a word of its text,
+// a long path, would not fit.
 constexpr int Width = 460;
 constexpr int Margin = 14;
 constexpr int ButtonWidth = 96;
@@ -42,14 +44,14 @@ class Windows : public InstallerFrontEnd {
  public:
   explicit Windows(const std::string& title) : title_(title) {
     window_ = new Fl_Double_Window(Width, 120, title_.c_str());
-    window_->xclass("Lumivert");
+    window_->xclass("lumivert");
     headline_ = new Fl_Box(Margin, Margin, Width - 2 * Margin, 20);
     headline_->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     headline_->labelfont(FL_HELVETICA_BOLD);
     text_ = new Fl_Box(Margin, Margin, Width - 2 * Margin, 40);
     text_->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     bar_ = new Fl_Progress(Margin, 60, Width - 2 * Margin, BarHeight);
-    bar_->selection_color(FL_BLUE);
+    bar_->selection_color(fl_rgb_color(70, 120, 200));
     first_ = new Fl_Return_Button(0, 0, ButtonWidth, ButtonHeight);
     second_ = new Fl_Button(0, 0, ButtonWidth, ButtonHeight);
     first_->callback(Answered, &answer_);
@@ -122,10 +124,24 @@ class Windows : public InstallerFrontEnd {
     return s;
   }
 
-  // The height a box takes for its text at the window's width.
-  static int Measure(Fl_Box* box, const std::string& text) {
+  // The width the longest word of a text takes.
+  static int LongestWord(Fl_Box* box, const std::string& text) {
     fl_font(box->labelfont(), box->labelsize());
-    int w = Width - 2 * Margin, h = 0;
+    int longest = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find_first_of(" \n", at);
+      if (end == std::string::npos) end = text.size();
+      longest = std::max(longest, static_cast<int>(fl_width(text.c_str() + at, static_cast<int>(end - at))));
+      at = end + 1;
+    }
+    return longest;
+  }
+
+  // The height a box takes for its text at the window's width.
+  int Measure(Fl_Box* box, const std::string& text) const {
+    fl_font(box->labelfont(), box->labelsize());
+    int w = width_ - 2 * Margin, h = 0;
     fl_measure(text.c_str(), w, h, 0);
     return std::max(h, fl_height());
   }
@@ -134,22 +150,24 @@ class Windows : public InstallerFrontEnd {
   // shows it.
   void Show(const std::string& headline, const std::string& text, bool bar, const std::string& first,
             const std::string& second) {
+    int longest = std::max(LongestWord(headline_, headline), LongestWord(text_, text));
+    width_ = std::min(std::max(Width, longest + 2 * Margin + 4), std::max(Width, Fl::w() - 40));
     int y = Margin;
     headline_->copy_label(headline.c_str());
     int h = Measure(headline_, headline);
-    headline_->resize(Margin, y, Width - 2 * Margin, h);
+    headline_->resize(Margin, y, width_ - 2 * Margin, h);
     y += h + Margin;
     if (text.empty()) {
       text_->hide();
     } else {
       text_->copy_label(text.c_str());
       h = Measure(text_, text);
-      text_->resize(Margin, y - Margin / 2, Width - 2 * Margin, h);
+      text_->resize(Margin, y - Margin / 2, width_ - 2 * Margin, h);
       text_->show();
       y += h + Margin / 2;
     }
     if (bar) {
-      bar_->resize(Margin, y, Width - 2 * Margin, BarHeight);
+      bar_->resize(Margin, y, width_ - 2 * Margin, BarHeight);
       bar_->show();
       y += BarHeight + Margin;
     } else {
@@ -157,7 +175,7 @@ class Windows : public InstallerFrontEnd {
     }
     first_->hide();
     second_->hide();
-    int x = Width - Margin;
+    int x = width_ - Margin;
     if (!second.empty()) {
       second_->copy_label(second.c_str());
       second_->resize(x - ButtonWidth, y, ButtonWidth, ButtonHeight);
@@ -171,9 +189,9 @@ class Windows : public InstallerFrontEnd {
     }
     if (!first.empty() || !second.empty()) y += ButtonHeight + Margin;
     bool was_shown = window_->shown();
-    window_->size(Width, y);
-    window_->size_range(Width, y, Width, y);
-    if (!was_shown) window_->position((Fl::w() - Width) / 2, (Fl::h() - y) / 3);
+    window_->size(width_, y);
+    window_->size_range(width_, y, width_, y);
+    if (!was_shown || window_->x() + width_ > Fl::w()) window_->position((Fl::w() - width_) / 2, (Fl::h() - y) / 3);
     window_->show();
     if (!first.empty()) first_->take_focus();
     window_->redraw();
@@ -193,6 +211,7 @@ class Windows : public InstallerFrontEnd {
   Fl_Return_Button* first_;
   Fl_Button* second_;
   Answer answer_ = Pending;
+  int width_ = Width;
   int64_t total_ = 1;
   double shown_at_ = 0;
   std::vector<std::string> notes_;

@@ -103,7 +103,7 @@ bool Player::OpenTarget() {
                             CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
     std::string name = RecordText(request_.Record + SaverName, 64);
     XStoreName(d_, target_, name.c_str());
-    XClassHint hint = {const_cast<char*>("screensaver"), const_cast<char*>("Lumivert")};
+    XClassHint hint = {const_cast<char*>("lumivert"), const_cast<char*>("Lumivert")};
     XSetClassHint(d_, target_, &hint);
     if (!interactive_) {
       // No pointer over a saver that any movement ends.
@@ -154,6 +154,13 @@ bool Player::OpenTarget() {
 
 void Player::Grab() {
   if (!own_window_ || interactive_ || grabbed_) return;
+  if (pointer_x_ < 0) {
+    // Where the pointer was when the saver began: moving it from there ends it.
+    Window root_return, child;
+    int wx, wy;
+    unsigned mask;
+    XQueryPointer(d_, root_, &root_return, &child, &pointer_x_, &pointer_y_, &wx, &wy, &mask);
+  }
   // Another program may hold a grab for a moment (a menu): tried again from
   // the event loop until it succeeds.
   if (XGrabKeyboard(d_, target_, True, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) return;

@@ -51,7 +51,7 @@ int ShowPreview(const uint8_t* record, const std::string& folder, unsigned long 
                                  BlackPixel(d, screen), BlackPixel(d, screen));
     std::string title = RecordText(record + SaverName, 64) + " - preview";
     XStoreName(d, target, title.c_str());
-    XClassHint hint = {const_cast<char*>("preview"), const_cast<char*>("Lumivert")};
+    XClassHint hint = {const_cast<char*>("lumivert"), const_cast<char*>("Lumivert")};
     XSetClassHint(d, target, &hint);
     XSetWMProtocols(d, target, &close_request, 1);
     XSelectInput(d, target, ExposureMask | StructureNotifyMask | KeyPressMask);

@@ -157,7 +157,7 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
   };
 
   Fl_Double_Window* window = new Fl_Double_Window(width, 100, title.c_str());
-  window->xclass("Lumivert");
+  window->xclass("lumivert");
   int y = Margin;
   if (picture.Width > 0) {
     new PictureBox((width - picture.Width) / 2, y, picture, link);

@@ -2,9 +2,10 @@
  * that covers the whole screen in one colour, as a movie's stage does.
  *
  * Beside it, a file of the same name ending in ".ini" may say, in section
- * [movie], Colour=RRGGBB (hex; default 00C800) and Seconds=N (the movie ends
- * after N seconds; default 0, never). Every start appends a line to the file
- * of the same name ending in ".log", so a test can count the starts. */
+ * [movie], Colour=RRGGBB (hex; default 00C800), Seconds=N (the movie ends
+ * after N seconds; default 0, never) and Log=1 (every start appends a line
+ * to the file of the same name ending in ".log", so a test can count the
+ * starts). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,10 +57,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   unsigned long rgb = strtoul(text, NULL, 16);
   Colour = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   UINT seconds = GetPrivateProfileIntA("movie", "Seconds", 0, ini);
-  FILE* f = fopen(log, "a");
-  if (f != NULL) {
-    fprintf(f, "started\n");
-    fclose(f);
+  if (GetPrivateProfileIntA("movie", "Log", 0, ini) != 0) {
+    FILE* f = fopen(log, "a");
+    if (f != NULL) {
+      fprintf(f, "started\n");
+      fclose(f);
+    }
   }
 
   WNDCLASSA stage = {0};

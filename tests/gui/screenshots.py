@@ -3,9 +3,11 @@
 
 Runs lumivert, walks through every page and editor in both skins, opens the
 About box, a help popup and a help topic, the file chooser, a message dialog
-and the progress window, and saves each window as a PNG file. Fails when a
-window does not appear, comes out blank or lacks the program's window class
-(lumivert, Lumivert).
+and the progress window; then runs an installer it wrote without a terminal
+(its question, its work and its last message) and the installed
+screensaver's settings window and preview; and saves each window as a PNG
+file. Fails when a window does not appear, comes out blank or lacks the
+program's window class (lumivert, Lumivert).
 
     on_xvfb.py screenshots.py PROGRAM OUTDIR [windows|linux]
 
@@ -21,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwizard import Program, click, du, find_window, geometry, key, run, type_text, window_class  # noqa: E402
+from xwizard import Program, click, du, find_window, geometry, key, point, run, type_text, window_class  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 WINDOWS = (sys.argv[3] if len(sys.argv) > 3 else "windows") == "windows"
@@ -173,6 +175,85 @@ def walk(skin):
                             (name, program.process.returncode, (", saying: " + said) if said else ""))
 
 
+def grown(window, height, timeout=5.0):
+    """Waits until the window is taller than `height`."""
+    end = time.time() + timeout
+    while time.time() < end and geometry(window)[3] <= height:
+        time.sleep(0.05)
+
+
+def installer_and_screensaver():
+    """The windows of an installer started without a terminal, and of the
+    screensaver it installs."""
+    folder = os.path.join(WORK, "installer")
+    os.makedirs(folder)
+    projector = os.path.join(folder, "MOVIE.EXE")
+    with open(projector, "wb") as f:
+        f.write(b"MZ")
+        # Enough to unpack for a moment.
+        block = bytes(range(256)) * 4096
+        for i in range(32):
+            f.write(os.urandom(len(block)) if i % 2 else block)
+    examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    config = os.path.join(folder, "config", "lumivert")
+    os.makedirs(config)
+    with open(os.path.join(config, "Lumivert.ini"), "w") as f:
+        f.write("[Lumivert]\nProjectorFile=%s\nInstaller=%s\nCompressInstaller=1\nMsgActive=11111\n"
+                "SettingsPicture=%s\nEnableWebLink=1\nUrl=http://www.example.com/\nLinkPos1=12\nLinkPos2=73\n"
+                "LinkPos3=131\nLinkPos4=16\nPreviewPicture=%s\nUsePreviewPicture=1\n" %
+                (projector, os.path.join(folder, "setup.exe"), os.path.join(examples, "settings.bmp"),
+                 os.path.join(examples, "preview.bmp")))
+    quiet = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    subprocess.run([PROGRAM, "-a"], env=dict(quiet, XDG_CONFIG_HOME=os.path.dirname(config)), cwd=folder,
+                   check=True, capture_output=True)
+    home = os.path.join(folder, "home")
+    os.makedirs(home)
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
+    log = open(os.path.join(folder, "installer.txt"), "w")
+    # As a file manager starts it: no terminal, nothing on standard input.
+    installer = subprocess.Popen([os.path.join(folder, "setup.exe")], env=env, cwd=folder, stdin=subprocess.DEVNULL,
+                                 stdout=log, stderr=log, start_new_session=True)
+    try:
+        # First the check of every piece, with its bar: taken as soon as seen.
+        xid = find_window("MOVIE")
+        if xid is None:
+            failures.append("installer: no window titled 'MOVIE' appeared")
+            return
+        time.sleep(0.1)
+        checking = geometry(xid)
+        subprocess.run(["import", "-window", xid, os.path.join(OUT, "installer-check.png")], check=True)
+        # Then the question, in the window grown by its buttons; then the
+        # last message, grown again.
+        grown(xid, checking[3])
+        window = shoot("installer-question", "MOVIE")
+        if window is None:
+            return
+        point(window, (window[2] // 2, window[3] // 3))
+        key("Return")
+        grown(xid, window[3])
+        window = shoot("installer-installed", "MOVIE")
+        if window is not None:
+            point(window, (window[2] // 2, window[3] // 3))
+            key("Return")
+        if installer.wait(timeout=30) != 0:
+            failures.append("installer: ended with status %s" % installer.returncode)
+    finally:
+        if installer.poll() is None:
+            installer.kill()
+        installer.wait()
+        log.close()
+    saver = os.path.join(home, "data", "lumivert", "screensavers", "MOVIE", "MOVIE.scr")
+    for mode, name, title in (("-c", "screensaver-settings", "MOVIE"), ("-p", "screensaver-preview", "MOVIE - preview")):
+        shown = subprocess.Popen([saver, mode], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if shoot(name, title) is None:
+                failures.append("%s: %s %s showed no window" % (name, saver, mode))
+        finally:
+            shown.terminate()
+            if shown.wait(timeout=10) != 0:
+                failures.append("%s: %s %s ended with status %s" % (name, saver, mode, shown.returncode))
+
+
 def main():
     for tool in ("xdotool", "xwininfo", "xprop", "import", "convert"):
         if shutil.which(tool) is None:
@@ -183,6 +264,7 @@ def main():
     os.makedirs(OUT)
     for skin in (0, 100):
         walk(skin)
+    installer_and_screensaver()
     shutil.rmtree(WORK, ignore_errors=True)
     shots = sorted(os.listdir(OUT))
     print("screenshots: %d windows saved in %s" % (len(shots), OUT))

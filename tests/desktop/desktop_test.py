@@ -1,0 +1,593 @@
+#!/usr/bin/env python3
+"""The installer and the screensaver as a desktop runs them: the real
+programs on an X display of their own (ctest runs this through on_xvfb.py),
+as an unprivileged user, with wine playing a stand-in Windows projector and
+xscreensaver as the host.
+
+    desktop_test.py CASE --program LUMIVERT --standin PROJECTOR.exe --work DIR
+
+setup         the user (made when run as root: xscreensaver runs no hack as
+              root, and wine wants a prefix its user owns), and one wine
+              prefix that every case of the run shares
+saver         the movie inside a given window and nowhere else; SIGTERM leaves
+              none of its processes; a movie that ends starts again; -s fills
+              the screen and a mouse move ends it
+pictures      -p draws the preview picture into a given window; -c shows the
+              settings picture, and a click in its link runs xdg-open with the
+              address
+installer     started without a terminal, the installer asks in a window and,
+              answered with Return, installs
+xscreensaver  the daemon runs the installed screensaver it was told to select;
+              the uninstall gives ~/.xscreensaver and the data folders back as
+              they were
+cleanup       removes what setup made (the user stays)
+"""
+import argparse
+import ctypes
+import os
+import pwd
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+USER = "lumivert-desktop"
+COLOUR = "00C800"  # the stand-in's default colour
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL: " + what, flush=True)
+
+
+def note(what):
+    print(what, flush=True)
+
+
+# --- the user and the processes run as it ---------------------------------------
+
+def test_user():
+    """(uid, gid) the programs run as: a user of the tests' own when root."""
+    if os.getuid() != 0:
+        return os.getuid(), os.getgid()
+    try:
+        entry = pwd.getpwnam(USER)
+    except KeyError:
+        # Two runs may make it at once: whoever loses finds it made.
+        subprocess.run(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
+                        "--shell", "/usr/sbin/nologin", USER], capture_output=True)
+        entry = pwd.getpwnam(USER)
+    return entry.pw_uid, entry.pw_gid
+
+
+UID, GID = None, None
+
+
+def as_user():
+    os.setgroups([])
+    os.setgid(GID)
+    os.setuid(UID)
+
+
+def owned(path):
+    """Makes the path the user's (a folder and all in it)."""
+    if os.getuid() == 0:
+        for root, dirs, files in os.walk(path):
+            for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                os.lchown(name, UID, GID)
+
+
+def user_env(home, extra=None):
+    # wine makes no menus and file types of its own in the test's home.
+    env = {"HOME": home, "PATH": "/usr/local/bin:/usr/bin:/bin", "DISPLAY": os.environ.get("DISPLAY", ""),
+           "WINEPREFIX": ARGS.prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d",
+           "LANG": "C.UTF-8", "XDG_DATA_HOME": home + "/.local/share"}
+    for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    env.update(extra or {})
+    return env
+
+
+def start(args, home, extra=None, stdin=subprocess.DEVNULL, log=None):
+    """A program of the user's, without a terminal (a session of its own)."""
+    out = open(log, "w") if log else subprocess.DEVNULL
+    return subprocess.Popen(args, env=user_env(home, extra), cwd=home, preexec_fn=as_user, start_new_session=True,
+                            stdin=stdin, stdout=out, stderr=subprocess.STDOUT)
+
+
+def run(args, home, extra=None, timeout=120, stdin=subprocess.DEVNULL):
+    return subprocess.run(args, env=user_env(home, extra), cwd=home, preexec_fn=as_user, stdin=stdin,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+def processes_of(home):
+    """Living processes started with this home (the movie's and wine's carry it on)."""
+    found = []
+    needle = ("HOME=" + home + "\0").encode()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if needle not in f.read() + b"\0":
+                    continue
+            with open("/proc/%s/stat" % pid) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                found.append("%s %s" % (pid, f.read().replace(b"\0", b" ").decode(errors="replace").strip()))
+        except OSError:
+            continue
+    return found
+
+
+def none_left(home, what, timeout=10.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        left = processes_of(home)
+        if not left:
+            return True
+        time.sleep(0.2)
+    fail("%s: processes are left: %s" % (what, "; ".join(left)))
+    return False
+
+
+def ended(process, what, timeout=15.0):
+    try:
+        status = process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        fail("%s: the program did not end" % what)
+        process.kill()
+        process.wait()
+        return None
+    return status
+
+
+# --- the display ----------------------------------------------------------------
+
+class HostWindow:
+    """A window as a screensaver host gives one: made by this process."""
+
+    def __init__(self, x, y, width, height):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.display = self.x11.XOpenDisplay(None)
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                                 ctypes.c_ulong]
+        for name in ("XMapWindow", "XDestroyWindow", "XStoreName"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong] + (
+                [ctypes.c_char_p] if name == "XStoreName" else [])
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        root = self.x11.XDefaultRootWindow(self.display)
+        self.rect = (x, y, width, height)
+        self.id = self.x11.XCreateSimpleWindow(self.display, root, x, y, width, height, 0, 0, 0x404040)
+        self.x11.XStoreName(self.display, self.id, b"host")
+        self.x11.XMapWindow(self.display, self.id)
+        self.x11.XSync(self.display, 0)
+
+    def close(self):
+        self.x11.XDestroyWindow(self.display, self.id)
+        self.x11.XSync(self.display, 0)
+
+
+def screenshot(path=None):
+    path = path or os.path.join(ARGS.work, "screen-%d.png" % os.getpid())
+    subprocess.run(["import", "-window", "root", path], check=True, capture_output=True)
+    return path
+
+
+def colours_at(points):
+    """The colours (RRGGBB) at screen points, from one screenshot."""
+    shot = screenshot()
+    out = []
+    for x, y in points:
+        out.append(subprocess.run(["convert", shot, "-crop", "1x1+%d+%d" % (x, y), "-format", "%[hex:p{0,0}]",
+                                   "info:"], capture_output=True, text=True).stdout.strip()[:6].upper())
+    return out
+
+
+def inside(rect, inset=6):
+    x, y, w, h = rect
+    return [(x + inset, y + inset), (x + w - 1 - inset, y + inset), (x + w // 2, y + h // 2),
+            (x + inset, y + h - 1 - inset), (x + w - 1 - inset, y + h - 1 - inset)]
+
+
+def wait_colour(points, colour, what, timeout=40.0):
+    """Whether every point shows the colour within the time."""
+    end = time.time() + timeout
+    seen = []
+    while time.time() < end:
+        seen = colours_at(points)
+        if all(c == colour for c in seen):
+            return True
+        time.sleep(0.3)
+    fail("%s: expected %s at %s, saw %s" % (what, colour, points, seen))
+    return False
+
+
+def viewable_toplevels():
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    shown = set()
+    for line in out.splitlines():
+        words = line.split()
+        if words and words[0].startswith("0x"):
+            info = subprocess.run(["xwininfo", "-id", words[0]], capture_output=True, text=True).stdout
+            if "IsViewable" in info:
+                shown.add(words[0])
+    return shown
+
+
+def find_window(title, timeout=15.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[-1]
+        time.sleep(0.1)
+    return None
+
+
+def geometry(window):
+    values = {}
+    for line in subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"):
+            if line.startswith(key):
+                values[key] = int(line.split(":")[1])
+    return (values["Absolute upper-left X:"], values["Absolute upper-left Y:"], values["Width:"], values["Height:"])
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+    time.sleep(0.2)
+
+
+# --- the project ----------------------------------------------------------------
+
+def bmp(path, width, height, pixel):
+    """An uncompressed 8-bit BMP; pixel(x, y) gives (r, g, b), at most 256 of them."""
+    palette, rows = [], []
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            c = pixel(x, y)
+            if c not in palette:
+                palette.append(c)
+            row.append(palette.index(c))
+        row += b"\0" * ((4 - width % 4) % 4)
+        rows.append(bytes(row))
+    palette += [(0, 0, 0)] * (256 - len(palette))
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    data = b"".join(rows)
+    offset = 14 + 40 + len(table)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset))
+        f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(data), 2835, 2835, 256, 0))
+        f.write(table + data)
+
+
+LINK = (10, 10, 60, 20)  # the link's rectangle on the settings picture
+URL = "http://example.org/lumivert-desktop-test"
+
+
+def installer(folder, ini=""):
+    """Builds the project's installer with lumivert -a: the stand-in projector
+    named MOVIE.EXE, a settings picture with a yellow link area on blue, a
+    magenta preview picture."""
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(ARGS.standin, os.path.join(folder, "MOVIE.EXE"))
+    bmp(os.path.join(folder, "settings.bmp"), 300, 100,
+        lambda x, y: (255, 220, 0) if LINK[0] <= x < LINK[0] + LINK[2] and LINK[1] <= y < LINK[1] + LINK[3]
+        else (30, 60, 200))
+    bmp(os.path.join(folder, "preview.bmp"), 120, 90, lambda x, y: (200, 0, 200))
+    config = os.path.join(folder, "config", "lumivert")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "Lumivert.ini"), "w") as f:
+        f.write("[Lumivert]\nProjectorFile=%s\nInstaller=%s\nCompressInstaller=1\nPreviewPicture=%s\n"
+                "UsePreviewPicture=1\nSettingsPicture=%s\nEnableWebLink=1\nUrl=%s\nLinkPos1=%d\nLinkPos2=%d\n"
+                "LinkPos3=%d\nLinkPos4=%d\n%s" %
+                (os.path.join(folder, "MOVIE.EXE"), os.path.join(folder, "setup.exe"),
+                 os.path.join(folder, "preview.bmp"), os.path.join(folder, "settings.bmp"), URL, LINK[0], LINK[1],
+                 LINK[2], LINK[3], ini))
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
+    r = subprocess.run([ARGS.program, "-a"], env=env, cwd=folder, capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit("lumivert -a failed: %s%s" % (r.stdout, r.stderr))
+    return os.path.join(folder, "setup.exe")
+
+
+def new_home(name):
+    """A home of the user's own for one case, with the case's installer in it."""
+    home = os.path.join(ARGS.work, name)
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    return home
+
+
+def install(home, setup):
+    r = run([setup, "--yes", "--text"], home)
+    if r.returncode != 0:
+        sys.exit("the install failed (%d): %s%s" % (r.returncode, r.stdout, r.stderr))
+    return os.path.join(home, ".local/share/lumivert/screensavers/MOVIE")
+
+
+def prepared(name, ini=""):
+    home = new_home(name)
+    setup = installer(os.path.join(home, "project"), ini)
+    owned(home)
+    return home, setup
+
+
+# --- the cases ------------------------------------------------------------------
+
+def case_setup():
+    shutil.rmtree(ARGS.work, ignore_errors=True)
+    os.makedirs(ARGS.work)
+    os.chmod(ARGS.work, 0o755)
+    owned(ARGS.work)
+    home = new_home("wine-home")
+    owned(home)
+    began = time.time()
+    r = run(["wineboot", "-i"], home, {"WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}, timeout=300)
+    run(["wineserver", "-w"], home, timeout=60)
+    note("wine prefix made in %.1f s (status %d)" % (time.time() - began, r.returncode))
+    if r.returncode != 0 or not os.path.isdir(os.path.join(ARGS.prefix, "drive_c")):
+        fail("wineboot: %s%s" % (r.stdout, r.stderr))
+
+
+def case_saver():
+    home, setup = prepared("saver")
+    folder = install(home, setup)
+    saver = os.path.join(folder, "MOVIE.scr")
+
+    # In a host's window: the movie's colour there, no new window anywhere.
+    host = HostWindow(200, 150, 480, 320)
+    shown_before = viewable_toplevels()
+    p = start([saver, "-window-id", hex(host.id)], home, log=os.path.join(home, "saver.log"))
+    if wait_colour(inside(host.rect), COLOUR, "the movie in the host's window"):
+        if colours_at([(100, 100), (900, 700)]) == [COLOUR, COLOUR]:
+            fail("the movie is shown outside the host's window")
+        new = viewable_toplevels() - shown_before
+        if new:
+            fail("the movie showed windows of its own: %s" % new)
+    p.send_signal(signal.SIGTERM)
+    if ended(p, "SIGTERM") not in (0, None):
+        fail("the saver ended SIGTERM with status %s" % p.returncode)
+    none_left(home, "after SIGTERM")
+
+    # A movie that ends is started again.
+    with open(os.path.join(folder, "MOVIE.ini"), "w") as f:
+        f.write("[movie]\nColour=2040C0\nSeconds=3\nLog=1\n")
+    owned(folder)
+    p = start([saver, "-window-id", str(host.id)], home)
+    end = time.time() + 40
+    starts = 0
+    while time.time() < end and starts < 2:
+        time.sleep(0.5)
+        if os.path.exists(os.path.join(folder, "MOVIE.log")):
+            starts = len(open(os.path.join(folder, "MOVIE.log")).read().split())
+    if starts < 2:
+        fail("the movie was not started again after it ended (%d starts)" % starts)
+    else:
+        wait_colour(inside(host.rect), "2040C0", "the movie after it started again")
+    p.send_signal(signal.SIGTERM)
+    ended(p, "SIGTERM after a restart")
+    none_left(home, "after SIGTERM, after a restart")
+    host.close()
+    os.unlink(os.path.join(folder, "MOVIE.ini"))
+    os.unlink(os.path.join(folder, "MOVIE.log"))
+
+    # Full screen on its own window; a mouse move ends it.
+    xdotool("mousemove", 500, 400)
+    p = start([saver, "-s"], home)
+    if wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR, "the movie full screen"):
+        xdotool("mousemove", 560, 460)
+        status = ended(p, "a mouse move in -s")
+        if status not in (0, None):
+            fail("-s ended with status %s" % status)
+    else:
+        p.send_signal(signal.SIGTERM)
+        ended(p, "SIGTERM to -s")
+    none_left(home, "after -s")
+
+
+def case_pictures():
+    home, setup = prepared("pictures")
+    folder = install(home, setup)
+    saver = os.path.join(folder, "MOVIE.scr")
+
+    host = HostWindow(100, 100, 300, 240)
+    p = start([saver, "-p", "-window-id", str(host.id)], home)
+    # 120 x 90 scaled to fit 300 x 240: 300 x 225, centred.
+    wait_colour([(250, 220), (110, 120), (390, 330)], "C800C8", "the preview picture in the host's window", 15)
+    p.send_signal(signal.SIGTERM)
+    ended(p, "SIGTERM to -p")
+    host.close()
+
+    # The settings window; its link opens the address with xdg-open.
+    bin_folder = os.path.join(home, "bin")
+    os.makedirs(bin_folder)
+    opened = os.path.join(home, "opened.txt")
+    with open(os.path.join(bin_folder, "xdg-open"), "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > %s\n" % opened)
+    os.chmod(os.path.join(bin_folder, "xdg-open"), 0o755)
+    owned(home)
+    p = start([saver, "-c"], home, {"PATH": bin_folder + ":/usr/bin:/bin"})
+    window = find_window("MOVIE")
+    if window is None:
+        fail("-c showed no window titled MOVIE")
+    else:
+        time.sleep(0.5)
+        x, y, w, h = geometry(window)
+        shot = screenshot()
+        crop = os.path.join(home, "settings.png")
+        subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", crop], check=True)
+        # Where the picture's yellow link area is shown.
+        found = subprocess.run(["convert", crop, "-fill", "black", "+opaque", "#FFDC00", "-format", "%@", "info:"],
+                               capture_output=True, text=True).stdout.strip()
+        try:
+            size, lx, ly = found.split("+")
+            lw, lh = (int(v) for v in size.split("x"))
+            xdotool("mousemove", x + int(lx) + lw // 2, y + int(ly) + lh // 2, "click", 1)
+        except ValueError:
+            fail("the settings window does not show the settings picture's link area (%r)" % found)
+        end = time.time() + 10
+        while time.time() < end and not os.path.exists(opened):
+            time.sleep(0.1)
+        said = open(opened).read().strip() if os.path.exists(opened) else None
+        if said != URL:
+            fail("a click on the link ran xdg-open with %r, not %r" % (said, URL))
+        xdotool("mousemove", x + w // 2, y + h // 2, "key", "Escape")
+        if ended(p, "-c closed with Escape") not in (0, None):
+            fail("-c ended with status %s" % p.returncode)
+    if p.poll() is None:
+        p.kill()
+        p.wait()
+
+
+def case_installer():
+    home, setup = prepared("installer", "MsgActive=11111\nMsgQuestion=Install MOVIE now?\n")
+    p = start([setup], home, log=os.path.join(home, "installer.log"))
+    window = find_window("MOVIE")
+    if window is None:
+        fail("the installer without a terminal showed no window")
+        p.kill()
+        p.wait()
+        return
+    x, y, w, h = geometry(window)
+    xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
+    folder = os.path.join(home, ".local/share/lumivert/screensavers/MOVIE")
+    end = time.time() + 30
+    while time.time() < end and not os.path.exists(os.path.join(folder, ".lumivert-manifest")):
+        time.sleep(0.2)
+    if not os.path.exists(os.path.join(folder, "MOVIE.scr")):
+        fail("answered with Return, the installer did not install")
+    # The message that it is installed, in its window; Return closes it.
+    time.sleep(0.5)
+    window = find_window("MOVIE", 5)
+    if window is not None:
+        x, y, w, h = geometry(window)
+        xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
+    status = ended(p, "the installer's last window")
+    if status != 0:
+        fail("the installer ended with status %s: %s" % (status, open(os.path.join(home, "installer.log")).read()))
+
+
+def hack_number(settings, saver):
+    """The 1-based number of the hack that runs `saver` in a settings file."""
+    text = open(settings).read()
+    at = text.rfind("\nprograms:")
+    value = ""
+    for line in text[at + 1:].split("\n"):
+        value += line[:-1] if line.endswith("\\") else line
+        if not line.endswith("\\"):
+            break
+    hacks = [h for h in value.split(":", 1)[1].split("\\n") if h.strip()]
+    for i, h in enumerate(hacks):
+        if saver in h:
+            return i + 1
+    return 0
+
+
+def tree(folder):
+    """Every path under a folder, with each file's bytes."""
+    listing = {}
+    for root, dirs, files in os.walk(folder):
+        for d in dirs:
+            listing[os.path.relpath(os.path.join(root, d), folder) + "/"] = None
+        for f in files:
+            path = os.path.join(root, f)
+            listing[os.path.relpath(path, folder)] = open(path, "rb").read()
+    return listing
+
+
+def case_xscreensaver():
+    home, setup = prepared("xscreensaver")
+    settings = os.path.join(home, ".xscreensaver")
+    with open(settings, "w") as f:
+        f.write("# the user's own settings, without a programs list\ntimeout:\t0:30:00\nmode:\t\trandom\n")
+    os.makedirs(os.path.join(home, ".local/share/applications"))  # the user has this one
+    owned(home)
+    before = tree(home)
+    folder = install(home, setup)
+    saver = os.path.join(folder, "MOVIE.scr")
+    number = hack_number(settings, saver)
+    if number < 2:
+        fail("the screensaver is not after xscreensaver's own hacks in its list (number %d)" % number)
+        return
+    daemon = start(["xscreensaver", "-no-splash"], home, log=os.path.join(home, "xscreensaver.log"))
+    try:
+        end = time.time() + 20
+        while time.time() < end and run(["xscreensaver-command", "-time"], home).returncode != 0:
+            time.sleep(0.3)
+        r = run(["xscreensaver-command", "-select", str(number)], home)
+        if r.returncode != 0:
+            fail("xscreensaver-command -select %d: %s%s" % (number, r.stdout, r.stderr))
+        if wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR,
+                       "the screensaver xscreensaver selected"):
+            running = [p for p in processes_of(home) if saver in p]
+            if not any("--root" in p for p in running):
+                fail("xscreensaver did not run %s --root: %s" % (saver, processes_of(home)))
+        run(["xscreensaver-command", "-deactivate"], home)
+        end = time.time() + 15
+        while time.time() < end and any(saver in p or "MOVIE.exe" in p for p in processes_of(home)):
+            time.sleep(0.2)
+        left = [p for p in processes_of(home) if saver in p or "MOVIE.exe" in p or "Lumivert-" in p]
+        if left:
+            fail("after xscreensaver ended the screensaver, these are left: %s" % left)
+    finally:
+        run(["xscreensaver-command", "-exit"], home)
+        if ended(daemon, "xscreensaver -exit", 10) is None:
+            pass
+        none_left(home, "after xscreensaver", 10)
+
+    r = run([setup, "--uninstall", "--yes", "--text"], home)
+    if r.returncode != 0:
+        fail("--uninstall: %d %s%s" % (r.returncode, r.stdout, r.stderr))
+    after = tree(home)
+    for name in ("xscreensaver.log", "saver.log"):
+        after.pop(name, None)
+    after = {k: v for k, v in after.items() if not k.startswith(".cache") and not k.startswith(".fltk")}
+    if after != before:
+        changed = sorted(set(after.items()) ^ set(before.items()), key=str)
+        fail("the uninstall left the home changed: %s" % [k for k, _ in changed])
+
+
+def case_cleanup():
+    shutil.rmtree(ARGS.work, ignore_errors=True)
+
+
+CASES = {"setup": case_setup, "saver": case_saver, "pictures": case_pictures, "installer": case_installer,
+         "xscreensaver": case_xscreensaver, "cleanup": case_cleanup}
+
+
+def main():
+    global ARGS, UID, GID
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--standin", required=True)
+    parser.add_argument("--work", required=True, help="the run's folder; under /tmp so the user can reach it")
+    ARGS = parser.parse_args()
+    ARGS.program, ARGS.standin = os.path.abspath(ARGS.program), os.path.abspath(ARGS.standin)
+    ARGS.prefix = os.path.join(ARGS.work, "wine")
+    UID, GID = test_user()
+    began = time.time()
+    CASES[ARGS.case]()
+    note("%s: %.1f s" % (ARGS.case, time.time() - began))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
