@@ -28,6 +28,8 @@ constexpr int ButtonHeight = 28;
 constexpr int BarHeight = 18;
 // The bar is drawn again at most this often: the work runs in between.
 constexpr double RedrawSeconds = 0.05;
+// Work that is over sooner shows no window: no flash before the question.
+constexpr double WorkShownAfter = 0.25;
 
 double Now() {
   timespec t;
@@ -76,20 +78,29 @@ class Windows : public InstallerFrontEnd {
     bar_->minimum(0);
     bar_->maximum(1000);
     bar_->value(0);
+    work_ = what;
+    began_ = Now();
     shown_at_ = 0;
-    Show(what, "", true, "", "");
-    Fl::check();
+    working_ = true;
+    // A window already shown says at once what it is doing now.
+    if (window_->shown()) Show(work_, "", true, "", "");
   }
 
   void Progress(int64_t done) override {
     double now = Now();
-    if (now - shown_at_ < RedrawSeconds) return;
+    if (!working_ || now - shown_at_ < RedrawSeconds) return;
+    if (!window_->shown()) {
+      if (now - began_ < WorkShownAfter) return;
+      Show(work_, "", true, "", "");
+    }
     shown_at_ = now;
     bar_->value(static_cast<float>(std::min<int64_t>(done, total_) * 1000 / total_));
     Fl::check();
   }
 
   void EndWork() override {
+    working_ = false;
+    if (!window_->shown()) return;
     bar_->value(1000);
     Fl::check();
   }
@@ -213,6 +224,9 @@ class Windows : public InstallerFrontEnd {
   Answer answer_ = Pending;
   int width_ = Width;
   int64_t total_ = 1;
+  std::string work_;
+  bool working_ = false;
+  double began_ = 0;
   double shown_at_ = 0;
   std::vector<std::string> notes_;
 };

@@ -465,12 +465,16 @@ def case_installer():
         p.kill()
         p.wait()
         return
-    x, y, w, h = geometry(window)
-    xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
+    # The question follows the check of every piece (a window with a bar,
+    # which takes no keys), so Return is pressed until the install begins.
     folder = os.path.join(home, ".local/share/lumivert/screensavers/MOVIE")
-    end = time.time() + 30
+    end = time.time() + 60
     while time.time() < end and not os.path.exists(os.path.join(folder, ".lumivert-manifest")):
-        time.sleep(0.2)
+        window = find_window("MOVIE", 5)
+        if window is not None and not os.path.isdir(folder):
+            x, y, w, h = geometry(window)
+            xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
+        time.sleep(0.5)
     if not os.path.exists(os.path.join(folder, "MOVIE.scr")):
         fail("answered with Return, the installer did not install")
     # The message that it is installed, in its window; Return closes it.
