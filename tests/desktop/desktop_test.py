@@ -4,11 +4,13 @@ programs on an X display of their own (ctest runs this through on_xvfb.py),
 as an unprivileged user, with wine playing a stand-in Windows projector and
 xscreensaver as the host.
 
-    desktop_test.py CASE --program LUMIVERT --standin PROJECTOR.exe --work DIR
+    desktop_test.py CASE --program LUMIVERT --standin PROJECTOR.exe --wine-state DIR
 
-setup         the user (made when run as root: xscreensaver runs no hack as
-              root, and wine wants a prefix its user owns), and one wine
-              prefix that every case of the run shares
+The wine tests' setup has made the user (when run as root: xscreensaver runs
+no hack as root, and wine wants a prefix its user owns) and the wine prefix
+that every case of the run shares; DIR/state.json names them. Each case runs
+the programs with a home of its own under /tmp, where that user can reach it.
+
 saver         the movie inside a given window and nowhere else; SIGTERM leaves
               none of its processes; a movie that ends starts again; -s fills
               the screen and a mouse move ends it
@@ -20,10 +22,10 @@ installer     started without a terminal, the installer asks in a window and,
 xscreensaver  the daemon runs the installed screensaver it was told to select;
               the uninstall gives ~/.xscreensaver and the data folders back as
               they were
-cleanup       removes what setup made (the user stays)
 """
 import argparse
 import ctypes
+import json
 import os
 import pwd
 import shutil
@@ -31,10 +33,10 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
-USER = "lumivert-desktop"
-COLOUR = "00C800"  # the stand-in's default colour
+COLOUR = "20C060"  # the stand-in's colour
 failures = []
 
 
@@ -49,27 +51,14 @@ def note(what):
 
 # --- the user and the processes run as it ---------------------------------------
 
-def test_user():
-    """(uid, gid) the programs run as: a user of the tests' own when root."""
-    if os.getuid() != 0:
-        return os.getuid(), os.getgid()
-    try:
-        entry = pwd.getpwnam(USER)
-    except KeyError:
-        # Two runs may make it at once: whoever loses finds it made.
-        subprocess.run(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
-                        "--shell", "/usr/sbin/nologin", USER], capture_output=True)
-        entry = pwd.getpwnam(USER)
-    return entry.pw_uid, entry.pw_gid
-
-
 UID, GID = None, None
 
 
 def as_user():
-    os.setgroups([])
-    os.setgid(GID)
-    os.setuid(UID)
+    if os.getuid() == 0:
+        os.setgroups([])
+        os.setgid(GID)
+        os.setuid(UID)
 
 
 def owned(path):
@@ -83,7 +72,7 @@ def owned(path):
 def user_env(home, extra=None):
     # wine makes no menus and file types of its own in the test's home.
     env = {"HOME": home, "PATH": "/usr/local/bin:/usr/bin:/bin", "DISPLAY": os.environ.get("DISPLAY", ""),
-           "WINEPREFIX": ARGS.prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d",
+           "WINEPREFIX": ARGS.prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
            "LANG": "C.UTF-8", "XDG_DATA_HOME": home + "/.local/share"}
     for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
@@ -180,7 +169,7 @@ class HostWindow:
 
 
 def screenshot(path=None):
-    path = path or os.path.join(ARGS.work, "screen-%d.png" % os.getpid())
+    path = path or os.path.join(ARGS.work, "screen.png")
     subprocess.run(["import", "-window", "root", path], check=True, capture_output=True)
     return path
 
@@ -308,9 +297,8 @@ def installer(folder, ini=""):
 
 
 def new_home(name):
-    """A home of the user's own for one case, with the case's installer in it."""
+    """A home of the user's own for one case."""
     home = os.path.join(ARGS.work, name)
-    shutil.rmtree(home, ignore_errors=True)
     os.makedirs(home)
     return home
 
@@ -330,21 +318,6 @@ def prepared(name, ini=""):
 
 
 # --- the cases ------------------------------------------------------------------
-
-def case_setup():
-    shutil.rmtree(ARGS.work, ignore_errors=True)
-    os.makedirs(ARGS.work)
-    os.chmod(ARGS.work, 0o755)
-    owned(ARGS.work)
-    home = new_home("wine-home")
-    owned(home)
-    began = time.time()
-    r = run(["wineboot", "-i"], home, {"WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}, timeout=300)
-    run(["wineserver", "-w"], home, timeout=60)
-    note("wine prefix made in %.1f s (status %d)" % (time.time() - began, r.returncode))
-    if r.returncode != 0 or not os.path.isdir(os.path.join(ARGS.prefix, "drive_c")):
-        fail("wineboot: %s%s" % (r.stdout, r.stderr))
-
 
 def case_saver():
     home, setup = prepared("saver")
@@ -367,26 +340,23 @@ def case_saver():
     none_left(home, "after SIGTERM")
 
     # A movie that ends is started again.
-    with open(os.path.join(folder, "MOVIE.ini"), "w") as f:
-        f.write("[movie]\nColour=2040C0\nSeconds=3\nLog=1\n")
-    owned(folder)
-    p = start([saver, "-window-id", str(host.id)], home)
+    marker = os.path.join(home, "starts.txt")
+    p = start([saver, "-window-id", str(host.id)], home,
+              {"LUMIVERT_TEST_SECONDS": "3", "LUMIVERT_TEST_MARKER": "Z:" + marker.replace("/", "\\")})
     end = time.time() + 40
     starts = 0
     while time.time() < end and starts < 2:
         time.sleep(0.5)
-        if os.path.exists(os.path.join(folder, "MOVIE.log")):
-            starts = len(open(os.path.join(folder, "MOVIE.log")).read().split())
+        if os.path.exists(marker):
+            starts = len(open(marker).read().splitlines())
     if starts < 2:
         fail("the movie was not started again after it ended (%d starts)" % starts)
     else:
-        wait_colour(inside(host.rect), "2040C0", "the movie after it started again")
+        wait_colour(inside(host.rect), COLOUR, "the movie after it started again")
     p.send_signal(signal.SIGTERM)
     ended(p, "SIGTERM after a restart")
     none_left(home, "after SIGTERM, after a restart")
     host.close()
-    os.unlink(os.path.join(folder, "MOVIE.ini"))
-    os.unlink(os.path.join(folder, "MOVIE.log"))
 
     # Full screen on its own window; a mouse move ends it.
     xdotool("mousemove", 500, 400)
@@ -568,12 +538,8 @@ def case_xscreensaver():
         fail("the uninstall left the home changed: %s" % [k for k, _ in changed])
 
 
-def case_cleanup():
-    shutil.rmtree(ARGS.work, ignore_errors=True)
-
-
-CASES = {"setup": case_setup, "saver": case_saver, "pictures": case_pictures, "installer": case_installer,
-         "xscreensaver": case_xscreensaver, "cleanup": case_cleanup}
+CASES = {"saver": case_saver, "pictures": case_pictures, "installer": case_installer,
+         "xscreensaver": case_xscreensaver}
 
 
 def main():
@@ -582,13 +548,23 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--program", required=True)
     parser.add_argument("--standin", required=True)
-    parser.add_argument("--work", required=True, help="the run's folder; under /tmp so the user can reach it")
+    parser.add_argument("--wine-state", required=True, help="the wine tests' state folder")
     ARGS = parser.parse_args()
     ARGS.program, ARGS.standin = os.path.abspath(ARGS.program), os.path.abspath(ARGS.standin)
-    ARGS.prefix = os.path.join(ARGS.work, "wine")
-    UID, GID = test_user()
+    with open(os.path.join(ARGS.wine_state, "state.json")) as f:
+        state = json.load(f)
+    ARGS.prefix = state["prefix"]
+    entry = pwd.getpwnam(state["user"])
+    UID, GID = entry.pw_uid, entry.pw_gid
+    ARGS.work = tempfile.mkdtemp(prefix="lumivert-desktop-%s-" % ARGS.case)
+    os.chmod(ARGS.work, 0o755)
     began = time.time()
-    CASES[ARGS.case]()
+    try:
+        CASES[ARGS.case]()
+    finally:
+        # What a failed case leaves stays for a look.
+        if not failures:
+            shutil.rmtree(ARGS.work, ignore_errors=True)
     note("%s: %.1f s" % (ARGS.case, time.time() - began))
     sys.exit(1 if failures else 0)
 

@@ -1,9 +1,11 @@
 // A stand-in for a Director projector, for the tests under wine: a window
 // over the whole screen in one colour (StandInColour) that appends
 // "started PID" to the file named by LUMIVERT_TEST_MARKER when it starts,
-// and runs until it is ended.
+// and runs until it is ended, or for the seconds LUMIVERT_TEST_SECONDS says
+// (a movie that ends by itself).
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -24,6 +26,10 @@ void Mark() {
 }
 
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER) {
+    DestroyWindow(window);
+    return 0;
+  }
   if (message == WM_DESTROY) {
     PostQuitMessage(0);
     return 0;
@@ -45,6 +51,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
                                 instance, nullptr);
   if (window == nullptr) return 1;
+  wchar_t seconds[16];
+  DWORD n = GetEnvironmentVariableW(L"LUMIVERT_TEST_SECONDS", seconds, 16);
+  if (n > 0 && n < 16 && _wtoi(seconds) > 0) SetTimer(window, 1, static_cast<UINT>(_wtoi(seconds)) * 1000, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
