@@ -101,7 +101,7 @@ bool Player::OpenTarget() {
     target_ = XCreateWindow(d_, root_, 0, 0, static_cast<unsigned>(DisplayWidth(d_, screen)),
                             static_cast<unsigned>(DisplayHeight(d_, screen)), 0, CopyFromParent, InputOutput,
                             CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
-    std::string name = RecordText(request_.Record + SaverName, 64);
+    std::string name = RecordText(request_.Record + SaverName, SaverNameWidth);
     XStoreName(d_, target_, name.c_str());
     XClassHint hint = {const_cast<char*>("lumivert"), const_cast<char*>("Lumivert")};
     XSetClassHint(d_, target_, &hint);
@@ -390,7 +390,7 @@ void Player::HandleEvent(XEvent& e) {
 int Player::Run() {
   const uint8_t* r = request_.Record;
   interactive_ = r[SaverInteractive] != 0;
-  projector_ = request_.Folder + "/" + RecordText(r + SaverExeName, 128);
+  projector_ = request_.Folder + "/" + RecordText(r + SaverExeName, SaverExeNameWidth);
   runner_ = ChooseRunner(projector_, std::getenv("LUMIVERT_RUNNER"), ReadRecordedRunner(request_.Folder));
   if (runner_.Kind == RunnerKind::Unavailable) return Fail(runner_.Problem);
 

@@ -49,7 +49,7 @@ int ShowPreview(const uint8_t* record, const std::string& folder, unsigned long 
     int screen = DefaultScreen(d);
     target = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                                  BlackPixel(d, screen), BlackPixel(d, screen));
-    std::string title = RecordText(record + SaverName, 64) + " - preview";
+    std::string title = RecordText(record + SaverName, SaverNameWidth) + " - preview";
     XStoreName(d, target, title.c_str());
     XClassHint hint = {const_cast<char*>("lumivert"), const_cast<char*>("Lumivert")};
     XSetClassHint(d, target, &hint);

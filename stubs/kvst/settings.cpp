@@ -32,12 +32,11 @@ constexpr int MinimumWidth = 380;
 constexpr int PictureMaxWidth = 800;
 constexpr int PictureMaxHeight = 560;
 
+// The record's three message lines, as they stand (one may be empty).
 std::vector<std::string> MessageLines(const uint8_t* record) {
+  static_assert(SaverMessage2Width == SaverMessage1Width && SaverMessage3Width == SaverMessage1Width);
   std::vector<std::string> lines;
-  for (int field : {SaverMessage1, SaverMessage2, SaverMessage3}) {
-    std::string line = RecordText(record + field, 48);
-    if (!line.empty()) lines.push_back(line);
-  }
+  for (int field : {SaverMessage1, SaverMessage2, SaverMessage3}) lines.push_back(RecordText(record + field, SaverMessage1Width));
   return lines;
 }
 
@@ -96,14 +95,14 @@ LinkArea RecordLink(const uint8_t* record) {
   link.Y = LoadI32(record + SaverLinkY);
   link.Width = LoadI32(record + SaverLinkWidth);
   link.Height = LoadI32(record + SaverLinkHeight);
-  link.Url = RecordText(record + SaverLinkUrl, 128);
+  link.Url = RecordText(record + SaverLinkUrl, SaverLinkUrlWidth);
   link.Present = link.X != -1 && link.Width > 0 && link.Height > 0 && !link.Url.empty();
   return link;
 }
 
 std::string SettingsText(const uint8_t* record, const std::string& folder) {
   std::string text;
-  for (int field : {SaverMessage1, SaverMessage2, SaverMessage3}) text += RecordText(record + field, 48) + "\n";
+  for (const std::string& line : MessageLines(record)) text += line + "\n";
   std::string picture = folder + "/SETTING.bmp";
   text += "picture: " + picture + (access(picture.c_str(), R_OK) == 0 ? "" : " (missing)") + "\n";
   LinkArea link = RecordLink(record);
@@ -113,7 +112,7 @@ std::string SettingsText(const uint8_t* record, const std::string& folder) {
     text += "link: " + link.Url + " at " + std::to_string(link.X) + ", " + std::to_string(link.Y) + ", " +
             std::to_string(link.Width) + " x " + std::to_string(link.Height) + "\n";
   }
-  text += RecordText(record + SaverTextA, 48) + "\n";
+  text += RecordText(record + SaverTextA, SaverTextAWidth) + "\n";
   return text;
 }
 
@@ -142,10 +141,13 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
     picture = ScalePicture(picture, w, h);
   }
 
-  std::vector<std::string> lines = MessageLines(record);
-  std::string no_settings = RecordText(record + SaverTextA, 48);
-  std::string title = RecordText(record + SaverName, 64);
-  if (title.empty()) title = RecordText(record + SaverTextB, 40);
+  std::vector<std::string> lines;
+  for (const std::string& line : MessageLines(record)) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  std::string no_settings = RecordText(record + SaverTextA, SaverTextAWidth);
+  std::string title = RecordText(record + SaverName, SaverNameWidth);
+  if (title.empty()) title = RecordText(record + SaverTextB, SaverTextBWidth);
 
   fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
   int width = std::max(MinimumWidth, picture.Width + 2 * Margin);
