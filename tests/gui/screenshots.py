@@ -192,7 +192,7 @@ def installer_and_screensaver():
         f.write(b"MZ")
         # Enough to unpack for a moment.
         block = bytes(range(256)) * 4096
-        for i in range(32):
+        for i in range(16):
             f.write(os.urandom(len(block)) if i % 2 else block)
     examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
     config = os.path.join(folder, "config", "lumivert")
