@@ -25,7 +25,7 @@ constexpr double QuickEndSeconds = 3.0;
 constexpr int QuickEndsAllowed = 3;
 // Pointer travel that ends a non-interactive full-screen saver.
 constexpr int PointerSlack = 5;
-constexpr int GraceMs = 2000;
+constexpr int GraceMs = 4000;
 
 struct Embedded {
   Window Id;

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +17,9 @@
 extern char** environ;
 
 namespace {
+
+// How long killed processes may take to be gone.
+constexpr int KillMs = 5000;
 
 // The parent of a process, from /proc/PID/stat; -1 when it is gone. A
 // process that has ended but is not yet reaped still counts: the saver waits
@@ -41,11 +45,34 @@ pid_t ParentOf(pid_t pid, std::string* name = nullptr) {
   return state == 'X' ? -1 : parent;
 }
 
-// wine's server ends by itself, its registry saved, once its last client
-// has gone; it is asked to only if it does not.
-bool IsWineServer(pid_t pid) {
+// wine's own processes: its server and the services it starts for a
+// session of the prefix (services.exe, winedevice.exe, plugplay.exe, ...).
+// wine ends them itself, the registry saved, once the session's last
+// program has gone, and a server that outlives the session (wineserver
+// --persistent) expects to; they are asked to end only if they do not.
+bool IsWineService(pid_t pid) {
   std::string name;
-  return ParentOf(pid, &name) > 0 && name.rfind("wineserver", 0) == 0;
+  if (ParentOf(pid, &name) <= 0) return false;
+  if (name.rfind("wineserver", 0) == 0) return true;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/cmdline", static_cast<int>(pid));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[256];
+  ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buffer[n] = '\0';
+  std::string program = buffer;  // argv[0]
+  std::string next = static_cast<size_t>(n) > program.size() + 1 ? buffer + program.size() + 1 : "";
+  const std::string system = "C:\\windows\\system32\\";
+  if (program.compare(0, system.size(), system) != 0) return false;
+  std::string base = program.substr(system.size());
+  for (const char* service : {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe"}) {
+    if (base == service) return true;
+  }
+  // The prefix's own desktop, not a named one a movie asked for.
+  return base == "explorer.exe" && next == "/desktop";
 }
 
 std::map<pid_t, pid_t> ParentTable() {
@@ -165,33 +192,30 @@ int IsOwnProcess(pid_t pid) {
 }
 
 void EndDescendants(int grace_ms) {
-  std::vector<pid_t> all = Descendants();
-  std::vector<pid_t> servers;
-  for (pid_t p : all) {
-    if (IsWineServer(p)) {
-      servers.push_back(p);
-    } else {
-      kill(p, SIGTERM);
-    }
-  }
+  // Each is asked once; what a dying process starts in its last moments is
+  // handed to this process and asked in turn.
+  std::set<pid_t> asked;
+  bool services_asked = false;
   for (int waited = 0; waited < grace_ms; waited += 20) {
     ReapChildren(-1);
-    all = Descendants();
+    std::vector<pid_t> all = Descendants();
     if (all.empty()) return;
-    // A server still there after half the time is asked to end too.
-    if (waited >= grace_ms / 2 && !servers.empty()) {
-      for (pid_t p : servers) kill(p, SIGTERM);
-      servers.clear();
+    // wine's processes still there after half the time are asked too.
+    if (waited >= grace_ms / 2) services_asked = true;
+    for (pid_t p : all) {
+      if (asked.count(p) != 0 || (!services_asked && IsWineService(p))) continue;
+      kill(p, SIGTERM);
+      asked.insert(p);
     }
     SleepMs(20);
   }
   // What is left is killed, and whatever it started in the meantime too.
-  for (int round = 0; round < 50; ++round) {
-    all = Descendants();
-    if (all.empty()) break;
+  for (int waited = 0; waited < KillMs; waited += 10) {
+    ReapChildren(-1);
+    std::vector<pid_t> all = Descendants();
+    if (all.empty()) return;
     for (pid_t p : all) kill(p, SIGKILL);
     SleepMs(10);
-    ReapChildren(-1);
   }
   ReapChildren(-1);
 }

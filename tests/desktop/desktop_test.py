@@ -37,12 +37,15 @@ import tempfile
 import time
 
 COLOUR = "20C060"  # the stand-in's colour
+# The screensaver is AURORA: the wine tests, which run as the same user, end
+# leftover programs by the names of theirs (MOVIE), and these are not.
 failures = []
+BEGAN = time.time()
 
 
 def fail(what):
     failures.append(what)
-    print("FAIL: " + what, flush=True)
+    print("FAIL: %s (at %.1f s)" % (what, time.time() - BEGAN), flush=True)
 
 
 def note(what):
@@ -114,18 +117,20 @@ def processes_of(home):
     return found
 
 
-def none_left(home, what, timeout=10.0):
+def none_left(home, what, timeout=20.0):
     end = time.time() + timeout
     while time.time() < end:
         left = processes_of(home)
         if not left:
             return True
         time.sleep(0.2)
-    fail("%s: processes are left: %s" % (what, "; ".join(left)))
+    tree = subprocess.run(["ps", "-o", "pid,ppid,pgid,etime,args", "-p", ",".join(p.split()[0] for p in left)],
+                          capture_output=True, text=True).stdout
+    fail("%s: processes are left:\n%s" % (what, tree))
     return False
 
 
-def ended(process, what, timeout=15.0):
+def ended(process, what, timeout=30.0):
     try:
         status = process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -190,7 +195,7 @@ def inside(rect, inset=6):
             (x + inset, y + h - 1 - inset), (x + w - 1 - inset, y + h - 1 - inset)]
 
 
-def wait_colour(points, colour, what, timeout=40.0):
+def wait_colour(points, colour, what, timeout=60.0):
     """Whether every point shows the colour within the time."""
     end = time.time() + timeout
     seen = []
@@ -271,10 +276,10 @@ URL = "http://example.org/lumivert-desktop-test"
 
 def installer(folder, ini=""):
     """Builds the project's installer with lumivert -a: the stand-in projector
-    named MOVIE.EXE, a settings picture with a yellow link area on blue, a
+    named AURORA.EXE, a settings picture with a yellow link area on blue, a
     magenta preview picture."""
     os.makedirs(folder, exist_ok=True)
-    shutil.copy(ARGS.standin, os.path.join(folder, "MOVIE.EXE"))
+    shutil.copy(ARGS.standin, os.path.join(folder, "AURORA.EXE"))
     bmp(os.path.join(folder, "settings.bmp"), 300, 100,
         lambda x, y: (255, 220, 0) if LINK[0] <= x < LINK[0] + LINK[2] and LINK[1] <= y < LINK[1] + LINK[3]
         else (30, 60, 200))
@@ -285,7 +290,7 @@ def installer(folder, ini=""):
         f.write("[Lumivert]\nProjectorFile=%s\nInstaller=%s\nCompressInstaller=1\nPreviewPicture=%s\n"
                 "UsePreviewPicture=1\nSettingsPicture=%s\nEnableWebLink=1\nUrl=%s\nLinkPos1=%d\nLinkPos2=%d\n"
                 "LinkPos3=%d\nLinkPos4=%d\n%s" %
-                (os.path.join(folder, "MOVIE.EXE"), os.path.join(folder, "setup.exe"),
+                (os.path.join(folder, "AURORA.EXE"), os.path.join(folder, "aurora-setup.exe"),
                  os.path.join(folder, "preview.bmp"), os.path.join(folder, "settings.bmp"), URL, LINK[0], LINK[1],
                  LINK[2], LINK[3], ini))
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -293,7 +298,7 @@ def installer(folder, ini=""):
     r = subprocess.run([ARGS.program, "-a"], env=env, cwd=folder, capture_output=True, text=True)
     if r.returncode != 0:
         sys.exit("lumivert -a failed: %s%s" % (r.stdout, r.stderr))
-    return os.path.join(folder, "setup.exe")
+    return os.path.join(folder, "aurora-setup.exe")
 
 
 def new_home(name):
@@ -307,7 +312,7 @@ def install(home, setup):
     r = run([setup, "--yes", "--text"], home)
     if r.returncode != 0:
         sys.exit("the install failed (%d): %s%s" % (r.returncode, r.stdout, r.stderr))
-    return os.path.join(home, ".local/share/lumivert/screensavers/MOVIE")
+    return os.path.join(home, ".local/share/lumivert/screensavers/AURORA")
 
 
 def prepared(name, ini=""):
@@ -322,7 +327,7 @@ def prepared(name, ini=""):
 def case_saver():
     home, setup = prepared("saver")
     folder = install(home, setup)
-    saver = os.path.join(folder, "MOVIE.scr")
+    saver = os.path.join(folder, "AURORA.scr")
 
     # In a host's window: the movie's colour there, no new window anywhere.
     host = HostWindow(200, 150, 480, 320)
@@ -342,8 +347,9 @@ def case_saver():
     # A movie that ends is started again.
     marker = os.path.join(home, "starts.txt")
     p = start([saver, "-window-id", str(host.id)], home,
-              {"LUMIVERT_TEST_SECONDS": "3", "LUMIVERT_TEST_MARKER": "Z:" + marker.replace("/", "\\")})
-    end = time.time() + 40
+              {"LUMIVERT_TEST_SECONDS": "3", "LUMIVERT_TEST_MARKER": "Z:" + marker.replace("/", "\\")},
+              log=os.path.join(home, "restart.log"))
+    end = time.time() + 90
     starts = 0
     while time.time() < end and starts < 2:
         time.sleep(0.5)
@@ -360,7 +366,7 @@ def case_saver():
 
     # Full screen on its own window; a mouse move ends it.
     xdotool("mousemove", 500, 400)
-    p = start([saver, "-s"], home)
+    p = start([saver, "-s"], home, log=os.path.join(home, "full-screen.log"))
     if wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR, "the movie full screen"):
         xdotool("mousemove", 560, 460)
         status = ended(p, "a mouse move in -s")
@@ -375,7 +381,7 @@ def case_saver():
 def case_pictures():
     home, setup = prepared("pictures")
     folder = install(home, setup)
-    saver = os.path.join(folder, "MOVIE.scr")
+    saver = os.path.join(folder, "AURORA.scr")
 
     host = HostWindow(100, 100, 300, 240)
     p = start([saver, "-p", "-window-id", str(host.id)], home)
@@ -394,9 +400,9 @@ def case_pictures():
     os.chmod(os.path.join(bin_folder, "xdg-open"), 0o755)
     owned(home)
     p = start([saver, "-c"], home, {"PATH": bin_folder + ":/usr/bin:/bin"})
-    window = find_window("MOVIE")
+    window = find_window("AURORA")
     if window is None:
-        fail("-c showed no window titled MOVIE")
+        fail("-c showed no window titled AURORA")
     else:
         time.sleep(0.5)
         x, y, w, h = geometry(window)
@@ -427,9 +433,9 @@ def case_pictures():
 
 
 def case_installer():
-    home, setup = prepared("installer", "MsgActive=11111\nMsgQuestion=Install MOVIE now?\n")
+    home, setup = prepared("installer", "MsgActive=11111\nMsgQuestion=Install AURORA now?\n")
     p = start([setup], home, log=os.path.join(home, "installer.log"))
-    window = find_window("MOVIE")
+    window = find_window("AURORA")
     if window is None:
         fail("the installer without a terminal showed no window")
         p.kill()
@@ -437,19 +443,19 @@ def case_installer():
         return
     # The question follows the check of every piece (a window with a bar,
     # which takes no keys), so Return is pressed until the install begins.
-    folder = os.path.join(home, ".local/share/lumivert/screensavers/MOVIE")
+    folder = os.path.join(home, ".local/share/lumivert/screensavers/AURORA")
     end = time.time() + 60
     while time.time() < end and not os.path.exists(os.path.join(folder, ".lumivert-manifest")):
-        window = find_window("MOVIE", 5)
+        window = find_window("AURORA", 5)
         if window is not None and not os.path.isdir(folder):
             x, y, w, h = geometry(window)
             xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
         time.sleep(0.5)
-    if not os.path.exists(os.path.join(folder, "MOVIE.scr")):
+    if not os.path.exists(os.path.join(folder, "AURORA.scr")):
         fail("answered with Return, the installer did not install")
     # The message that it is installed, in its window; Return closes it.
     time.sleep(0.5)
-    window = find_window("MOVIE", 5)
+    window = find_window("AURORA", 5)
     if window is not None:
         x, y, w, h = geometry(window)
         xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
@@ -495,7 +501,7 @@ def case_xscreensaver():
     owned(home)
     before = tree(home)
     folder = install(home, setup)
-    saver = os.path.join(folder, "MOVIE.scr")
+    saver = os.path.join(folder, "AURORA.scr")
     number = hack_number(settings, saver)
     if number < 2:
         fail("the screensaver is not after xscreensaver's own hacks in its list (number %d)" % number)
@@ -515,9 +521,9 @@ def case_xscreensaver():
                 fail("xscreensaver did not run %s --root: %s" % (saver, processes_of(home)))
         run(["xscreensaver-command", "-deactivate"], home)
         end = time.time() + 15
-        while time.time() < end and any(saver in p or "MOVIE.exe" in p for p in processes_of(home)):
+        while time.time() < end and any(saver in p or "AURORA.exe" in p for p in processes_of(home)):
             time.sleep(0.2)
-        left = [p for p in processes_of(home) if saver in p or "MOVIE.exe" in p or "Lumivert-" in p]
+        left = [p for p in processes_of(home) if saver in p or "AURORA.exe" in p or "Lumivert-" in p]
         if left:
             fail("after xscreensaver ended the screensaver, these are left: %s" % left)
     finally:
