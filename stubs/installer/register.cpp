@@ -4,12 +4,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file.h"
+#include "platform/new_file.h"
 #include "platform/process.h"
 #include "stubs/installer/desktop.h"
 #include "stubs/installer/xscreensaver.h"
@@ -20,14 +19,6 @@ constexpr int64_t SmallFileLimit = 16 * 1024 * 1024;
 // xscreensaver's programs keep their default resources among some megabytes
 // of code.
 constexpr int64_t ProgramFileLimit = 64 * 1024 * 1024;
-
-std::string Parent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 int ReadLimited(const std::string& path, int64_t limit, std::string* bytes, bool* exists) {
   bytes->clear();
@@ -168,39 +159,21 @@ int ReplaceFile(const std::string& path, const std::string& bytes, unsigned new_
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
     target = resolved;
   }
-  mode_t mode = static_cast<mode_t>(new_mode);
   struct stat existing;
   bool keep_mode = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  if (keep_mode) mode = existing.st_mode & 07777;
-  int fd = -1;
-  std::string temporary;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    unsigned char random[6];
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) break;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2], random[3],
-                  random[4], random[5]);
-    temporary = Parent(target) + "/." + target.substr(target.rfind('/') + 1) + "." + suffix + ".new";
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    *error = target + ": cannot be written (" + Reason(errno) + ")";
+  NewFile file;
+  if (!CreateNewFile(&file, target.c_str(), new_mode)) {
+    *error = target + ": cannot be written (" + FileErrorText() + ")";
     return 0;
   }
-  if (!keep_mode) {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode &= ~mask;
+  if (keep_mode) KeepExactMode(&file, existing.st_mode & 07777);
+  if (FileWrite(file.Handle, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {
+    *error = target + ": cannot be written (" + FileErrorText() + ")";
+    DiscardNewFile(&file);
+    return 0;
   }
-  bool written = fchmod(fd, mode) == 0 &&
-                 FileWrite(fd, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()) && FileSync(fd);
-  int write_error = errno;
-  if (!FileClose(fd)) written = false;
-  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
-    int e = written ? errno : write_error;
-    unlink(temporary.c_str());
-    *error = target + ": cannot be written (" + Reason(e) + ")";
+  if (!CommitNewFile(&file, FlushAlways)) {
+    *error = target + ": cannot be written (" + FileErrorText() + ")";
     return 0;
   }
   return 1;

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwizard import Program, click, du, find_window, geometry, gone, key, point, run, type_text, window_class  # noqa: E402
+from xwizard import Program, click, du, find_window, geometry, key, point, run, type_text, window_class  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 WINDOWS = (sys.argv[3] if len(sys.argv) > 3 else "windows") == "windows"
