@@ -32,6 +32,11 @@ const char* const CantCreate = "lumivert: Lumivert: Can't create the installer f
 const std::string OldInstaller = "the old installer";
 
 std::string Listing(const std::string& folder) { return RunCommand("ls -A " + Quote(folder)).Out; }
+// The same without the notes an install keeps of itself (.lumivert-manifest,
+// and .lumivert-runner where wine was found).
+std::string PiecesIn(const std::string& folder) {
+  return RunCommand("ls -A " + Quote(folder) + " | grep -v '^\\.lumivert-'").Out;
+}
 
 std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -440,7 +445,7 @@ TEST_F(Faults, PieceNamedLikeATemporaryInstallsWhole) {
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(TextOf(ReadAll(dir / "target/.MOVIE.scr.lumivert-part")), "extra notes");
   EXPECT_EQ(ReadAll(dir / "target/MOVIE.exe"), ReadAll(dir / "MOVIE.EXE"));
-  EXPECT_EQ(Listing(dir / "target"), ".MOVIE.scr.lumivert-part\nMOVIE.exe\nMOVIE.scr\nSETTING.bmp\nkvst.dll\n");
+  EXPECT_EQ(PiecesIn(dir / "target"), ".MOVIE.scr.lumivert-part\nMOVIE.exe\nMOVIE.scr\nSETTING.bmp\nkvst.dll\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,7 +57,8 @@ TEST_F(Reinstall, ReplacesEveryFileAndLeavesNothingElse) {
   CommandResult second = Install();
   ASSERT_EQ(second.Status, 0) << second.Err;
   EXPECT_EQ(ReadAll(target_ + "/MOVIE.exe"), ReadAll(dir / "MOVIE.EXE"));
-  EXPECT_EQ(RunCommand("ls -A " + Quote(target_)).Out,
+  // Besides the notes the install keeps of itself (.lumivert-manifest, ...).
+  EXPECT_EQ(RunCommand("ls -A " + Quote(target_) + " | grep -v '^\\.lumivert-'").Out,
             "MOVIE.exe\nMOVIE.scr\nSETTING.bmp\nextra.dat\nkvst.dll\nnotes.txt\n");
 }
 
