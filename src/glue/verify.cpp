@@ -101,7 +101,7 @@ int GlueVerifyDirectory(char reason[GlueReasonSize]) {
   return 1;
 }
 
-int GlueVerifyEntry(int index, char reason[GlueReasonSize]) {
+int GlueVerifyEntry(int index, char reason[GlueReasonSize], const StreamProgress& progress) {
   const GlueEntry* found = GlueEntryAt(index);
   if (found == nullptr || index >= GlueEntryCount()) {
     std::snprintf(reason, GlueReasonSize, "no entry %d", index);
@@ -170,7 +170,7 @@ int GlueVerifyEntry(int index, char reason[GlueReasonSize]) {
     Say(reason, entry, "cannot open the null device to expand into");
     return 0;
   }
-  bool expanded = FileSeek(file, EntryOffset(entry), SeekStart) >= 0 && ExpandStream(file, sink);
+  bool expanded = FileSeek(file, EntryOffset(entry), SeekStart) >= 0 && ExpandStream(file, sink, StreamHooks{progress});
   FileClose(sink);
   if (!expanded) {
     Say(reason, entry, "compressed data does not expand");
@@ -241,10 +241,10 @@ int GlueVerifyChecksums(char reason[GlueReasonSize]) {
   return 1;
 }
 
-int GlueVerifyArchive(char reason[GlueReasonSize]) {
+int GlueVerifyArchive(char reason[GlueReasonSize], const StreamProgress& progress) {
   if (!GlueVerifyDirectory(reason)) return 0;
   for (int i = 0; i < GlueEntryCount(); ++i) {
-    if (!GlueVerifyEntry(i, reason)) return 0;
+    if (!GlueVerifyEntry(i, reason, progress)) return 0;
   }
   return GlueVerifyChecksums(reason);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "glue/format.h"
+#include "lzhuf/stream.h"
 
 inline constexpr size_t GlueReasonSize = 160;
 
@@ -19,9 +20,10 @@ int GlueVerifyDirectory(char reason[GlueReasonSize]);
 
 // One entry (0 = the entry added first): a plain name of at most 15 characters, kind, sizes, offsets inside the file
 // before the directory, the marker position, and for a compressed entry its
-// block framing over exactly StoredSize bytes and its expansion to DataSize.
-// 1 when sound, else 0 with a reason naming the entry.
-int GlueVerifyEntry(int index, char reason[GlueReasonSize]);
+// block framing over exactly StoredSize bytes and its expansion to DataSize
+// (with `progress` told of the expansion). 1 when sound, else 0 with a reason
+// naming the entry.
+int GlueVerifyEntry(int index, char reason[GlueReasonSize], const StreamProgress& progress = {});
 
 // The CHECKSUMS entry, when the archive has one: the last entry, covering
 // every other, and every entry's stored bytes (inline bytes) hash to what it
@@ -36,7 +38,7 @@ int GlueArchiveHasChecksums();
 // The one check every reader makes before it relies on an archive: the
 // directory, every entry, then the checksums, as above. 1 when all are
 // sound, else 0 with the first reason found.
-int GlueVerifyArchive(char reason[GlueReasonSize]);
+int GlueVerifyArchive(char reason[GlueReasonSize], const StreamProgress& progress = {});
 
 // 1 when an entry name can serve as a file name inside a folder: not empty, not ".",
 // no '/', '\', "..", or control characters.

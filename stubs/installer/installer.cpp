@@ -176,16 +176,13 @@ void ReportStreamProgress() {
   StreamSeen = StreamBytesWritten;
   User->Progress(WorkBefore + StreamSeen);
 }
+const StreamProgress WorkProgress{ReportStreamProgress, nullptr};
 void BeginStreamWork(const std::string& what, int64_t total) {
   WorkBefore = 0;
   StreamSeen = 0;
   User->BeginWork(what, total);
-  TickHook = ReportStreamProgress;
 }
-void EndStreamWork() {
-  TickHook = nullptr;
-  User->EndWork();
-}
+void EndStreamWork() { User->EndWork(); }
 
 bool InDesktopSession() {
   const char* x = std::getenv("DISPLAY");
@@ -338,7 +335,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   char reason[GlueReasonSize];
   if (!options.Uninstall) {
     BeginStreamWork("Checking the installer...", CompressedBytes());
-    bool sound = GlueVerifyArchive(reason);
+    bool sound = GlueVerifyArchive(reason, WorkProgress);
     EndStreamWork();
     if (!sound) return Fail(std::string(self) + ": " + reason);
   }
@@ -466,7 +463,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
                             ".lumivert-part");
     if (ok) {
       GlueSetExtractHandle(q.New.Handle);
-      ok = GlueExtract(p.Entry.c_str(), nullptr) && FinishNewFile(&q.New, FlushWhenReplacing);
+      ok = GlueExtract(p.Entry.c_str(), nullptr, WorkProgress) && FinishNewFile(&q.New, FlushWhenReplacing);
       GlueSetExtractTarget(nullptr);
     }
     if (!ok) {
@@ -586,7 +583,6 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
   if (front_end == nullptr) front_end = TerminalFrontEnd(options.Quiet);
   User = front_end.get();
   int status = Install(options, unpacked, tagged, saver, name);
-  TickHook = nullptr;
   User = nullptr;
   return status;
 }

@@ -176,10 +176,13 @@ def walk(skin):
 
 
 def grown(window, height, timeout=5.0):
-    """Waits until the window is taller than `height`."""
+    """Waits until the window is taller than `height`; whether it grew."""
     end = time.time() + timeout
-    while time.time() < end and geometry(window)[3] <= height:
+    while time.time() < end:
+        if geometry(window)[3] > height:
+            return True
         time.sleep(0.05)
+    return False
 
 
 def installer_and_screensaver():
@@ -192,7 +195,7 @@ def installer_and_screensaver():
         f.write(b"MZ")
         # Enough to unpack for a moment.
         block = bytes(range(256)) * 4096
-        for i in range(16):
+        for i in range(48):
             f.write(os.urandom(len(block)) if i % 2 else block)
     examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
     config = os.path.join(folder, "config", "lumivert")
@@ -223,8 +226,11 @@ def installer_and_screensaver():
         checking = geometry(xid)
         subprocess.run(["import", "-window", xid, os.path.join(OUT, "installer-check.png")], check=True)
         # Then the question, in the window grown by its buttons; then the
-        # last message, grown again.
-        grown(xid, checking[3])
+        # last message, grown again. A check over before its window showed
+        # leaves the question as the first sight.
+        if not grown(xid, checking[3]):
+            os.unlink(os.path.join(OUT, "installer-check.png"))
+            print("screenshots: the installer's check was over before it could be taken")
         window = shoot("installer-question", "MOVIE")
         if window is None:
             return
