@@ -199,8 +199,9 @@ bool Player::StartMovie() {
 
 void Player::MovieEnded(int status) {
   movie_ = -1;
-  // What the movie left behind ends with it.
-  EndDescendants(GraceMs);
+  // What the movie left behind ends with it; wine's services stay for the
+  // next start.
+  EndDescendants(GraceMs, true);
   embedded_.clear();
   if (own_window_ && interactive_) {
     done_ = true;  // the user ended the movie

@@ -1,5 +1,6 @@
 #include "stubs/kvst/processes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -191,14 +192,19 @@ int IsOwnProcess(pid_t pid) {
   return 0;
 }
 
-void EndDescendants(int grace_ms) {
+void EndDescendants(int grace_ms, bool keep_wine) {
   // Each is asked once; what a dying process starts in its last moments is
   // handed to this process and asked in turn.
   std::set<pid_t> asked;
   bool services_asked = false;
+  auto left = [keep_wine] {
+    std::vector<pid_t> all = Descendants();
+    if (keep_wine) all.erase(std::remove_if(all.begin(), all.end(), IsWineService), all.end());
+    return all;
+  };
   for (int waited = 0; waited < grace_ms; waited += 20) {
     ReapChildren(-1);
-    std::vector<pid_t> all = Descendants();
+    std::vector<pid_t> all = left();
     if (all.empty()) return;
     // wine's processes still there after half the time are asked too.
     if (waited >= grace_ms / 2) services_asked = true;
@@ -212,7 +218,7 @@ void EndDescendants(int grace_ms) {
   // What is left is killed, and whatever it started in the meantime too.
   for (int waited = 0; waited < KillMs; waited += 10) {
     ReapChildren(-1);
-    std::vector<pid_t> all = Descendants();
+    std::vector<pid_t> all = left();
     if (all.empty()) return;
     for (pid_t p : all) kill(p, SIGKILL);
     SleepMs(10);

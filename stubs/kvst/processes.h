@@ -25,8 +25,10 @@ std::vector<pid_t> Descendants();
 int IsOwnProcess(pid_t pid);
 
 // Ends every descendant: SIGTERM, up to grace_ms to go, then SIGKILL; reaps
-// them all. Returns when none is left.
-void EndDescendants(int grace_ms);
+// them all. Returns when none is left. wine's own processes (its server and
+// services) are given half the time to end by themselves first; with
+// `keep_wine` they are left running, for the next movie of the session.
+void EndDescendants(int grace_ms, bool keep_wine = false);
 
 // Reaps every child that has ended; 1 when `watched` was among them, with
 // its wait status in *status (when not null).
