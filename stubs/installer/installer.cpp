@@ -212,7 +212,7 @@ void ActionAfterInstall(int action, const std::string& folder, const std::string
                name + "\"");
   } else {
     std::string path = folder + "/" + readme;
-    if (!ProgramOnPath("xdg-open") || StartArguments({"xdg-open", path}) < 32) User->Note("read me: " + path);
+    if (!ProgramOnPath("xdg-open") || StartArguments({"xdg-open", path}) < 32) User->Note("no program to open the readme was found; it is " + path);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <time.h>
 
+#include "platform/x11_keyboard.h"
 #include "stubs/common/fltk_setup.h"
 
 namespace {
@@ -111,6 +112,7 @@ class Windows : public InstallerFrontEnd {
     for (const std::string& n : notes_) text += (text.empty() ? "" : "\n") + n;
     Show(headline, text, false, "OK", "");
     Wait();
+    done_ = true;
   }
 
   void Error(const std::string& message, const std::string& reason) override {
@@ -124,6 +126,12 @@ class Windows : public InstallerFrontEnd {
   void Note(const std::string& text) override {
     std::fprintf(stderr, "installer: %s\n", text.c_str());
     notes_.push_back(Sentence(text));
+    // What the action after installing has to say comes after the last
+    // window: it gets a window of its own, or nobody would see it.
+    if (done_) {
+      Show(Sentence(text), "", false, "OK", "");
+      Wait();
+    }
   }
 
  private:
@@ -204,6 +212,7 @@ class Windows : public InstallerFrontEnd {
     window_->size_range(width_, y, width_, y);
     if (!was_shown || window_->x() + width_ > Fl::w()) window_->position((Fl::w() - width_) / 2, (Fl::h() - y) / 3);
     window_->show();
+    if (!was_shown) GiveKeyboardOnceShown(window_);
     if (!first.empty()) first_->take_focus();
     window_->redraw();
   }
@@ -229,6 +238,7 @@ class Windows : public InstallerFrontEnd {
   double began_ = 0;
   double shown_at_ = 0;
   std::vector<std::string> notes_;
+  bool done_ = false;
 };
 
 }  // namespace

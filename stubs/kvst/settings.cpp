@@ -16,6 +16,7 @@
 
 #include "platform/bytes.h"
 #include "platform/process.h"
+#include "platform/x11_keyboard.h"
 #include "records/records.h"
 #include "stubs/common/fltk_setup.h"
 #include "stubs/kvst/picture.h"
@@ -192,6 +193,7 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
     Fl::flush();
     XSetTransientForHint(fl_display, fl_xid(window), parent);
   }
+  GiveKeyboardOnceShown(window);
   while (window->shown()) Fl::wait(1e20);
   Fl::remove_fd(SaverSignalPipe());
   delete window;

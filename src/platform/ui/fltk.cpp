@@ -49,6 +49,7 @@
 #include "platform/ui/fltk_chooser.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resources.h"
+#include "platform/x11_keyboard.h"
 
 namespace ui::detail {
 
@@ -230,7 +231,6 @@ std::string ShownText(const std::string& text) {
 
 void ShowSystemMenu(HWND dialog);
 
-bool GiveKeyboard(Fl_Window* window);
 
 class DialogWindow : public Fl_Double_Window {
  public:
@@ -407,7 +407,6 @@ HelpViewer Help;
 
 // --- other programs' windows (EWMH) --------------------------------------------------
 
-Atom AtomOf(const char* name) { return XInternAtom(fl_display, name, False); }
 
 std::vector<::Window> ClientStacking() {
   std::vector<::Window> list;
@@ -463,41 +462,6 @@ void StatesOf(::Window w, bool* hidden, bool* above) {
     }
   }
   if (data) XFree(data);
-}
-
-void SendClientMessage(::Window w, const char* type, long a, long b) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = AtomOf(type);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = a;
-  e.xclient.data.l[1] = b;
-  XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XFlush(fl_display);
-}
-
-// A window manager owns the screen's WM_Sn selection.
-bool WindowManagerRuns() {
-  std::string selection = "WM_S" + std::to_string(fl_screen);
-  return XGetSelectionOwner(fl_display, AtomOf(selection.c_str())) != None;
-}
-
-// Gives the window the X focus: asks the window manager where one runs,
-// else sets it (the focus returns to the pointer's window when the window
-// goes). False while the window is not on screen yet.
-bool GiveKeyboard(Fl_Window* window) {
-  if (!window->shown()) return false;
-  ::Window xid = fl_xid(window);
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(fl_display, xid, &attributes) || attributes.map_state != IsViewable) return false;
-  if (WindowManagerRuns()) {
-    SendClientMessage(xid, "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time));
-  } else {
-    XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
-    XFlush(fl_display);
-  }
-  return true;
 }
 
 bool OnlyModifier(int key) { return key >= FL_Shift_L && key <= FL_Alt_R; }
