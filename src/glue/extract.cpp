@@ -38,7 +38,7 @@ int GlueSetExtractTarget(const char* path) {
   if (GlueError) return 1;
   ForgetTarget();
   if (!CreateNewFile(&OwnTarget, path, FileModeData)) {
-    GlueError = GlueErrorMask;
+    GlueLatchFailure(path, FileErrorText());
     return 0;
   }
   Target = OwnTarget.Handle;

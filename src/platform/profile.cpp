@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/new_file.h"
 
 namespace {
@@ -18,16 +19,8 @@ namespace {
 constexpr int64_t MaxProfileBytes = 16 * 1024 * 1024;
 
 std::string ConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return std::string();
-    base = std::string(home) + "/.config";
-  }
-  return base + "/lumivert";
+  std::string base = XdgFolder("XDG_CONFIG_HOME", "/.config");
+  return base.empty() ? base : base + "/lumivert";
 }
 
 std::string ProfilePath(const char* file) {
@@ -264,45 +257,11 @@ bool ApplyWrite(std::string* text, const char* section, const char* key, const c
   return true;
 }
 
-bool MakeFolders(const std::string& folder) {
-  std::string at;
-  size_t i = 0;
-  while (i <= folder.size()) {
-    size_t slash = folder.find('/', i);
-    if (slash == std::string::npos) slash = folder.size();
-    at = folder.substr(0, slash);
-    if (!at.empty() && mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    i = slash + 1;
-  }
-  return FileIsFolder(folder.c_str());
-}
-
-// The file a write replaces: the path, or where its links lead (a settings
-// file kept elsewhere and linked here stays the file that is updated).
-std::string WriteTarget(const std::string& path) {
-  std::string at = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-    char link[4096];
-    ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
-    if (n <= 0) return at;
-    link[n] = '\0';
-    if (link[0] == '/') {
-      at = link;
-    } else {
-      size_t slash = at.rfind('/');
-      at = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + link;
-    }
-  }
-  return at;
-}
-
 bool WriteProfile(const std::string& path, const Profile& p) {
-  std::string target = WriteTarget(path);
+  std::string target = LinkTarget(path);
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-  if (!MakeFolders(folder)) return false;
+  if (!MakeFolders(folder, 0700)) return false;
   NewFile file;
   if (!CreateNewFile(&file, target.c_str(), p.Mode)) return false;
   // The mode of the file it replaces (a new one: owner only).

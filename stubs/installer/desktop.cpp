@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/folders.h"
+
 namespace {
 
 bool ValidUtf8(const std::string& s) {
@@ -42,10 +44,8 @@ std::string EscapeValue(const std::string& s) {
 }  // namespace
 
 std::string DataHome() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return data;
-  const char* home = std::getenv("HOME");
-  return std::string(home && home[0] ? home : ".") + "/.local/share";
+  std::string data = XdgFolder("XDG_DATA_HOME", "/.local/share");
+  return data.empty() ? "./.local/share" : data;
 }
 
 std::string AsUtf8(const std::string& text) {

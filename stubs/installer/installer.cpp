@@ -28,6 +28,7 @@
 #include "glue/verify.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/new_file.h"
 #include "platform/process.h"
 #include "lzhuf/stream.h"
@@ -417,7 +418,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   }
 
   std::vector<std::string> made;
-  if (!MakeFolders(folder, &made)) return Fail(folder + ": the folder cannot be made (" + std::strerror(errno) + ")");
+  if (!MakeFolders(folder, 0755, &made)) return Fail(folder + ": the folder cannot be made (" + std::strerror(errno) + ")");
   int64_t need = 65536;
   for (const Piece& p : pieces) need += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
   int64_t room = FileFreeSpace(folder.c_str());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/new_file.h"
 #include "platform/process.h"
 #include "stubs/installer/desktop.h"
@@ -113,7 +114,7 @@ void RegisterDesktopEntry(const SaverToRegister& saver, const Manifest& previous
     return;
   }
   std::vector<std::string> made;
-  if (!MakeFolders(folder, &made)) {
+  if (!MakeFolders(folder, 0755, &made)) {
     problems->push_back(folder + ": cannot be made (" + FileErrorText() + "); no desktop entry was written");
     return;
   }
@@ -132,33 +133,13 @@ void RegisterDesktopEntry(const SaverToRegister& saver, const Manifest& previous
 
 }  // namespace
 
-int MakeFolders(const std::string& folder, std::vector<std::string>* made) {
-  size_t i = 0;
-  while (i <= folder.size()) {
-    size_t slash = folder.find('/', i);
-    if (slash == std::string::npos) slash = folder.size();
-    std::string at = folder.substr(0, slash);
-    if (!at.empty() && !FileIsFolder(at.c_str())) {
-      if (mkdir(at.c_str(), 0755) != 0) return 0;
-      made->push_back(at);
-    }
-    i = slash + 1;
-  }
-  return FileIsFolder(folder.c_str());
-}
-
 int ReadSmallFile(const std::string& path, std::string* bytes, bool* exists) {
   return ReadLimited(path, SmallFileLimit, bytes, exists);
 }
 
 int ReplaceFile(const std::string& path, const std::string& bytes, unsigned new_mode, std::string* error) {
   // The link's target is the file that changes; the link stays.
-  std::string target = path;
-  char resolved[PATH_MAX];
-  struct stat link;
-  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
-    target = resolved;
-  }
+  std::string target = LinkTarget(path);
   struct stat existing;
   bool keep_mode = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   NewFile file;

@@ -9,11 +9,6 @@
 
 #include "stubs/installer/manifest.h"
 
-// Makes the folder and the missing folders above it (mode 0755 less the
-// umask), adding each one made to *made, outermost first. 1 when the folder
-// exists afterwards.
-int MakeFolders(const std::string& folder, std::vector<std::string>* made);
-
 // A file of at most 16 MiB read whole; *exists false (and 1) when there is
 // none. 0 when it exists but cannot be read.
 int ReadSmallFile(const std::string& path, std::string* bytes, bool* exists);
