@@ -29,6 +29,20 @@ dialog 9001 "Outer" 10 10 200 100
   pushbutton 16 "Disabled" 120 30 40 14 disabled
   ltext -1 "Label" 120 5 60 9
 end
+dialog 9003 "Defaults" 10 10 200 100
+  style popup caption visible
+  font 8 "MS Sans Serif"
+  pushbutton 31 "First" 5 5 40 14
+  defpushbutton 32 "Default" 50 5 40 14
+  pushbutton 33 "Third" 95 5 40 14
+  edit 34 "" 5 30 60 12
+end
+dialog 9004 "Disabled default" 10 10 200 100
+  style popup caption visible
+  font 8 "MS Sans Serif"
+  pushbutton 31 "First" 5 5 40 14
+  defpushbutton 32 "Default" 50 5 40 14 disabled
+end
 dialog 9002 "Inner" 20 20 100 50
   style popup caption
   font 8 "MS Sans Serif"
@@ -155,6 +169,48 @@ TEST_F(UiLayer, EscapeAndCloseCommitTheFocusedEditFirst) {
     ASSERT_NE(left, Log.end()) << close;
     ASSERT_NE(cancel, Log.end()) << close;
     EXPECT_LT(left, cancel);
+  }
+}
+
+INT_PTR CommandLogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message != WM_COMMAND || HighWord(wparam) != BN_CLICKED) return message == WM_INITDIALOG;
+  Log.push_back("command " + std::to_string(LowWord(wparam)));
+  if (LowWord(wparam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+  return 1;
+}
+
+// Return presses the default push button as the system's dialog manager
+// keeps it: a push button that only has the focus (the first tab stop at the
+// start) is not it; one that Tab moved the focus to is; a disabled default
+// does nothing; without one Return is IDOK.
+TEST_F(UiLayer, ReturnPressesTheDefaultPushButton) {
+  struct Case {
+    int Template;
+    int Tabs;
+    const char* Pressed;  // nullptr: nothing
+  } cases[] = {
+      {9003, 0, "command 32"},  // the focus is on 31, the default is 32
+      {9003, 2, "command 33"},  // Tab to 32, then to 33
+      {9003, 3, "command 32"},  // Tab on to the edit: the dialog's default again
+      {9004, 0, nullptr},
+      {9001, 0, "command 1"},
+  };
+  for (const Case& c : cases) {
+    hl::Reset();
+    std::string error;
+    ASSERT_TRUE(ui::detail::AddTemplates(TestTemplates, &error)) << error;
+    Log.clear();
+    for (int i = 0; i < c.Tabs; ++i) hl::Key(VK_TAB);
+    hl::Key(VK_RETURN);
+    hl::Key(VK_ESCAPE);
+    DialogBoxParam(nullptr, c.Template, 0, c.Template == 9001 ? OuterProc : CommandLogProc, 0);
+    ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+    std::vector<std::string> commands;
+    for (const std::string& line : Log) {
+      if (line.rfind("command ", 0) == 0 && line != "command 2") commands.push_back(line);
+    }
+    EXPECT_EQ(commands, c.Pressed ? std::vector<std::string>{c.Pressed} : std::vector<std::string>{})
+        << "template " << c.Template << ", " << c.Tabs << " tabs";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/ui/select.h"
 
 #ifndef LUMIVERT_VERSION
@@ -44,8 +45,15 @@ const char* const Usage =
 int Print(const char* text) {
   std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+#ifdef _WIN32
+    // A Windows program started without a console has no standard output:
+    // the text is shown in a window.
+    ui::MessageBox(0, text, "Lumivert", ui::MB_OK);
+    return 0;
+#else
     std::perror("lumivert: standard output");
     return 1;
+#endif
   }
   return 0;
 }
@@ -53,18 +61,26 @@ int Print(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetProgramArgv0(argc > 0 ? argv[0] : nullptr);
+  // Windows keeps a program's command line as one text, which the options
+  // are read from as it stands (quotes and all).
+  std::string program;
+  std::string command_line;
+  bool whole = ProcessCommandLine(&program, &command_line);
+  SetProgramArgv0(whole ? program.c_str() : argc > 0 ? argv[0] : nullptr);
+#ifdef SIGXFSZ
   // A file-size limit makes a write fail, which is reported, rather than
   // ending the program.
   signal(SIGXFSZ, SIG_IGN);
+#endif
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Print(Usage);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print("lumivert " LUMIVERT_VERSION "\n");
-  // The shell has removed the quotes; the options are read from the
-  // arguments joined by single blanks.
-  std::string command_line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line += ' ';
-    command_line += argv[i];
+  if (!whole) {
+    // The shell has removed the quotes; the options are read from the
+    // arguments joined by single blanks.
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) command_line += ' ';
+      command_line += argv[i];
+    }
   }
   ui::StartUserInterface();
   return RunLumivert(command_line.c_str());

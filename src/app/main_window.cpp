@@ -22,11 +22,19 @@ using namespace ui;
 
 namespace {
 
-// Starts the new installer for a test. A Windows installer runs on this host
-// through wine; without wine the user is told why it does not start.
+// Starts the new installer for a test. An installer for this system starts
+// as it is; a Windows installer runs on Linux through wine, and without wine
+// the user is told why it does not start; a Linux installer cannot run on
+// Windows, and the user is told so.
 void TestNewInstaller() {
-  if (Settings.TargetSystem != TargetWindows) {
+  if (Settings.TargetSystem == HostSystem) {
     StartProgram(Settings.Installer);
+    return;
+  }
+  if (HostSystem == TargetWindows) {
+    const char* why = "The new installer is a Linux program. It cannot be started on Windows.";
+    std::fprintf(stderr, "lumivert: %s\n", why);
+    MessageBox(0, why, "Lumivert", MB_OK);
     return;
   }
   if (!ProgramOnPath("wine")) {

@@ -77,7 +77,17 @@ char JoinSeparator(const char* path) {
 int SamePath(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return 0;
   if (FileSameInode(a, b)) return 1;
+#ifdef _WIN32
+  // Windows names files without regard to case.
+  size_t n = std::strlen(a);
+  if (std::strlen(b) != n) return 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (Folded(a[i]) != Folded(b[i])) return 0;
+  }
+  return 1;
+#else
   return std::strcmp(a, b) == 0;
+#endif
 }
 
 void ResetPathState() {

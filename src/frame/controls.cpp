@@ -53,6 +53,11 @@ HWND CreatePageButton(const char* caption, int id, int x, int y) {
   return button;
 }
 
+HWND CreateDefaultButton(const char* caption, int id, int x, int y) {
+  NextButtonStyle |= BS_DEFPUSHBUTTON;
+  return CreatePageButton(caption, id, x, y);
+}
+
 HWND CreatePageEdit(const char* text, uint32_t style, int x, int y, int width, int height, int id) {
   uint32_t full = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | style;
   if (!(style & ES_READONLY)) full |= WS_TABSTOP;

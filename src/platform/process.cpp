@@ -98,3 +98,7 @@ std::string ProgramPath(const char* program) {
   }
   return "";
 }
+
+int OpenWithShell(const char* /*text*/) { return -1; }
+
+bool ProcessCommandLine(std::string* /*program*/, std::string* /*rest*/) { return false; }

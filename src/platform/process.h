@@ -1,7 +1,8 @@
 // Starting other programs. Never through a shell: a command line is split
 // into arguments by the Windows command-line rules (blanks separate, double
 // quotes group, backslashes escape only before a quote) and the program is
-// spawned detached, found on PATH when its name holds no '/'.
+// spawned detached, found on PATH when its name holds no '/'. On Windows the
+// system starts it with the command line as one text (process_win32.cpp).
 #pragma once
 
 #include <string>
@@ -26,3 +27,14 @@ bool ProgramOnPath(const char* program);
 // The path of that file (the first folder of PATH that has it), "" when none
 // has it. A name with a '/' is not looked up.
 std::string ProgramPath(const char* program);
+
+// Opens a document or a web address with the program the system's shell
+// associates with it: 1 when one was started, 0 when not; -1 where the
+// system has no such opener (Linux: the program reads the associations
+// itself).
+int OpenWithShell(const char* text);
+
+// The process's own command line as the system keeps it, one text: the
+// program's name and the rest after it (Windows). False where the system
+// hands a program its arguments already split (Linux).
+bool ProcessCommandLine(std::string* program, std::string* rest);

@@ -26,3 +26,25 @@ std::string Narrow(const wchar_t* text) {
   out.resize(static_cast<size_t>(n - 1));
   return out;
 }
+
+std::wstring QuoteArgument(const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : word) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    if (c == L'"') {
+      out.append(slashes * 2 + 1, L'\\');
+    } else {
+      out.append(slashes, L'\\');
+    }
+    slashes = 0;
+    out += c;
+  }
+  out.append(slashes * 2, L'\\');
+  out += L'"';
+  return out;
+}

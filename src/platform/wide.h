@@ -9,3 +9,6 @@ std::wstring Widen(const char* text);
 inline std::wstring Widen(const std::string& text) { return Widen(text.c_str()); }
 std::string Narrow(const wchar_t* text);
 inline std::string Narrow(const std::wstring& text) { return Narrow(text.c_str()); }
+
+// A command-line word quoted by the rules CommandLineToArgvW reads back.
+std::wstring QuoteArgument(const std::wstring& word);

@@ -13,6 +13,13 @@ enum TargetSystemKind : int { TargetLinux = 0, TargetWindows = 1 };
 
 inline constexpr const char* TargetSystemNames[2] = {"Linux", "Windows"};
 
+// The system this program itself runs on.
+#ifdef _WIN32
+inline constexpr int HostSystem = TargetWindows;
+#else
+inline constexpr int HostSystem = TargetLinux;
+#endif
+
 struct ProgramEntryNames {
   const char* Installer;  // the name in an installer
   const char* Windows;    // the Windows program's name in Lumivert's own archive

@@ -125,8 +125,11 @@ void Load(const Key& k) {
     }
     case Stored::System: {
       char name[16];
-      ReadIniString(k.Name, name, sizeof name, TargetSystemNames[TargetLinux]);
-      *k.Number = strcasecmp(name, TargetSystemNames[TargetWindows]) == 0 ? TargetWindows : TargetLinux;
+      // By default installers are for the system Lumivert runs on.
+      ReadIniString(k.Name, name, sizeof name, TargetSystemNames[HostSystem]);
+      *k.Number = strcasecmp(name, TargetSystemNames[TargetWindows]) == 0 ? TargetWindows
+                  : strcasecmp(name, TargetSystemNames[TargetLinux]) == 0 ? TargetLinux
+                                                                          : HostSystem;
       break;
     }
     case Stored::SlotFlags: {
@@ -166,7 +169,7 @@ void Save(const Key& k) {
       break;
     case Stored::System:
       WriteIniIfChanged(k.Name, TargetSystemNames[*k.Number == TargetWindows ? TargetWindows : TargetLinux],
-                        TargetSystemNames[TargetLinux]);
+                        TargetSystemNames[HostSystem]);
       break;
     case Stored::SlotFlags: {
       char flags[MessageSlots + 1];

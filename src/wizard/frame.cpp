@@ -58,9 +58,9 @@ void CreateFrameControls(HWND page, int number) {
   bool main_page = IsMainPage(number);
   if (main_page) {
     if (number == PageReady) {
-      CreatePageButton("&Finish", IdFinish, 289, 204);
+      CreateDefaultButton("&Finish", IdFinish, 289, 204);
     } else {
-      CreatePageButton("&Next >", IdNext, 289, 204);
+      CreateDefaultButton("&Next >", IdNext, 289, 204);
     }
     CreatePageButton("&Cancel", IdCancelWizard, 371, 204);
   }

@@ -164,6 +164,10 @@ std::string DocumentCommand(const char* text) {
 }
 
 int OpenDocument(const char* text) {
+  // Where the system's shell opens documents itself (Windows), it knows the
+  // user's choice of program better than the class names under the root key.
+  int shell = OpenWithShell(text);
+  if (shell >= 0) return shell;
   std::string command = DocumentCommand(text);
   if (command.empty()) return 0;
   return WinExec(command.c_str(), SW_SHOWNORMAL) >= 32 ? 1 : 0;

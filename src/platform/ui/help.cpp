@@ -31,7 +31,11 @@ bool ReadText(const std::string& path, std::string* text) {
 #endif
 
 std::string Folder(const std::string& path) {
+#ifdef _WIN32
+  size_t slash = path.find_last_of("/\\");
+#else
   size_t slash = path.rfind('/');
+#endif
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 

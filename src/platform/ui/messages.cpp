@@ -253,8 +253,11 @@ void HandleDialogKey(HWND dialog, WPARAM key) {
       CommitFocusedEdit(dialog);
       d = Find(dialog);
       if (d == nullptr) return;
-      Window* f = Find(Focus);
-      int id = (f != nullptr && f->Parent == dialog && IsPushButton(*f)) ? f->Id : DefaultButtonId(*d);
+      // The default push button, as the system's dialog manager keeps it: the
+      // push button that Tab moved the focus to, else the dialog's default
+      // (BS_DEFPUSHBUTTON), else IDOK. A button that only has the focus (set
+      // by the program or a click) is not pressed by Return.
+      int id = d->TabbedDefault != 0 && GetDlgItem(dialog, d->TabbedDefault) ? d->TabbedDefault : DefaultButtonId(*d);
       HWND button = GetDlgItem(dialog, id);
       if (button != 0 && (!IsWindowEnabled(button) || !IsWindowVisible(button))) return;
       SendMessage(dialog, WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), button);
@@ -270,6 +273,10 @@ void HandleDialogKey(HWND dialog, WPARAM key) {
       auto at = std::find(stops.begin(), stops.end(), Focus);
       HWND next = (at == stops.end() || at + 1 == stops.end()) ? stops.front() : *(at + 1);
       SetFocus(next);
+      if ((d = Find(dialog)) != nullptr) {
+        Window* n = Find(next);
+        d->TabbedDefault = n != nullptr && IsPushButton(*n) ? n->Id : 0;
+      }
       break;
     }
     case VK_F1: {

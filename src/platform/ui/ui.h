@@ -21,8 +21,10 @@
 //   click that moved the focus away is delivered.
 // - Geometry is in screen pixels. Dialog units convert with base units 6 x 13.
 //
-// Two backends provide the input and the drawing (platform/ui/backend.h): a
-// headless one for tests and runs without a display, and an FLTK one.
+// On Linux two backends provide the input and the drawing
+// (platform/ui/backend.h): a headless one for tests and runs without a
+// display, and an FLTK one. On Windows the calls are the system's own
+// (platform/ui/win32/).
 #pragma once
 
 #include <cstddef>
@@ -215,13 +217,25 @@ struct WNDCLASSEX {
   const char* lpszClassName = nullptr;
 };
 
-// The logical font that GetObject gives for a font handle (60 bytes in the
-// original, of which the program copies all): height and face name.
+// The logical font that GetObject gives for a font handle: the system's
+// 60-byte record, field for field, which the program copies whole.
 struct LOGFONT {
-  int lfHeight = 0;
-  int lfWeight = 400;
+  int32_t lfHeight = 0;
+  int32_t lfWidth = 0;
+  int32_t lfEscapement = 0;
+  int32_t lfOrientation = 0;
+  int32_t lfWeight = 400;
+  uint8_t lfItalic = 0;
+  uint8_t lfUnderline = 0;
+  uint8_t lfStrikeOut = 0;
+  uint8_t lfCharSet = 0;
+  uint8_t lfOutPrecision = 0;
+  uint8_t lfClipPrecision = 0;
+  uint8_t lfQuality = 0;
+  uint8_t lfPitchAndFamily = 0;
   char lfFaceName[32] = {};
 };
+static_assert(sizeof(LOGFONT) == 60, "the system's logical font record");
 
 // File dialogs.
 inline constexpr uint32_t OFN_HIDEREADONLY = 0x4;

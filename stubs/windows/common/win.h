@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/wide.h"  // QuoteArgument
+
 // The record the build wrote at the program's marker: 1 read (unscrambled
 // into record, `length` bytes), 0 never written (the marker is still there),
 // -1 damaged.
@@ -48,6 +50,3 @@ void TellStdErr(const std::string& text);
 // (to be closed by the caller) or nullptr. flags go to CreateProcessW.
 HANDLE StartProcess(const std::wstring& program, const std::wstring& command_line, const std::wstring& folder,
                     DWORD flags, HANDLE* thread);
-
-// A command-line word quoted by the rules CommandLineToArgvW reads back.
-std::wstring QuoteArgument(const std::wstring& word);

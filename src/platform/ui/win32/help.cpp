@@ -1,0 +1,233 @@
+// The help viewer on the system (what WinHelp shows, platform/ui/help.h):
+// a topic in a window of its own titled "TITLE - Lumivert Help", and a popup
+// at the pointer like a tooltip, which ends at the next click or key in the
+// program (which does nothing else), when the program loses the mouse, and
+// when a dialog comes or goes. And the start of the user interface.
+#include <algorithm>
+
+#include "platform/ui/backend.h"
+#include "platform/ui/select.h"
+#include "platform/ui/win32/native.h"
+
+namespace ui::win32 {
+
+namespace {
+
+const wchar_t TopicClass[] = L"LumivertHelp";
+const wchar_t PopupClass[] = L"LumivertHelpPopup";
+constexpr int TopicWidth = 460;
+constexpr int TopicHeight = 340;
+constexpr int PopupTextWidth = 300;
+constexpr int PopupMargin = 8;
+
+::HWND Topic;
+::HWND TopicText;
+::HWND Popup;
+std::wstring PopupText;
+::HWND ActiveBeforePopup;
+::HFONT TextFont;
+
+::HFONT MessageFont() {
+  if (TextFont == nullptr) {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+      TextFont = CreateFontIndirectW(&metrics.lfMessageFont);
+    }
+    if (TextFont == nullptr) TextFont = static_cast<::HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  }
+  return TextFont;
+}
+
+// Line ends as an edit control shows them.
+std::wstring WithCarriageReturns(const std::string& text) {
+  std::wstring wide = Widen(text);
+  std::wstring out;
+  for (wchar_t c : wide) {
+    if (c == L'\n') out += L'\r';
+    out += c;
+  }
+  return out;
+}
+
+LRESULT CALLBACK TopicProcedure(::HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SIZE:
+      if (TopicText != nullptr) MoveWindow(TopicText, 8, 8, LOWORD(lparam) - 16, HIWORD(lparam) - 16, TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      if (TopicText != nullptr) ::SetFocus(TopicText);
+      return 0;
+    case WM_DESTROY:
+      Topic = nullptr;
+      TopicText = nullptr;
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+void EndPopup() {
+  if (Popup == nullptr) return;
+  ::HWND popup = Popup;
+  Popup = nullptr;
+  if (GetCapture() == popup) ReleaseCapture();
+  ::DestroyWindow(popup);
+  if (ActiveBeforePopup != nullptr && ::IsWindow(ActiveBeforePopup)) ::SetForegroundWindow(ActiveBeforePopup);
+  ActiveBeforePopup = nullptr;
+}
+
+LRESULT CALLBACK PopupProcedure(::HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      ::RECT r;
+      ::GetClientRect(window, &r);
+      InflateRect(&r, -PopupMargin, -PopupMargin);
+      HGDIOBJ old = SelectObject(dc, MessageFont());
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+      DrawTextW(dc, PopupText.c_str(), static_cast<int>(PopupText.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
+      SelectObject(dc, old);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    // The click or key that ends the popup goes no further.
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      EndPopup();
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<::HWND>(lparam) != window) EndPopup();
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) EndPopup();
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+void RegisterHelpClasses() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.hInstance = Instance();
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpfnWndProc = TopicProcedure;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = TopicClass;
+  RegisterClassExW(&wc);
+  wc.lpfnWndProc = PopupProcedure;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1);
+  wc.style = CS_SAVEBITS | CS_DROPSHADOW;
+  wc.lpszClassName = PopupClass;
+  RegisterClassExW(&wc);
+}
+
+void ShowTopic(const std::string& title, const std::string& text) {
+  RegisterHelpClasses();
+  std::wstring caption = Widen(title + " - Lumivert Help");
+  if (Topic == nullptr) {
+    Topic = CreateWindowExW(0, TopicClass, caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                            TopicWidth, TopicHeight, nullptr, nullptr, Instance(), nullptr);
+    if (Topic == nullptr) return;
+    TopicText = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 8,
+                                8, 100, 100, Topic, nullptr, Instance(), nullptr);
+    SendMessageW(TopicText, WM_SETFONT, reinterpret_cast<WPARAM>(MessageFont()), FALSE);
+    ::RECT client;
+    ::GetClientRect(Topic, &client);
+    ::MoveWindow(TopicText, 8, 8, client.right - 16, client.bottom - 16, FALSE);
+  }
+  SetWindowTextW(Topic, caption.c_str());
+  SetWindowTextW(TopicText, WithCarriageReturns(text).c_str());
+  ::ShowWindow(Topic, IsIconic(Topic) ? SW_RESTORE : SW_SHOW);
+  ::SetForegroundWindow(Topic);
+}
+
+void ShowPopup(const std::string& text, ui::POINT at) {
+  RegisterHelpClasses();
+  ::HWND active = ::GetForegroundWindow();
+  EndPopup();
+  PopupText = Widen(text);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, MessageFont());
+  ::RECT r{0, 0, PopupTextWidth, 0};
+  DrawTextW(dc, PopupText.c_str(), static_cast<int>(PopupText.size()), &r, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int width = std::max<int>(r.right + 2 * PopupMargin, 120) + 2;
+  int height = r.bottom + 2 * PopupMargin + 2;
+  // Below the pointer, inside the screen's work area.
+  ::RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  int x = std::max<int>(work.left, std::min<int>(at.x, work.right - width));
+  int y = at.y + 12;
+  if (y + height > work.bottom) y = std::max<int>(work.top, at.y - 12 - height);
+  Popup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, PopupClass, L"Lumivert Help", WS_POPUP | WS_BORDER, x, y,
+                          width, height, nullptr, nullptr, Instance(), nullptr);
+  if (Popup == nullptr) return;
+  ActiveBeforePopup = active;
+  ::ShowWindow(Popup, SW_SHOW);
+  ::SetForegroundWindow(Popup);
+  ::SetFocus(Popup);
+  SetCapture(Popup);
+}
+
+void CloseViewer() {
+  EndPopup();
+  if (Topic != nullptr) ::DestroyWindow(Topic);
+}
+
+class Win32Help : public detail::Backend {
+ public:
+  const char* Name() const override { return "win32"; }
+  // The system runs the windows; this object only shows the help.
+  bool WaitForInput() override { return false; }
+  int FileDialog(bool save, ui::OPENFILENAME* ofn) override {
+    return save ? ui::GetSaveFileName(ofn) : ui::GetOpenFileName(ofn);
+  }
+  int MessageBox(ui::HWND owner, const char* text, const char* caption) override {
+    return ui::MessageBox(owner, text, caption, ui::MB_OK);
+  }
+  int ColorDepth() override { return ui::DisplayColorDepth(); }
+  void ShowHelpTopic(ui::HWND, int, const std::string& title, const std::string& text) override {
+    ShowTopic(title, text);
+  }
+  void ShowHelpPopup(ui::HWND, int, const std::string& text, ui::POINT at) override { ShowPopup(text, at); }
+  void CloseHelpViewer() override { CloseViewer(); }
+};
+
+Win32Help Help;
+
+}  // namespace
+
+void CloseHelpPopup() { EndPopup(); }
+
+}  // namespace ui::win32
+
+namespace ui::detail {
+
+Backend& CurrentBackend() { return win32::Help; }
+void UseBackend(Backend*) {}
+
+}  // namespace ui::detail
+
+namespace ui {
+
+BackendKind StartUserInterface() {
+  INITCOMMONCONTROLSEX controls = {};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
+  InitCommonControlsEx(&controls);
+  return BackendKind::Win32;
+}
+
+}  // namespace ui
