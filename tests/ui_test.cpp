@@ -269,6 +269,33 @@ TEST_F(UiLayer, GeometryInScreenPixels) {
   ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
 }
 
+// A template's controls where the system's dialog manager puts them (the
+// figures of the plain installer page under Windows): position and size are
+// each converted from dialog units.
+TEST_F(UiLayer, TemplateControlsWhereTheSystemPutsThem) {
+  hl::Then([] {
+    hl::DialogState d = hl::ActiveDialog();
+    struct {
+      int Id;
+      RECT Rect;
+    } expected[] = {{IdInstallerPath, {185, 81, 442, 105}},
+                    {IdPageHelp, {182, 202, 208, 226}},
+                    {IdCompress, {188, 164, 361, 180}},
+                    {IdNext, {290, 202, 361, 226}}};
+    for (const auto& e : expected) {
+      const hl::ControlState* c = d.Control(e.Id);
+      ASSERT_NE(c, nullptr) << e.Id;
+      EXPECT_EQ(c->Rect.left, e.Rect.left) << e.Id;
+      EXPECT_EQ(c->Rect.top, e.Rect.top) << e.Id;
+      EXPECT_EQ(c->Rect.right, e.Rect.right) << e.Id;
+      EXPECT_EQ(c->Rect.bottom, e.Rect.bottom) << e.Id;
+    }
+  });
+  hl::Key(VK_ESCAPE);
+  DialogBoxParam(nullptr, PageTemplate(PageInstaller) + PlainSkin, 0, CommandLogProc, 0);
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+}
+
 TEST_F(UiLayer, AnExhaustedScriptFailsWithTheStateAndNeverHangs) {
   hl::Type(10, "half done");
   INT_PTR result = RunOuter();

@@ -265,14 +265,16 @@ def main():
         if shutil.which(tool) is None:
             print("screenshots: %s is missing" % tool)
             sys.exit(1)
-    if os.path.isdir(OUT):
-        shutil.rmtree(OUT)
-    os.makedirs(OUT)
+    # The Win32 screenshots of the wine test (win32-*) stay beside these.
+    os.makedirs(OUT, exist_ok=True)
+    for name in os.listdir(OUT):
+        if not name.startswith("win32-"):
+            os.remove(os.path.join(OUT, name))
     for skin in (0, 100):
         walk(skin)
     installer_and_screensaver()
     shutil.rmtree(WORK, ignore_errors=True)
-    shots = sorted(os.listdir(OUT))
+    shots = sorted(n for n in os.listdir(OUT) if not n.startswith("win32-"))
     print("screenshots: %d windows saved in %s" % (len(shots), OUT))
     for f in failures:
         print("screenshots: " + f)

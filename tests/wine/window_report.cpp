@@ -4,11 +4,14 @@
 // JSON objects. Exit status 0, or 1 when no such window is shown.
 //
 //   {"window": "...", "class": "#32770", "rect": [l, t, r, b], "client": [w, h],
-//    "style": n, "exstyle": n, "focus": id, "active": true}
+//    "style": n, "exstyle": n, "focus": id, "active": true, "enabled": true,
+//    "template": id}
 //   {"id": n, "class": "Button", "rect": [l, t, r, b], "text": "...",
 //    "style": n, "visible": true, "enabled": true, "checked": 0}
 //
-// Control rectangles are client coordinates of the window.
+// Control rectangles are client coordinates of the window; the template is
+// the id Lumivert made a dialog from (its window property
+// "LumivertTemplate"), 0 for other windows.
 #include <windows.h>
 
 #include <cstdio>
@@ -85,12 +88,13 @@ int wmain(int argc, wchar_t** argv) {
   gui.cbSize = sizeof gui;
   if (GetGUIThreadInfo(GetWindowThreadProcessId(Found, nullptr), &gui)) focus = gui.hwndFocus;
   std::printf("{\"window\": %s, \"class\": %s, \"rect\": [%ld, %ld, %ld, %ld], \"client\": [%ld, %ld], "
-              "\"style\": %lu, \"exstyle\": %lu, \"focus\": %d, \"active\": %s}\n",
+              "\"style\": %lu, \"exstyle\": %lu, \"focus\": %d, \"active\": %s, \"enabled\": %s, \"template\": %d}\n",
               Json(TextOf(Found)).c_str(), Json(ClassOf(Found)).c_str(), r.left, r.top, r.right, r.bottom,
               client.right, client.bottom, static_cast<unsigned long>(GetWindowLongW(Found, GWL_STYLE)),
               static_cast<unsigned long>(GetWindowLongW(Found, GWL_EXSTYLE)),
               focus != nullptr && GetParent(focus) == Found ? GetDlgCtrlID(focus) : 0,
-              gui.hwndActive == Found ? "true" : "false");
+              gui.hwndActive == Found ? "true" : "false", IsWindowEnabled(Found) ? "true" : "false",
+              static_cast<int>(reinterpret_cast<intptr_t>(GetPropW(Found, L"LumivertTemplate"))));
   for (HWND c = GetWindow(Found, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
     RECT cr;
     GetWindowRect(c, &cr);

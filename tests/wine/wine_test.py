@@ -307,6 +307,15 @@ def setup(state_dir, lumivert, glue, windows_dir):
     p = run_user(state, ["wineboot", "-i"], timeout=300)
     check(p.returncode == 0, "wineboot -i failed:\n" + p.stdout + p.stderr)
     run_user(state, ["wineserver", "-w"], timeout=120)
+    # wine's own fonts (Debian's fonts-wine), where the prefix's programs find
+    # them: MS Sans Serif of the dialog templates, Tahoma, Marlett of the
+    # caption buttons. This wine does not look for them where they are.
+    fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
+    if os.path.isdir("/usr/share/wine/fonts") and os.path.isdir(fonts):
+        for name in os.listdir("/usr/share/wine/fonts"):
+            shutil.copy(os.path.join("/usr/share/wine/fonts", name), fonts)
+        if os.geteuid() == 0:
+            subprocess.run(["chown", "-R", user, fonts], check=True)
     state["boot_seconds"] = round(time.time() - boot, 1)
     # One wine server for the whole run, so no program waits for a new one.
     run_user(state, ["wineserver", "--persistent"])

@@ -10,10 +10,14 @@ namespace ui::detail {
 
 namespace {
 
+// As the system's dialog manager places a template's control: its position
+// and its size each converted, so a right edge is the left edge plus the
+// width in pixels (converting the right edge as a coordinate can be a pixel
+// off).
 RECT DialogUnitsToPixels(int x, int y, int width, int height) {
-  RECT r{x, y, x + width, y + height};
+  RECT r{x, y, width, height};
   MapDialogRect(0, &r);
-  return r;
+  return RECT{r.left, r.top, r.left + r.right, r.top + r.bottom};
 }
 
 Kind ControlKind(const ControlTemplate& c) {
