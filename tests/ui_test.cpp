@@ -214,6 +214,73 @@ TEST_F(UiLayer, ReturnPressesTheDefaultPushButton) {
   }
 }
 
+// The arrow keys within a group, on the plain action page as the system's
+// dialog manager moves them: Tab reaches the radio group's first button,
+// each arrow selects the radio button it reaches (its command follows), and
+// the group ends at the next WS_GROUP control, so Down wraps within it.
+TEST_F(UiLayer, ArrowKeysMoveWithinTheGroup) {
+  struct Case {
+    std::vector<WPARAM> Keys;
+    int Focus;
+    int Checked;  // of the radio buttons
+    std::vector<std::string> Commands;
+  } cases[] = {
+      {{VK_TAB, VK_TAB}, IdActionNothing, IdActionNothing, {}},
+      {{VK_TAB, VK_TAB, VK_DOWN, VK_DOWN}, IdActionStartSaver, IdActionStartSaver, {"command 5091", "command 5092"}},
+      {{VK_TAB, VK_TAB, VK_UP}, IdActionReadme, IdActionReadme, {"command 5093"}},
+      {{VK_TAB, VK_TAB, VK_RIGHT, VK_LEFT}, IdActionNothing, IdActionNothing, {"command 5091", "command 5090"}},
+      {{VK_DOWN}, IdCancelWizard, IdActionNothing, {}},  // Next's group: the push buttons before the radios
+  };
+  for (const Case& c : cases) {
+    hl::Reset();
+    Log.clear();
+    for (WPARAM k : c.Keys) hl::Key(k);
+    hl::Then([&c] {
+      hl::DialogState d = hl::ActiveDialog();
+      EXPECT_EQ(d.FocusId, c.Focus);
+      for (int id = IdActionFirst; id <= IdActionReadme; ++id) EXPECT_EQ(d.Control(id)->Check, id == c.Checked) << id;
+    });
+    hl::Key(VK_ESCAPE);
+    DialogBoxParam(nullptr, PageTemplate(PageAction) + PlainSkin, 0, [](HWND dialog, UINT message, WPARAM wparam,
+                                                                       LPARAM) -> INT_PTR {
+      if (message == WM_INITDIALOG) {
+        CheckDlgButton(dialog, IdActionNothing, BST_CHECKED);
+        return 1;
+      }
+      return CommandLogProc(dialog, message, wparam, 0);
+    }, 0);
+    ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+    std::vector<std::string> commands;
+    for (const std::string& line : Log) {
+      if (line != "command 2") commands.push_back(line);
+    }
+    EXPECT_EQ(commands, c.Commands);
+  }
+}
+
+// F1 asks for the focused control's help with the pointer's position, as the
+// system does (a help popup appears at the pointer, not at the control).
+TEST_F(UiLayer, HelpKeyGivesThePointersPosition) {
+  static HELPINFO Asked;
+  static POINT Clicked;
+  Asked = HELPINFO();
+  hl::ClickAt(290, 140);  // the background: the focus stays on the edit
+  hl::Then([] {
+    Clicked = POINT{290, 140};
+    ClientToScreen(GetForegroundWindow(), &Clicked);
+  });
+  hl::Key(VK_F1);
+  hl::Key(VK_ESCAPE);
+  DialogBoxParam(nullptr, 9001, 0, [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> INT_PTR {
+    if (message == WM_HELP) Asked = *reinterpret_cast<const HELPINFO*>(lparam);
+    return OuterProc(dialog, message, wparam, lparam);
+  }, 0);
+  ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  EXPECT_EQ(Asked.iCtrlId, 10);
+  EXPECT_EQ(Asked.MousePos.x, Clicked.x);
+  EXPECT_EQ(Asked.MousePos.y, Clicked.y);
+}
+
 TEST_F(UiLayer, AutomaticButtonsAndDisabledControls) {
   hl::Click(12);
   hl::Click(13);

@@ -43,6 +43,13 @@ class Backend {
   virtual bool MessageDialogsOnConsole() const { return false; }
   virtual void ConsoleMessage(const char* title, const char* text) { (void)title, (void)text; }
 
+  // Where the mouse pointer is, in screen pixels; false when the backend
+  // does not know (the layer then takes the point of the last click).
+  virtual bool PointerPosition(POINT* at) {
+    (void)at;
+    return false;
+  }
+
   virtual int ColorDepth() { return 24; }
   virtual int DesktopWidth() { return 1024; }
   virtual int DesktopHeight() { return 768; }

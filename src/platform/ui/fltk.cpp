@@ -83,6 +83,12 @@ void Post(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) { Pos
 
 HWND HandleOf(Fl_Widget* widget) { return static_cast<HWND>(reinterpret_cast<intptr_t>(widget->user_data())); }
 
+bool FocusIsEdit() {
+  Fl_Widget* focus = Fl::focus();
+  Window* w = focus != nullptr ? Find(HandleOf(focus)) : nullptr;
+  return w != nullptr && w->WindowKind == Kind::Edit;
+}
+
 // --- controls ----------------------------------------------------------------
 
 // A push button, check box or radio button whose state the layer owns: a
@@ -259,6 +265,12 @@ class DialogWindow : public Fl_Double_Window {
       if (key == FL_Escape) return Key(VK_ESCAPE);
       if (key == FL_Enter || key == FL_KP_Enter) return Key(VK_RETURN);
       if (key == FL_Tab) return Key(VK_TAB);
+      // The arrows move within a group of controls, as the layer's dialog
+      // manager does, not FLTK's focus alone; an edit uses them itself.
+      if ((key == FL_Left || key == FL_Up || key == FL_Right || key == FL_Down) &&
+          !FocusIsEdit()) {
+        return Key(key == FL_Left ? VK_LEFT : key == FL_Up ? VK_UP : key == FL_Right ? VK_RIGHT : VK_DOWN);
+      }
       if (key == FL_F + 1) {
         if (Fl::event_state(FL_SHIFT)) {
           HelpMode = true;
@@ -694,6 +706,11 @@ class Fltk final : public Backend {
     fl_message_title(caption ? caption : "Error");
     fl_alert("%s", text);
     return IDOK;
+  }
+
+  bool PointerPosition(POINT* at) override {
+    Fl::get_mouse(at->x, at->y);
+    return true;
   }
 
   int ColorDepth() override { return DefaultDepth(fl_display, fl_screen); }

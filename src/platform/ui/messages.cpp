@@ -12,6 +12,7 @@ namespace ui::detail {
 namespace {
 
 std::deque<MSG> Queue;
+POINT LastClick;  // screen pixels
 bool QuitPending = false;
 int QuitCode = 0;
 std::vector<std::string> Typed;
@@ -122,9 +123,16 @@ void SendHelp(HWND dialog, Window* control, POINT screen) {
   SendMessage(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+// Where the pointer is: the backend's answer, else the last click's point.
+POINT PointerNow() {
+  POINT at;
+  return CurrentBackend().PointerPosition(&at) ? at : LastClick;
+}
+
 void HandleInput(const MSG& msg) {
   switch (msg.message) {
     case UIM_CLICK:
+      if (Window* c = Find(msg.hwnd)) LastClick = POINT{(c->Rect.left + c->Rect.right) / 2, (c->Rect.top + c->Rect.bottom) / 2};
       ClickControl(msg.hwnd);
       break;
     case UIM_CLICKAT: {
@@ -132,6 +140,8 @@ void HandleInput(const MSG& msg) {
       if (d == nullptr) break;
       int x = static_cast<int16_t>(LowWord(static_cast<uintptr_t>(msg.lParam)));
       int y = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(msg.lParam)));
+      LastClick = POINT{x, y};
+      ClientToScreen(msg.hwnd, &LastClick);
       Window* hit = ChildAt(*d, x, y, true);
       if (hit != nullptr) {
         ClickControl(hit->Handle);
@@ -160,6 +170,7 @@ void HandleInput(const MSG& msg) {
       int y = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(msg.lParam)));
       POINT screen{x, y};
       ClientToScreen(msg.hwnd, &screen);
+      LastClick = screen;
       // Labels and pictures have no help of their own: the point counts.
       SendHelp(msg.hwnd, ChildAt(*d, x, y, true), screen);
       break;
@@ -227,6 +238,7 @@ size_t StoreTypedText(const std::string& text) {
 
 void ResetQueue() {
   Queue.clear();
+  LastClick = POINT{};
   QuitPending = false;
   QuitCode = 0;
   Typed.clear();
@@ -279,12 +291,58 @@ void HandleDialogKey(HWND dialog, WPARAM key) {
       }
       break;
     }
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+      // Within the focused control's group (from a control with WS_GROUP up
+      // to the next one), to the next or previous control that can take the
+      // focus, around the group's end; an automatic radio button reached so
+      // is selected, as a click would. An edit keeps the arrows for itself.
+      Window* f = Find(Focus);
+      if (f == nullptr || f->Parent != dialog || f->WindowKind == Kind::Edit) return;
+      auto& kids = d->Children;
+      auto at = std::find(kids.begin(), kids.end(), Focus);
+      if (at == kids.end()) return;
+      auto first = at;
+      while (first != kids.begin()) {
+        Window* c = Find(*first);
+        if (c != nullptr && (c->Style & WS_GROUP)) break;
+        --first;
+      }
+      auto last = at + 1;
+      while (last != kids.end()) {
+        Window* c = Find(*last);
+        if (c != nullptr && (c->Style & WS_GROUP)) break;
+        ++last;
+      }
+      std::vector<HWND> group(first, last);
+      bool back = key == VK_LEFT || key == VK_UP;
+      size_t index = static_cast<size_t>(at - first);
+      for (size_t step = 1; step < group.size(); ++step) {
+        size_t i = back ? (index + group.size() - step) % group.size() : (index + step) % group.size();
+        Window* c = Find(group[i]);
+        if (c == nullptr || !IsFocusable(*c) || !IsWindowVisible(c->Handle) || !IsWindowEnabled(c->Handle)) continue;
+        if (c->WindowKind == Kind::Radio) {
+          if (c->Check) {
+            SetFocus(c->Handle);
+          } else {
+            ClickControl(c->Handle);
+          }
+        } else {
+          SetFocus(c->Handle);
+        }
+        if ((d = Find(dialog)) != nullptr) d->TabbedDefault = IsPushButton(*c) ? c->Id : 0;
+        return;
+      }
+      return;
+    }
     case VK_F1: {
+      // The help of the focused control, asked with the pointer's position,
+      // as the system asks it (the popup appears at the pointer).
       Window* f = Find(Focus);
       if (f != nullptr && DialogOf(Focus) != dialog) f = nullptr;
-      POINT screen{};
-      if (f != nullptr) screen = POINT{(f->Rect.left + f->Rect.right) / 2, (f->Rect.top + f->Rect.bottom) / 2};
-      SendHelp(dialog, f, screen);
+      SendHelp(dialog, f, PointerNow());
       break;
     }
     default:

@@ -13,7 +13,9 @@
 //   returns the value given to EndDialog, which may come from outside the
 //   dialog; a missing template returns -1 at once.
 // - Dialogs turn Escape into WM_COMMAND IDCANCEL and the close request into
-//   WM_COMMAND IDCANCEL when their procedure leaves it to the default.
+//   WM_COMMAND IDCANCEL when their procedure leaves it to the default. Return
+//   presses the default push button; the arrow keys move the focus within a
+//   group of controls, selecting the automatic radio button they reach.
 // - Before Escape, Enter or the close request act, an edit that holds the
 //   focus reports losing it (EN_KILLFOCUS), so typed text is never lost.
 // - Child controls are found by id; automatic check boxes and radio buttons
@@ -143,6 +145,10 @@ inline constexpr uint32_t CS_HREDRAW = 0x2;
 inline constexpr WPARAM VK_TAB = 0x09;
 inline constexpr WPARAM VK_RETURN = 0x0D;
 inline constexpr WPARAM VK_ESCAPE = 0x1B;
+inline constexpr WPARAM VK_LEFT = 0x25;
+inline constexpr WPARAM VK_UP = 0x26;
+inline constexpr WPARAM VK_RIGHT = 0x27;
+inline constexpr WPARAM VK_DOWN = 0x28;
 inline constexpr WPARAM VK_F1 = 0x70;
 
 // GetWindow.

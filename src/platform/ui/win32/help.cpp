@@ -58,6 +58,18 @@ LRESULT CALLBACK TopicProcedure(::HWND window, UINT message, WPARAM wparam, LPAR
     case WM_SETFOCUS:
       if (TopicText != nullptr) ::SetFocus(TopicText);
       return 0;
+    case WM_COMMAND:
+      // The text is read, not edited: no caret in it.
+      if (HIWORD(wparam) == EN_SETFOCUS) HideCaret(reinterpret_cast<::HWND>(lparam));
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      // A read-only edit: the text on the window's colour, as help is shown.
+      if (reinterpret_cast<::HWND>(lparam) == TopicText) {
+        SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOW));
+        SetTextColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      return DefWindowProcW(window, message, wparam, lparam);
     case WM_DESTROY:
       Topic = nullptr;
       TopicText = nullptr;
@@ -131,13 +143,18 @@ void RegisterHelpClasses() {
   RegisterClassExW(&wc);
 }
 
-void ShowTopic(const std::string& title, const std::string& text) {
+void ShowTopic(::HWND owner, const std::string& title, const std::string& text) {
   RegisterHelpClasses();
   std::wstring caption = Widen(title + " - Lumivert Help");
   if (Topic == nullptr) {
     Topic = CreateWindowExW(0, TopicClass, caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                             TopicWidth, TopicHeight, nullptr, nullptr, Instance(), nullptr);
     if (Topic == nullptr) return;
+    // The icons of the window the help is for (the program's).
+    for (int kind : {ICON_BIG, ICON_SMALL}) {
+      auto icon = GetClassLongPtrW(owner, kind == ICON_BIG ? GCLP_HICON : GCLP_HICONSM);
+      if (owner != nullptr && icon != 0) SendMessageW(Topic, WM_SETICON, kind, icon);
+    }
     TopicText = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 8,
                                 8, 100, 100, Topic, nullptr, Instance(), nullptr);
@@ -198,8 +215,8 @@ class Win32Help : public detail::Backend {
     return ui::MessageBox(owner, text, caption, ui::MB_OK);
   }
   int ColorDepth() override { return ui::DisplayColorDepth(); }
-  void ShowHelpTopic(ui::HWND, int, const std::string& title, const std::string& text) override {
-    ShowTopic(title, text);
+  void ShowHelpTopic(ui::HWND owner, int, const std::string& title, const std::string& text) override {
+    ShowTopic(Native(owner), title, text);
   }
   void ShowHelpPopup(ui::HWND, int, const std::string& text, ui::POINT at) override { ShowPopup(text, at); }
   void CloseHelpViewer() override { CloseViewer(); }

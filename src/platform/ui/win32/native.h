@@ -107,6 +107,10 @@
 #undef SetDlgItemText
 #undef SetWindowText
 #undef VK_ESCAPE
+#undef VK_LEFT
+#undef VK_UP
+#undef VK_RIGHT
+#undef VK_DOWN
 #undef VK_F1
 #undef VK_RETURN
 #undef VK_TAB
