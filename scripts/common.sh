@@ -11,7 +11,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # then what the install test and scripts/package use: the validators, the
 # manual-page reader, the bash completion, and the Debian package tools;
 # then the cross compiler of the Windows programs, and what the wine and
-# desktop tests run: wine, xscreensaver.
+# desktop tests run: wine (fonts-wine: the fonts the Windows programs'
+# windows are drawn with), xscreensaver.
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev libxxhash-dev
   libxext-dev libxft-dev libxrender-dev libxfixes-dev libxcursor-dev libxinerama-dev libfontconfig-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0

@@ -14,7 +14,8 @@ class and rectangle. Screenshots of each window go to SHOTS beside the FLTK
 ones (win32-SKIN-...). The bitmap-skin run ends with Finish: the progress
 window, the success message, and a compressed Windows installer that
 lumivert-glue verify accepts; the plain-skin run also opens a help popup, a
-help topic and the file chooser, and ends with Cancel.
+help topic and the file chooser, types an installer name that Return takes,
+and ends with Cancel.
 """
 import json
 import os
@@ -198,6 +199,12 @@ class Wizard:
         self.keys("Installer Messages", "Escape")
         self.gone("Installer Messages")
         self.wait(titles[3])
+        if skin == "plain":
+            # A bare name typed into the installer field and Return at once:
+            # the field gives up what was typed before the page goes on.
+            self.keys(titles[3], "Tab", "Tab")
+            x(self.state, "xdotool", "type", "--delay", "30", "typed", check_rc=False)
+            time.sleep(0.3)
         self.keys(titles[3], "Return")
         self.window(skin, "4-action", titles[4], layer)
         self.keys(titles[4], "Return")
@@ -258,7 +265,8 @@ class Wizard:
         check(rc == 0, "lumivert.exe ended with %d after Cancel:\n%s" % (rc, out))
         with open(self.ini, encoding="utf-8", errors="replace") as f:
             stored = f.read()
-        check(windows_path(self.state, self.installer) in stored, "the installer path was not stored:\n" + stored)
+        typed = windows_path(self.state, os.path.join(self.work, "typed.exe"))
+        check("Installer=%s" % typed in stored, "the typed installer name was not taken:\n" + stored)
 
     def run(self):
         self.report_exe = os.path.join(self.state["windows_dir"], "window-report.exe")
