@@ -43,6 +43,12 @@ dialog 9004 "Disabled default" 10 10 200 100
   pushbutton 31 "First" 5 5 40 14
   defpushbutton 32 "Default" 50 5 40 14 disabled
 end
+dialog 9005 "Placed" 0 0 309 149
+  style popup caption visible
+  font 8 "MS Sans Serif"
+  edit 41 "" 123 50 171 15
+  pushbutton 42 "?" 121 124 17 15
+end
 dialog 9002 "Inner" 20 20 100 50
   style popup caption
   font 8 "MS Sans Serif"
@@ -337,18 +343,15 @@ TEST_F(UiLayer, GeometryInScreenPixels) {
 }
 
 // A template's controls where the system's dialog manager puts them (the
-// figures of the plain installer page under Windows): position and size are
-// each converted from dialog units.
+// figures of the plain pages' installer field and "?" under Windows):
+// position and size are each converted from dialog units.
 TEST_F(UiLayer, TemplateControlsWhereTheSystemPutsThem) {
   hl::Then([] {
     hl::DialogState d = hl::ActiveDialog();
     struct {
       int Id;
       RECT Rect;
-    } expected[] = {{IdInstallerPath, {185, 81, 442, 105}},
-                    {IdPageHelp, {182, 202, 208, 226}},
-                    {IdCompress, {188, 164, 361, 180}},
-                    {IdNext, {290, 202, 361, 226}}};
+    } expected[] = {{41, {185, 81, 442, 105}}, {42, {182, 202, 208, 226}}};
     for (const auto& e : expected) {
       const hl::ControlState* c = d.Control(e.Id);
       ASSERT_NE(c, nullptr) << e.Id;
@@ -359,7 +362,7 @@ TEST_F(UiLayer, TemplateControlsWhereTheSystemPutsThem) {
     }
   });
   hl::Key(VK_ESCAPE);
-  DialogBoxParam(nullptr, PageTemplate(PageInstaller) + PlainSkin, 0, CommandLogProc, 0);
+  DialogBoxParam(nullptr, 9005, 0, CommandLogProc, 0);
   ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
 }
 

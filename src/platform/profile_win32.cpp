@@ -102,6 +102,22 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
              : 0;
 }
 
+// The system keeps the file it reads and writes in a cache of its own, so
+// the reads and writes of an update cost little already; the end of the
+// update flushes that cache to the file.
+namespace {
+std::wstring UpdatedFile;
+}  // namespace
+
+void ProfileBeginUpdate(const char* file) { UpdatedFile = ProfilePath(file); }
+
+int ProfileEndUpdate() {
+  if (UpdatedFile.empty()) return 1;
+  BOOL flushed = WritePrivateProfileStringW(nullptr, nullptr, nullptr, UpdatedFile.c_str());
+  UpdatedFile.clear();
+  return flushed ? 1 : 0;
+}
+
 int GetWindowsDirectory(char* buffer, int size) {
   std::string folder = Narrow(SettingsFolder());
   if (buffer == nullptr || size <= 0 || folder.empty() || folder.size() + 1 > static_cast<size_t>(size)) return 0;
