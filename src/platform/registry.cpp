@@ -6,6 +6,9 @@
 #include <string>
 
 #include "platform/process.h"
+#ifdef _WIN32
+#include "platform/registry_system.h"
+#endif
 
 namespace {
 
@@ -29,6 +32,10 @@ bool Lookup(const std::string& subkey, Value* value) {
     *value = found->second;
     return true;
   }
+#ifdef _WIN32
+  // The system's own registry.
+  return ReadClassesRootValue(subkey, nullptr, &value->Text, &value->Type);
+#else
   if (!ProgramOnPath("xdg-open")) return false;
   if (!subkey.empty() && subkey[0] == '.') {
     *value = Value{DocumentClass, REG_SZ};
@@ -39,6 +46,7 @@ bool Lookup(const std::string& subkey, Value* value) {
     return true;
   }
   return false;
+#endif
 }
 
 }  // namespace
@@ -75,6 +83,9 @@ long RegCloseKey(HKEY key) {
 }
 
 uint32_t ExpandEnvironmentStrings(const char* text, char* out, uint32_t size) {
+#ifdef _WIN32
+  std::string result = ExpandWithEnvironment(text ? text : "");
+#else
   std::string result;
   for (const char* p = text; *p != '\0';) {
     const char* close = *p == '%' ? std::strchr(p + 1, '%') : nullptr;
@@ -87,6 +98,7 @@ uint32_t ExpandEnvironmentStrings(const char* text, char* out, uint32_t size) {
       result += *p++;
     }
   }
+#endif
   auto need = static_cast<uint32_t>(result.size() + 1);
   if (out != nullptr && size >= need) std::memcpy(out, result.c_str(), need);
   return need;

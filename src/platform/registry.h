@@ -1,7 +1,8 @@
 // The document associations the program reads to open a web address or a
-// document, standing in for the shell's registry. On this host every kind of
-// document maps to one class whose open command is  xdg-open "%1"  when
-// xdg-open is on PATH; otherwise no kind has a class.
+// document: on Windows the registry's own keys under HKEY_CLASSES_ROOT; on
+// Linux, standing in for them, every kind of document maps to one class
+// whose open command is  xdg-open "%1"  when xdg-open is on PATH, and
+// otherwise no kind has a class.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,10 @@
-// The system's registry and environment on Windows, for registry_win32.cpp,
-// whose header names HKEY and the registry's constants itself and so cannot
-// stand beside windows.h.
+// The system's registry and environment on Windows, for registry.cpp, whose
+// header names HKEY and the registry's constants itself and so cannot stand
+// beside windows.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-// Whether a key under HKEY_CLASSES_ROOT exists.
-bool ClassesRootKeyExists(const std::string& subkey);
 
 // The value (name null: the key's default value) of a key under
 // HKEY_CLASSES_ROOT as UTF-8, with its type; false when there is none.

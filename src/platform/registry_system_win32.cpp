@@ -6,13 +6,6 @@
 
 #include "platform/wide.h"
 
-bool ClassesRootKeyExists(const std::string& subkey) {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Widen(subkey).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
 bool ReadClassesRootValue(const std::string& subkey, const char* name, std::string* text, uint32_t* type) {
   HKEY key;
   if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Widen(subkey).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;

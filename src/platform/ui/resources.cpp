@@ -4,13 +4,6 @@
 
 #include "platform/bytes.h"
 
-// Made at build time from resources/ (cmake/EmbedResources.cmake).
-extern const ui::detail::EmbeddedFile LumivertPictures[];
-extern const size_t LumivertPictureCount;
-extern const ui::detail::EmbeddedFile LumivertIcons[];
-extern const size_t LumivertIconCount;
-extern const unsigned char LumivertDialogText[];
-
 namespace ui::detail {
 
 namespace {

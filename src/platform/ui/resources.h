@@ -37,3 +37,10 @@ const char* DialogTemplateText();
 void ResetResources();
 
 }  // namespace ui::detail
+
+// Made at build time from resources/ (cmake/EmbedResources.cmake).
+extern const ui::detail::EmbeddedFile LumivertPictures[];
+extern const size_t LumivertPictureCount;
+extern const ui::detail::EmbeddedFile LumivertIcons[];
+extern const size_t LumivertIconCount;
+extern const unsigned char LumivertDialogText[];

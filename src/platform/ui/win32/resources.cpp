@@ -11,13 +11,6 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/win32/native.h"
 
-// Made at build time from resources/ (cmake/EmbedResources.cmake).
-extern const ui::detail::EmbeddedFile LumivertPictures[];
-extern const size_t LumivertPictureCount;
-extern const ui::detail::EmbeddedFile LumivertIcons[];
-extern const size_t LumivertIconCount;
-extern const unsigned char LumivertDialogText[];
-
 namespace ui::detail {
 
 const char* DialogTemplateText() { return reinterpret_cast<const char*>(LumivertDialogText); }
@@ -180,6 +173,25 @@ ui::HANDLE Load(int id, bool icon, int width, int height, UINT flags) {
   return handle;
 }
 
+// The logical font's fields but its face name, which the two records hold
+// in texts of different kinds; the names of the fields are the same.
+template <typename From, typename To>
+void CopyFontFields(const From& from, To* to) {
+  to->lfHeight = from.lfHeight;
+  to->lfWidth = from.lfWidth;
+  to->lfEscapement = from.lfEscapement;
+  to->lfOrientation = from.lfOrientation;
+  to->lfWeight = from.lfWeight;
+  to->lfItalic = from.lfItalic;
+  to->lfUnderline = from.lfUnderline;
+  to->lfStrikeOut = from.lfStrikeOut;
+  to->lfCharSet = from.lfCharSet;
+  to->lfOutPrecision = from.lfOutPrecision;
+  to->lfClipPrecision = from.lfClipPrecision;
+  to->lfQuality = from.lfQuality;
+  to->lfPitchAndFamily = from.lfPitchAndFamily;
+}
+
 }  // namespace
 
 // Every dialog of a kind shows the same pictures: each is made once.
@@ -236,19 +248,7 @@ int ImageResourceId(HANDLE image) {
 HFONT CreateFontIndirect(const LOGFONT* font) {
   if (font == nullptr) return 0;
   LOGFONTW native = {};
-  native.lfHeight = font->lfHeight;
-  native.lfWidth = font->lfWidth;
-  native.lfEscapement = font->lfEscapement;
-  native.lfOrientation = font->lfOrientation;
-  native.lfWeight = font->lfWeight;
-  native.lfItalic = font->lfItalic;
-  native.lfUnderline = font->lfUnderline;
-  native.lfStrikeOut = font->lfStrikeOut;
-  native.lfCharSet = font->lfCharSet;
-  native.lfOutPrecision = font->lfOutPrecision;
-  native.lfClipPrecision = font->lfClipPrecision;
-  native.lfQuality = font->lfQuality;
-  native.lfPitchAndFamily = font->lfPitchAndFamily;
+  CopyFontFields(*font, &native);
   std::wstring face = Widen(std::string(font->lfFaceName, strnlen(font->lfFaceName, sizeof font->lfFaceName)));
   face.copy(native.lfFaceName, std::min<size_t>(face.size(), LF_FACESIZE - 1));
   return HandleValue(CreateFontIndirectW(&native));
@@ -261,19 +261,7 @@ int GetObject(HFONT font, int size, LOGFONT* out) {
     return 0;
   }
   *out = LOGFONT();
-  out->lfHeight = native.lfHeight;
-  out->lfWidth = native.lfWidth;
-  out->lfEscapement = native.lfEscapement;
-  out->lfOrientation = native.lfOrientation;
-  out->lfWeight = native.lfWeight;
-  out->lfItalic = native.lfItalic;
-  out->lfUnderline = native.lfUnderline;
-  out->lfStrikeOut = native.lfStrikeOut;
-  out->lfCharSet = native.lfCharSet;
-  out->lfOutPrecision = native.lfOutPrecision;
-  out->lfClipPrecision = native.lfClipPrecision;
-  out->lfQuality = native.lfQuality;
-  out->lfPitchAndFamily = native.lfPitchAndFamily;
+  CopyFontFields(native, out);
   CopyNarrow(native.lfFaceName, out->lfFaceName, sizeof out->lfFaceName);
   return static_cast<int>(sizeof(LOGFONT));
 }

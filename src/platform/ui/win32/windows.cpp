@@ -129,19 +129,6 @@ intptr_t GetWindowLong(HWND window, int index) { return GetWindowLongPtrW(Native
 HWND GetDlgItem(HWND dialog, int id) { return Handle(::GetDlgItem(Native(dialog), id)); }
 int GetDlgCtrlID(HWND window) { return ::GetDlgCtrlID(Native(window)); }
 
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) {
-  HWND item = GetDlgItem(dialog, id);
-  return item ? SendMessage(item, message, wparam, lparam) : 0;
-}
-
-int SetDlgItemText(HWND dialog, int id, const char* text) { return SetWindowText(GetDlgItem(dialog, id), text); }
-int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
-  return GetWindowText(GetDlgItem(dialog, id), buffer, size);
-}
-int CheckDlgButton(HWND dialog, int id, int check) {
-  return ::CheckDlgButton(Native(dialog), id, static_cast<UINT>(check)) ? 1 : 0;
-}
-int IsDlgButtonChecked(HWND dialog, int id) { return static_cast<int>(::IsDlgButtonChecked(Native(dialog), id)); }
 HWND GetParent(HWND window) { return Handle(::GetParent(Native(window))); }
 HWND SetFocus(HWND window) { return Handle(::SetFocus(Native(window))); }
 HWND GetFocus() { return Handle(::GetFocus()); }
