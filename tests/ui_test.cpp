@@ -185,6 +185,16 @@ INT_PTR CommandLogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   return 1;
 }
 
+template <bool Told>
+INT_PTR MadeDefaultProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    CreateWindowEx(0, "button", "Made", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 200, 5, 60, 20, dialog,
+                   51, nullptr, nullptr);
+    if (Told) SendMessage(dialog, DM_SETDEFID, 51, 0);
+  }
+  return OuterProc(dialog, message, wparam, lparam);
+}
+
 // Return presses the default push button as the system's dialog manager
 // keeps it: a push button that only has the focus (the first tab stop at the
 // start) is not it; one that Tab moved the focus to is; a disabled default
@@ -194,12 +204,17 @@ TEST_F(UiLayer, ReturnPressesTheDefaultPushButton) {
     int Template;
     int Tabs;
     const char* Pressed;  // nullptr: nothing
+    DLGPROC Proc = CommandLogProc;
   } cases[] = {
       {9003, 0, "command 32"},  // the focus is on 31, the default is 32
       {9003, 2, "command 33"},  // Tab to 32, then to 33
       {9003, 3, "command 32"},  // Tab on to the edit: the dialog's default again
       {9004, 0, nullptr},
-      {9001, 0, "command 1"},
+      {9001, 0, "command 1", OuterProc},
+      // A default push button made after the dialog, with the focus elsewhere:
+      // the style alone is not the dialog's default; DM_SETDEFID makes it so.
+      {9001, 0, "command 1", MadeDefaultProc<false>},
+      {9001, 0, "command 51", MadeDefaultProc<true>},
   };
   for (const Case& c : cases) {
     hl::Reset();
@@ -209,7 +224,7 @@ TEST_F(UiLayer, ReturnPressesTheDefaultPushButton) {
     for (int i = 0; i < c.Tabs; ++i) hl::Key(VK_TAB);
     hl::Key(VK_RETURN);
     hl::Key(VK_ESCAPE);
-    DialogBoxParam(nullptr, c.Template, 0, c.Template == 9001 ? OuterProc : CommandLogProc, 0);
+    DialogBoxParam(nullptr, c.Template, 0, c.Proc, 0);
     ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
     std::vector<std::string> commands;
     for (const std::string& line : Log) {

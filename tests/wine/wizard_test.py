@@ -6,8 +6,8 @@
 STATE is the prefix and display that wine_test.py setup made. lumivert.exe
 runs in a wine desktop of its own (wine then manages its windows as Windows
 does: activation, focus, the frames), once in each skin, driven by the
-keyboard alone: Return on each page, the mnemonics of the editor buttons,
-Escape, the system menu. Every page, editor and message dialog is compared
+keyboard: Return on each page, the mnemonics of the editor buttons, Escape,
+the system menu (and one click, on a painted label of the bitmap skin). Every page, editor and message dialog is compared
 with where the user-interface layer puts it (LAYER_PAGES, the same walk with
 the headless backend): the window's place and size and every control's id,
 class and rectangle. Screenshots of each window go to SHOTS beside the FLTK
@@ -117,6 +117,15 @@ class Wizard:
             x(self.state, "xdotool", "windowfocus", "--sync", window, "key", name, check_rc=False)
             time.sleep(0.25)
 
+    def click_client(self, title, cx, cy):
+        """A click at a point of the window's client area."""
+        window, _ = self.report(title)
+        l, t, r, b = window["rect"]
+        cw, ch = window["client"]
+        side = (r - l - cw) // 2
+        x(self.state, "xdotool", "mousemove", str(l + side + cx), str(b - side - ch + cy), "click", "1")
+        time.sleep(0.4)
+
     def shoot(self, name, rect):
         path = os.path.join(self.shots, "win32-%s.png" % name)
         l, t, r, b = rect
@@ -199,6 +208,12 @@ class Wizard:
         self.keys("Installer Messages", "Escape")
         self.gone("Installer Messages")
         self.wait(titles[3])
+        if skin == "bitmap":
+            # The painted label of a check box toggles it, as a click on the box.
+            self.click_client(titles[3], 230, 171)
+            _, controls = self.report(titles[3])
+            box = [c for c in controls if c["id"] == 1140]
+            check(box and box[0]["checked"] == 1, "a click on the painted label did not check its box: %s" % box)
         if skin == "plain":
             # A bare name typed into the installer field and Return at once:
             # the field gives up what was typed before the page goes on.
@@ -247,6 +262,9 @@ class Wizard:
         listing = subprocess.run([self.glue, "list", self.installer], capture_output=True, text=True, check=True).stdout
         check("Windows" in listing, "the installer is not for Windows:\n" + listing)
         check("compressed" in listing, "the installer is not compressed:\n" + listing)
+        with open(self.ini, encoding="utf-8", errors="replace") as f:
+            stored = f.read()
+        check("InteractiveSaver=1" in stored, "the box the label checked was not stored:\n" + stored)
 
     def plain_run(self):
         titles = {0: "Welcome To Lumivert V4.01", 2: "Enter Director Projector", 3: "Enter Installer Directory",

@@ -65,6 +65,7 @@ HWND CreateFromTemplate(const DialogTemplate& t, HWND owner, DLGPROC proc) {
   CurrentBackend().Created(d);
   HWND dialog = d.Handle;
   POINT origin = ClientOrigin(d);
+  bool default_found = false;
   for (const ControlTemplate& c : t.Controls) {
     Kind kind = ControlKind(c);
     Window& w = Make(kind);
@@ -88,6 +89,11 @@ HWND CreateFromTemplate(const DialogTemplate& t, HWND owner, DLGPROC proc) {
     }
     w.Rect = RECT{origin.x + r.left, origin.y + r.top, origin.x + r.right, origin.y + r.bottom};
     w.Font = Find(dialog)->Font;
+    // The first default push button of the template is the dialog's default.
+    if (kind == Kind::Button && (c.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && !default_found) {
+      Find(dialog)->DefaultId = c.Id;
+      default_found = true;
+    }
     Find(dialog)->Children.push_back(w.Handle);
     CurrentBackend().Created(w);
   }

@@ -29,13 +29,28 @@ HWND PaintCandidate() {
 }
 
 bool IsPushButton(const Window& w) { return w.WindowKind == Kind::Button; }
+bool StyledDefault(const Window& w) { return IsPushButton(w) && (w.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
 
-int DefaultButtonId(const Window& dialog) {
+// The push button that shows as the default: `id`'s, the others plain, as the
+// dialog manager restyles them when the focus moves.
+void StyleDefault(Window& dialog, int id) {
   for (HWND child : dialog.Children) {
     Window* c = Find(child);
-    if (c && c->WindowKind == Kind::Button && (c->Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return c->Id;
+    if (c == nullptr || !IsPushButton(*c)) continue;
+    uint32_t style = (c->Style & ~BS_TYPEMASK) | (c->Id == id ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    if (style != c->Style) {
+      c->Style = style;
+      CurrentBackend().Changed(*c, Change::Style);
+    }
   }
-  return IDOK;
+}
+
+// After a move of the focus by the keyboard: a push button reached becomes
+// the default, else the dialog's default id is again.
+void FocusMovedByKey(HWND dialog, HWND to) {
+  Window* d = Find(dialog);
+  Window* c = Find(to);
+  if (d != nullptr) StyleDefault(*d, c != nullptr && IsPushButton(*c) ? c->Id : d->DefaultId);
 }
 
 // The first visible child containing a client point, in creation order.
@@ -265,11 +280,12 @@ void HandleDialogKey(HWND dialog, WPARAM key) {
       CommitFocusedEdit(dialog);
       d = Find(dialog);
       if (d == nullptr) return;
-      // The default push button, as the system's dialog manager keeps it: the
-      // push button that Tab moved the focus to, else the dialog's default
-      // (BS_DEFPUSHBUTTON), else IDOK. A button that only has the focus (set
-      // by the program or a click) is not pressed by Return.
-      int id = d->TabbedDefault != 0 && GetDlgItem(dialog, d->TabbedDefault) ? d->TabbedDefault : DefaultButtonId(*d);
+      // As the system's dialog manager: the focused push button when it is
+      // styled the default, else the dialog's default id (its template's
+      // default push button or DM_SETDEFID's, else IDOK); a disabled one
+      // does nothing.
+      Window* f = Find(Focus);
+      int id = f != nullptr && f->Parent == dialog && StyledDefault(*f) ? f->Id : d->DefaultId;
       HWND button = GetDlgItem(dialog, id);
       if (button != 0 && (!IsWindowEnabled(button) || !IsWindowVisible(button))) return;
       SendMessage(dialog, WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), button);
@@ -285,10 +301,7 @@ void HandleDialogKey(HWND dialog, WPARAM key) {
       auto at = std::find(stops.begin(), stops.end(), Focus);
       HWND next = (at == stops.end() || at + 1 == stops.end()) ? stops.front() : *(at + 1);
       SetFocus(next);
-      if ((d = Find(dialog)) != nullptr) {
-        Window* n = Find(next);
-        d->TabbedDefault = n != nullptr && IsPushButton(*n) ? n->Id : 0;
-      }
+      FocusMovedByKey(dialog, next);
       break;
     }
     case VK_LEFT:
@@ -332,7 +345,7 @@ void HandleDialogKey(HWND dialog, WPARAM key) {
         } else {
           SetFocus(c->Handle);
         }
-        if ((d = Find(dialog)) != nullptr) d->TabbedDefault = IsPushButton(*c) ? c->Id : 0;
+        FocusMovedByKey(dialog, c->Handle);
         return;
       }
       return;
@@ -376,7 +389,11 @@ LRESULT Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       } else if (message == WM_CLOSE) {
         PostMessage(window, WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), GetDlgItem(window, IDCANCEL));
       } else if (message == DM_GETDEFID) {
-        return MakeLParam(static_cast<unsigned>(DefaultButtonId(*w)), 0x534B);
+        return MakeLParam(static_cast<unsigned>(w->DefaultId), 0x534B);
+      } else if (message == DM_SETDEFID) {
+        w->DefaultId = static_cast<int>(wparam);
+        StyleDefault(*w, w->DefaultId);
+        return 1;
       } else if (message == WM_KEYDOWN) {
         HandleDialogKey(window, wparam);
       }

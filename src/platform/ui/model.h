@@ -58,7 +58,7 @@ struct Window {
   bool StaysAbove = false;  // a dialog whose template says so stays above the others
   std::string MessageText;  // what a message dialog says (its template's text)
   HWND LastFocus = 0;       // the dialog's focused control, kept while inactive
-  int TabbedDefault = 0;    // a push button that took the focus by Tab: the one Return presses
+  int DefaultId = IDOK;     // the dialog's default push button (DM_GETDEFID): its template's, or DM_SETDEFID's
   std::vector<std::pair<uintptr_t, std::string>> SystemMenu;
   bool SystemMenuMade = false;
   uint64_t ZStamp = 0;  // larger = nearer the top of the Z order

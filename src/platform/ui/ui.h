@@ -14,8 +14,11 @@
 //   dialog; a missing template returns -1 at once.
 // - Dialogs turn Escape into WM_COMMAND IDCANCEL and the close request into
 //   WM_COMMAND IDCANCEL when their procedure leaves it to the default. Return
-//   presses the default push button; the arrow keys move the focus within a
-//   group of controls, selecting the automatic radio button they reach.
+//   presses the focused push button when it is styled the default (Tab to a
+//   push button styles it so), else the dialog's default id: its template's
+//   default push button, else IDOK, until DM_SETDEFID names another. The
+//   arrow keys move the focus within a group of controls, selecting the
+//   automatic radio button they reach.
 // - Before Escape, Enter or the close request act, an edit that holds the
 //   focus reports losing it (EN_KILLFOCUS), so typed text is never lost.
 // - Child controls are found by id; automatic check boxes and radio buttons
@@ -78,6 +81,7 @@ inline constexpr UINT PBM_SETRANGE = WM_USER + 1;
 inline constexpr UINT PBM_SETPOS = WM_USER + 2;
 inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
 inline constexpr UINT DM_GETDEFID = WM_USER + 0;
+inline constexpr UINT DM_SETDEFID = WM_USER + 1;  // to a dialog; the main window's WM_USER + 1 is its own
 
 // Notifications and command ids.
 inline constexpr UINT BN_CLICKED = 0;

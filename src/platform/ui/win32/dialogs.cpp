@@ -127,8 +127,9 @@ void CommitFocusedEdit(::HWND dialog) {
 
 void CommitBeforeKey(const ::MSG& msg) {
   if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) return;
+  // The program's dialogs only, not the system's own (a file dialog).
   ::HWND top = GetAncestor(msg.hwnd, GA_ROOT);
-  if (top != nullptr) CommitFocusedEdit(top);
+  if (top != nullptr && GetPropW(top, TemplateProperty) != nullptr) CommitFocusedEdit(top);
 }
 
 namespace {

@@ -33,6 +33,7 @@
 #undef CreateFontIndirect
 #undef CreateWindowEx
 #undef DM_GETDEFID
+#undef DM_SETDEFID
 #undef DS_CONTEXTHELP
 #undef DS_MODALFRAME
 #undef DefWindowProc
