@@ -15,7 +15,8 @@ ones (win32-SKIN-...). The bitmap-skin run ends with Finish: the progress
 window, the success message, and a compressed Windows installer that
 lumivert-glue verify accepts; the plain-skin run also opens a help popup, a
 help topic and the file chooser, types an installer name that Return takes,
-and ends with Cancel.
+selects a choice with the arrows and shows the message of a readme that is
+not there, which a click on the page closes, and ends with Cancel.
 """
 import json
 import os
@@ -222,7 +223,20 @@ class Wizard:
             time.sleep(0.3)
         self.keys(titles[3], "Return")
         self.window(skin, "4-action", titles[4], layer)
-        self.keys(titles[4], "Return")
+        if skin == "plain":
+            # The arrows select "Show README"; a readme that is not there gets
+            # the message dialog, which a click on the page closes.
+            self.keys(titles[4], "Tab", "Tab", "Down", "Down", "Down", "Tab")
+            x(self.state, "xdotool", "type", "--delay", "30", "nosuch.txt", check_rc=False)
+            self.keys(titles[4], "Tab")
+            self.wait("Error opening file")
+            window, _ = self.report("Error opening file")
+            self.shoot("plain-message", window["rect"])
+            self.click_client(titles[4], 300, 20)
+            self.gone("Error opening file")
+            self.keys(titles[4], "alt+n")
+        else:
+            self.keys(titles[4], "Return")
         self.window(skin, "5-ready", titles[5], layer)
         return self.run_now
 
