@@ -1,7 +1,8 @@
 // The help viewer on the system (what WinHelp shows, platform/ui/help.h):
 // a topic in a window of its own titled "TITLE - Lumivert Help", and a popup
-// at the pointer like a tooltip, which ends at the next click or key in the
-// program (which does nothing else), when the program loses the mouse, and
+// at the pointer like a tooltip. The popup is the active window while it is
+// shown: it ends at the next key (which does nothing else), at a click (which
+// acts where it lands, as the window it lands on becomes the active one), and
 // when a dialog comes or goes. And the start of the user interface.
 #include <algorithm>
 
@@ -83,7 +84,6 @@ void EndPopup() {
   if (Popup == nullptr) return;
   ::HWND popup = Popup;
   Popup = nullptr;
-  if (GetCapture() == popup) ReleaseCapture();
   ::DestroyWindow(popup);
   if (ActiveBeforePopup != nullptr && ::IsWindow(ActiveBeforePopup)) ::SetForegroundWindow(ActiveBeforePopup);
   ActiveBeforePopup = nullptr;
@@ -105,7 +105,7 @@ LRESULT CALLBACK PopupProcedure(::HWND window, UINT message, WPARAM wparam, LPAR
       EndPaint(window, &paint);
       return 0;
     }
-    // The click or key that ends the popup goes no further.
+    // A key that ends the popup goes no further; so does a click on it.
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -113,11 +113,13 @@ LRESULT CALLBACK PopupProcedure(::HWND window, UINT message, WPARAM wparam, LPAR
     case WM_SYSKEYDOWN:
       EndPopup();
       return 0;
-    case WM_CAPTURECHANGED:
-      if (reinterpret_cast<::HWND>(lparam) != window) EndPopup();
-      return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wparam) == WA_INACTIVE) EndPopup();
+      // Another window of the program became the active one: by a click,
+      // which acts there, or by the program.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        if (reinterpret_cast<::HWND>(lparam) != nullptr) ActiveBeforePopup = nullptr;
+        EndPopup();
+      }
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);
@@ -195,7 +197,6 @@ void ShowPopup(const std::string& text, ui::POINT at) {
   ::ShowWindow(Popup, SW_SHOW);
   ::SetForegroundWindow(Popup);
   ::SetFocus(Popup);
-  SetCapture(Popup);
 }
 
 void CloseViewer() {
