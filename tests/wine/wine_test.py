@@ -218,6 +218,14 @@ def user_processes(state, name):
 
 def setup(state_dir, lumivert, glue, windows_dir):
     started = time.time()
+    # A run that did not end (interrupted before its cleanup) leaves its wine
+    # server and display running: a new prefix made where the old one was
+    # could be served by that server, on that display.
+    if os.path.exists(os.path.join(state_dir, "state.json")):
+        try:
+            cleanup(state_dir)
+        except (Failure, OSError, ValueError, KeyError):
+            pass
     if os.path.exists(state_dir):
         shutil.rmtree(state_dir)
     os.makedirs(state_dir)
