@@ -16,7 +16,9 @@ window, the success message, and a compressed Windows installer that
 lumivert-glue verify accepts; the plain-skin run also opens a help popup, a
 help topic and the file chooser, types an installer name that Return takes,
 selects a choice with the arrows and shows the message of a readme that is
-not there, which a click on the page closes, and ends with Cancel.
+not there, which a click on the page closes, and ends with Cancel; a last
+run clicks the welcome page's home-page button, whose address must reach
+the desktop's opener through the system's shell.
 """
 import json
 import os
@@ -300,6 +302,30 @@ class Wizard:
         typed = windows_path(self.state, os.path.join(self.work, "typed.exe"))
         check("Installer=%s" % typed in stored, "the typed installer name was not taken:\n" + stored)
 
+    def home_page_run(self):
+        """The welcome page's home-page button: its address goes to the
+        system's shell, which hands it to the desktop's opener (the run's
+        stand-in xdg-open); Cancel then ends the program."""
+        title = "Welcome To Lumivert V4.01"  # the plain run's settings are still stored
+        opened = self.state["opened"]
+        if os.path.exists(opened):
+            os.remove(opened)
+        run = self.run_now = start_user(self.state, ["wine", self.exe])
+        self.wait(title)
+        _, controls = self.report(title)
+        button = [c for c in controls if c["id"] == 1106]
+        check(button, "the welcome page has no home-page button: %s" % controls)
+        l, t, r, b = button[0]["rect"]
+        self.click_client(title, (l + r) // 2, (t + b) // 2)
+        end = time.time() + 20
+        while time.time() < end and not os.path.exists(opened):
+            time.sleep(0.1)
+        said = open(opened).read().strip() if os.path.exists(opened) else None
+        check(said == button[0]["text"], "the home-page button opened %r, not %r" % (said, button[0]["text"]))
+        self.keys(title, "alt+c")
+        rc, out = run.wait(30)
+        check(rc == 0, "lumivert.exe ended with %d after Cancel on the welcome page:\n%s" % (rc, out))
+
     def run(self):
         self.report_exe = os.path.join(self.state["windows_dir"], "window-report.exe")
         self.prepare()
@@ -307,6 +333,7 @@ class Wizard:
         try:
             self.bitmap_run()
             self.plain_run()
+            self.home_page_run()
         finally:
             if self.run_now is not None and self.run_now.process.poll() is None:
                 self.run_now.end()
