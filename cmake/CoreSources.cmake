@@ -1,8 +1,8 @@
 # The core's sources that are the same on every system: archive format and
 # reader, writer, transfer and check, the coder, its match search and the
-# block stream, the records, and the way new files are made. Each system
-# adds its own file services (platform/) and the checksums' hash
-# (cmake/Checksums.cmake).
+# block stream, the records, the way new files are made and the copy between
+# two open files. Each system adds its own file services (platform/) and the
+# checksums' hash (cmake/Checksums.cmake).
 set(LUMIVERT_CORE_SOURCES
   src/lzhuf/coder.cpp
   src/lzhuf/search.cpp
@@ -18,4 +18,5 @@ set(LUMIVERT_CORE_SOURCES
   src/glue/verify.cpp
   src/records/records.cpp
   src/platform/new_file.cpp
+  src/platform/file_copy.cpp
 )

@@ -139,7 +139,7 @@ TEST(HackList, TheDefaultsFromAnAppDefaultsFileOrAProgram) {
   EXPECT_TRUE(DefaultHacksIn("no resources here").empty());
 }
 
-TEST(DesktopEntry, ExecQuotingFollowsTheSpecification) {
+TEST(DesktopEntry, ExecQuotesBlanksAndEscapesWhatTheLauncherWouldExpand) {
   struct Case {
     const char* Argument;
     const char* Exec;

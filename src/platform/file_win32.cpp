@@ -130,25 +130,6 @@ void FileObserveWrites(FileHandle file, FileWriteObserver observer) {
   Observer = file != InvalidFile ? observer : nullptr;
 }
 
-int64_t FileCopy(FileHandle from, FileHandle to, int64_t size, int* write_failed) {
-  *write_failed = 0;
-  static unsigned char buffer[1 << 20];
-  int64_t done = 0;
-  while (done < size) {
-    size_t want = static_cast<size_t>(size - done < static_cast<int64_t>(sizeof buffer) ? size - done
-                                                                                       : static_cast<int64_t>(sizeof buffer));
-    int64_t got = FileRead(from, buffer, want);
-    if (got <= 0) break;
-    int64_t put = FileWrite(to, buffer, static_cast<size_t>(got));
-    done += put;
-    if (put != got) {
-      *write_failed = 1;
-      break;
-    }
-  }
-  return done;
-}
-
 int64_t FileSeek(FileHandle file, int64_t offset, FileSeekOrigin origin) {
   if (file == InvalidFile) return -1;
   DWORD method = origin == SeekStart ? FILE_BEGIN : origin == SeekCurrent ? FILE_CURRENT : FILE_END;

@@ -107,6 +107,17 @@ void DrawPicture(HDC dc, const Picture& picture, const RECT& into) {
                 picture.Height, picture.Bits, picture.Info, DIB_RGB_COLORS, SRCCOPY);
 }
 
+HFONT MessageFont() {
+  static HFONT font;
+  if (font == nullptr) {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    font = CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+  return font;
+}
+
 void TellStdErr(const std::string& text) {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;

@@ -42,6 +42,9 @@ bool LoadPicture(const std::wstring& path, Picture* picture);
 // Draws the picture scaled into the rectangle.
 void DrawPicture(HDC dc, const Picture& picture, const RECT& into);
 
+// The system's message font, made at the first call and kept.
+HFONT MessageFont();
+
 // A line on the standard error handle when there is one (a GUI program
 // started from a console or a script), for scripted installs.
 void TellStdErr(const std::string& text);

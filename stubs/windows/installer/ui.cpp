@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "stubs/windows/common/win.h"
+
 namespace {
 
 constexpr int Margin = 14;
@@ -13,17 +15,6 @@ constexpr int ButtonMinWidth = 88;
 constexpr int TextWidth = 360;
 constexpr int YesId = IDYES;
 constexpr int NoId = IDNO;
-
-HFONT MessageFont() {
-  static HFONT font;
-  if (font == nullptr) {
-    NONCLIENTMETRICSW metrics = {};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    font = CreateFontIndirectW(&metrics.lfMessageFont);
-  }
-  return font;
-}
 
 // The size of a text in the message font, wrapped at width.
 SIZE TextSize(const std::wstring& text, int width) {

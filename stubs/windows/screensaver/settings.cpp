@@ -26,7 +26,7 @@ RECT PictureArea;
 RECT LinkArea;  // in window coordinates; empty when there is no link
 std::wstring LinkAddress;
 std::vector<std::wstring> Lines;
-HFONT Font;
+HFONT Font;  // the system's message font, kept for the program's life
 HWND OkButton;
 
 // Only an address with a scheme ("http://...") is opened, so a record can
@@ -107,10 +107,7 @@ int RunSettings(const SaverContext& context, HWND owner) {
     std::wstring line = RecordWide(r, field, 48);
     if (!line.empty()) Lines.push_back(line);
   }
-  NONCLIENTMETRICSW metrics = {};
-  metrics.cbSize = sizeof metrics;
-  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  Font = CreateFontIndirectW(&metrics.lfMessageFont);
+  Font = MessageFont();
 
   int width = Shown.Info != nullptr ? Shown.Width : 320;
   int height = Shown.Info != nullptr ? Shown.Height : 0;
@@ -175,6 +172,5 @@ int RunSettings(const SaverContext& context, HWND owner) {
     EnableWindow(owner, TRUE);
     SetForegroundWindow(owner);
   }
-  DeleteObject(Font);
   return 0;
 }
