@@ -21,7 +21,10 @@ import sys
 import tempfile
 import time
 
-USER = "lumivert-wine"
+# The unprivileged user the tests run as when started by root. Two runs at
+# once (two checkouts on one machine) need users of their own: a run ends
+# whatever the user left running.
+USER = os.environ.get("LUMIVERT_TEST_USER", "lumivert-wine")
 STANDIN_COLOUR = (0x20, 0xC0, 0x60)
 SAVER_DIR = r"C:\users\{user}\AppData\Local\Lumivert\Screensavers\MOVIE"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
