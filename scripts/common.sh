@@ -10,15 +10,21 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # desktop's file chooser, which the program loads at run time when present);
 # then what the install test and scripts/package use: the validators, the
 # manual-page reader, the bash completion, and the Debian package tools;
-# then the cross compiler of the Windows programs, and what the wine and
-# desktop tests run: wine (fonts-wine: the fonts the Windows programs'
-# windows are drawn with), xscreensaver.
+# then the cross compilers of the Windows programs (the 32-bit one makes the
+# tests' stand-in of a real, 32-bit Director projector), and what the wine
+# and desktop tests run: wine with its 32-bit half (wine32:i386, from the
+# i386 architecture, which is enabled when missing; fonts-wine: the fonts the
+# Windows programs' windows are drawn with), xscreensaver.
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev libxxhash-dev
   libxext-dev libxft-dev libxrender-dev libxfixes-dev libxcursor-dev libxinerama-dev libfontconfig-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs
-  g++-mingw-w64-x86-64 wine64 fonts-wine procps xscreensaver wine)
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 fonts-wine procps xscreensaver wine)
+# Packages of the i386 architecture, on an amd64 machine.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
+  PACKAGES+=(wine32:i386)
+fi
 
 ensure_packages() {
   local missing=()
@@ -32,6 +38,15 @@ ensure_packages() {
   echo "Installing: ${missing[*]}"
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  # A package of another architecture (NAME:ARCH) needs that architecture
+  # known to dpkg before apt can see its packages.
+  local arch
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    if [ "$arch" != "$(dpkg --print-architecture)" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "Enabling the $arch architecture"
+      "${sudo[@]}" dpkg --add-architecture "$arch"
+    fi
+  done
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }

@@ -9,7 +9,8 @@ xscreensaver as the host.
 The wine tests' setup has made the user (when run as root: xscreensaver runs
 no hack as root, and wine wants a prefix its user owns) and the wine prefix
 that every case of the run shares; DIR/state.json names them. Each case runs
-the programs with a home of its own under /tmp, where that user can reach it.
+the programs with a home of its own in that user's folder of the run, where
+it can reach it wherever the checkout lies.
 
 saver         the movie inside a given window and nowhere else; SIGTERM leaves
               none of its processes; a movie that ends starts again; -s fills
@@ -562,7 +563,9 @@ def main():
     ARGS.prefix = state["prefix"]
     entry = pwd.getpwnam(state["user"])
     UID, GID = entry.pw_uid, entry.pw_gid
-    ARGS.work = tempfile.mkdtemp(prefix="lumivert-desktop-%s-" % ARGS.case)
+    # In the user's own folder of the run (the wine tests' setup made it),
+    # which it can reach wherever the checkout lies.
+    ARGS.work = tempfile.mkdtemp(prefix="desktop-%s-" % ARGS.case, dir=state["work"])
     os.chmod(ARGS.work, 0o755)
     began = time.time()
     try:

@@ -8,10 +8,14 @@ One wine prefix serves every test of a run (booting one takes seconds):
     wine_test.py cleanup STATE                           end wine and Xvfb
 
 wine refuses a prefix its user does not own, so as root the tests run as an
-unprivileged user made here. The installer is a Windows build, compressed,
+unprivileged user made here. That user may not reach the checkout (a clone
+in /root is root's alone), so everything it runs or reads (the Windows
+programs, the project, the prefix) is copied into a folder of its own in its
+home; STATE itself, with the screenshots, stays where the build is. The installer is a Windows build, compressed,
 with a settings picture and its link, a preview picture and a stand-in
 projector (a full-screen window in one colour that notes when it starts).
 """
+import hashlib
 import json
 import os
 import pwd
@@ -219,7 +223,21 @@ def user_processes(state, name):
 # ---------------------------------------------------------------------------
 # setup and cleanup
 
-def setup(state_dir, lumivert, glue, windows_dir):
+def user_folder(state_dir, user):
+    """Where the test user keeps what a run of this build gives it: in its own
+    home, one folder per build folder (two builds of one user do not meet);
+    the state folder itself when the tests run as that user."""
+    if os.geteuid() != 0:
+        return os.path.join(state_dir, "user")
+    key = hashlib.sha1(os.path.abspath(state_dir).encode()).hexdigest()[:12]
+    return os.path.join(pwd.getpwnam(user).pw_dir, "lumivert-tests", key)
+
+
+# The Windows programs of the build that the scenarios run.
+WINDOWS_PROGRAMS = ("standin-projector.exe", "preview-host.exe", "hold-file.exe", "window-report.exe")
+
+
+def setup(state_dir, lumivert, glue, built_windows_dir):
     started = time.time()
     # A run that did not end (interrupted before its cleanup) leaves its wine
     # server and display running: a new prefix made where the old one was
@@ -238,16 +256,24 @@ def setup(state_dir, lumivert, glue, windows_dir):
             subprocess.run(["useradd", "--create-home", "--shell", "/bin/sh", USER], check=True)
     entry = pwd.getpwnam(user)
     home = entry.pw_dir
-    project = os.path.join(state_dir, "project")
+    work = user_folder(state_dir, user)
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    os.makedirs(os.path.join(state_dir, "shots"))
+    project = os.path.join(work, "project")
     os.makedirs(os.path.join(project, "config", "lumivert"))
-    for d in ("shots", "bin"):
-        os.makedirs(os.path.join(state_dir, d))
+    os.makedirs(os.path.join(work, "bin"))
+    windows_dir = os.path.join(work, "windows")
+    os.makedirs(windows_dir)
+    for name in WINDOWS_PROGRAMS:
+        shutil.copy(os.path.join(built_windows_dir, name), windows_dir)
 
     # A stand-in xdg-open: wine hands web addresses to it.
-    opened = os.path.join(state_dir, "opened.txt")
-    with open(os.path.join(state_dir, "bin", "xdg-open"), "w") as f:
+    opened = os.path.join(work, "opened.txt")
+    with open(os.path.join(work, "bin", "xdg-open"), "w") as f:
         f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> %s\n" % opened)
-    os.chmod(os.path.join(state_dir, "bin", "xdg-open"), 0o755)
+    os.chmod(os.path.join(work, "bin", "xdg-open"), 0o755)
 
     # The project and its Windows build.
     shutil.copy(os.path.join(windows_dir, "standin-projector.exe"), os.path.join(project, "MOVIE.exe"))
@@ -305,15 +331,15 @@ def setup(state_dir, lumivert, glue, windows_dir):
     number = os.read(read_end, 16).decode().strip()
     os.close(read_end)
     check(number.isdigit(), "Xvfb did not start")
-    prefix = os.path.join(state_dir, "prefix")
-    state = {"user": user, "home": home, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
-             "bin": os.path.join(state_dir, "bin"), "shots": os.path.join(state_dir, "shots"), "opened": opened,
+    prefix = os.path.join(work, "prefix")
+    state = {"user": user, "home": home, "work": work, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
+             "bin": os.path.join(work, "bin"), "shots": os.path.join(state_dir, "shots"), "opened": opened,
              "project": project, "installer": installer, "later_installer": later_installer,
              "windows_dir": windows_dir, "glue": glue}
     with open(os.path.join(state_dir, "state.json"), "w") as f:
         json.dump(state, f)
     if os.geteuid() == 0:
-        subprocess.run(["chown", "-R", user, state_dir], check=True)
+        subprocess.run(["chown", "-R", user, work], check=True)
     boot = time.time()
     p = run_user(state, ["wineboot", "-i"], timeout=300)
     check(p.returncode == 0, "wineboot -i failed:\n" + p.stdout + p.stderr)
@@ -473,8 +499,7 @@ def scenario_saver(state):
     """/s starts the projector full screen; when it ends the saver starts it
     again; a mouse move ends both."""
     install_silently(state)
-    marker = os.path.join(state["shots"], "..", "marker.txt")
-    marker = os.path.abspath(marker)
+    marker = os.path.join(state["work"], "marker.txt")
     if os.path.exists(marker):
         os.remove(marker)
     x(state, "xdotool", "mousemove", "500", "400")
@@ -550,7 +575,7 @@ def scenario_preview(state):
     """/p HWND makes a child window of that window, sized to its client area,
     and ends when the window goes."""
     install_silently(state)
-    report = os.path.abspath(os.path.join(state["shots"], "..", "preview.txt"))
+    report = os.path.join(state["work"], "preview.txt")
     if os.path.exists(report):
         os.remove(report)
     host = os.path.join(state["windows_dir"], "preview-host.exe")
@@ -617,7 +642,7 @@ def scenario_rollback(state):
     shutil.rmtree(in_the_way)
 
     # The earlier uninstall.exe held open: it is the last file to be replaced.
-    ready = os.path.abspath(os.path.join(state["shots"], "..", "held.txt"))
+    ready = os.path.join(state["work"], "held.txt")
     if os.path.exists(ready):
         os.remove(ready)
     holder = start_user(state, ["wine", os.path.join(state["windows_dir"], "hold-file.exe"),

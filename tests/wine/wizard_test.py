@@ -52,6 +52,11 @@ class Wizard:
         if os.path.isdir(self.work):
             shutil.rmtree(self.work)
         os.makedirs(self.work)
+        # lumivert.exe with its help file, where the test user can run it.
+        built = self.exe
+        self.exe = os.path.join(self.work, "lumivert.exe")
+        shutil.copy(built, self.exe)
+        shutil.copy(os.path.join(os.path.dirname(built), "lumivert.hlp"), self.work)
         standin = os.path.join(self.state["windows_dir"], "standin-projector.exe")
         self.projector = os.path.join(self.work, "MOVIE.exe")
         with open(standin, "rb") as f, open(self.projector, "wb") as out:
