@@ -42,6 +42,10 @@ COLOUR = "20C060"  # the stand-in's colour
 # leftover programs by the names of theirs (MOVIE), and these are not.
 failures = []
 BEGAN = time.time()
+# What the cases wait for comes as an event (a window, a colour on the
+# screen, a file, a process that ends); the time limits are margins for a
+# busy machine, never the time a step is expected to take.
+MARGIN = 90.0
 
 
 def fail(what):
@@ -118,7 +122,7 @@ def processes_of(home):
     return found
 
 
-def none_left(home, what, timeout=20.0):
+def none_left(home, what, timeout=MARGIN):
     end = time.time() + timeout
     while time.time() < end:
         left = processes_of(home)
@@ -131,7 +135,7 @@ def none_left(home, what, timeout=20.0):
     return False
 
 
-def ended(process, what, timeout=30.0):
+def ended(process, what, timeout=MARGIN):
     try:
         status = process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -196,7 +200,7 @@ def inside(rect, inset=6):
             (x + inset, y + h - 1 - inset), (x + w - 1 - inset, y + h - 1 - inset)]
 
 
-def wait_colour(points, colour, what, timeout=60.0):
+def wait_colour(points, colour, what, timeout=MARGIN):
     """Whether every point shows the colour within the time."""
     end = time.time() + timeout
     seen = []
@@ -221,7 +225,7 @@ def viewable_toplevels():
     return shown
 
 
-def find_window(title, timeout=15.0):
+def find_window(title, timeout=MARGIN):
     end = time.time() + timeout
     while time.time() < end:
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
@@ -243,8 +247,23 @@ def geometry(window):
 
 
 def xdotool(*args):
-    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
-    time.sleep(0.2)
+    """An xdotool command, tried again while the server is too busy to take it."""
+    for _ in range(10):
+        if subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True).returncode == 0:
+            return True
+        time.sleep(0.5)
+    fail("xdotool %s failed 10 times" % " ".join(str(a) for a in args))
+    return False
+
+
+def wait_for(condition, timeout=MARGIN, step=0.2):
+    """condition() once it is true, else its last value after the time."""
+    end = time.time() + timeout
+    while True:
+        value = condition()
+        if value or time.time() >= end:
+            return value
+        time.sleep(step)
 
 
 # --- the project ----------------------------------------------------------------
@@ -387,7 +406,7 @@ def case_pictures():
     host = HostWindow(100, 100, 300, 240)
     p = start([saver, "-p", "-window-id", str(host.id)], home)
     # 120 x 90 scaled to fit 300 x 240: 300 x 225, centred.
-    wait_colour([(250, 220), (110, 120), (390, 330)], "C800C8", "the preview picture in the host's window", 15)
+    wait_colour([(250, 220), (110, 120), (390, 330)], "C800C8", "the preview picture in the host's window")
     p.send_signal(signal.SIGTERM)
     ended(p, "SIGTERM to -p")
     host.close()
@@ -405,27 +424,39 @@ def case_pictures():
     if window is None:
         fail("-c showed no window titled AURORA")
     else:
-        time.sleep(0.5)
         x, y, w, h = geometry(window)
-        shot = screenshot()
         crop = os.path.join(home, "settings.png")
-        subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", crop], check=True)
-        # Where the picture's yellow link area is shown.
-        found = subprocess.run(["convert", crop, "-fill", "black", "+opaque", "#FFDC00", "-format", "%@", "info:"],
-                               capture_output=True, text=True).stdout.strip()
-        try:
-            size, lx, ly = found.split("+")
-            lw, lh = (int(v) for v in size.split("x"))
-            xdotool("mousemove", x + int(lx) + lw // 2, y + int(ly) + lh // 2, "click", 1)
-        except ValueError:
-            fail("the settings window does not show the settings picture's link area (%r)" % found)
-        end = time.time() + 10
-        while time.time() < end and not os.path.exists(opened):
-            time.sleep(0.1)
+
+        def link_area():
+            """Where the picture's yellow link area is shown, once it is."""
+            subprocess.run(["convert", screenshot(), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", crop],
+                           check=True)
+            found = subprocess.run(["convert", crop, "-fill", "black", "+opaque", "#FFDC00", "-format", "%@",
+                                    "info:"], capture_output=True, text=True).stdout.strip()
+            try:
+                size, lx, ly = found.split("+")
+                lw, lh = (int(v) for v in size.split("x"))
+                return int(lx), int(ly), lw, lh
+            except ValueError:
+                return None
+
+        area = wait_for(link_area, step=0.3)
+        if area is None:
+            fail("the settings window does not show the settings picture's link area")
+        else:
+            lx, ly, lw, lh = area
+            # A click that lands before the window takes clicks is made again.
+            for _ in range(6):
+                xdotool("mousemove", x + lx + lw // 2, y + ly + lh // 2, "click", 1)
+                if wait_for(lambda: os.path.exists(opened), 15, 0.1):
+                    break
         said = open(opened).read().strip() if os.path.exists(opened) else None
         if said != URL:
             fail("a click on the link ran xdg-open with %r, not %r" % (said, URL))
-        xdotool("mousemove", x + w // 2, y + h // 2, "key", "Escape")
+        for _ in range(6):
+            xdotool("mousemove", x + w // 2, y + h // 2, "key", "Escape")
+            if wait_for(lambda: p.poll() is not None, 15):
+                break
         if ended(p, "-c closed with Escape") not in (0, None):
             fail("-c ended with status %s" % p.returncode)
     if p.poll() is None:
@@ -445,7 +476,7 @@ def case_installer():
     # The question follows the check of every piece (a window with a bar,
     # which takes no keys), so Return is pressed until the install begins.
     folder = os.path.join(home, ".local/share/lumivert/screensavers/AURORA")
-    end = time.time() + 60
+    end = time.time() + MARGIN
     while time.time() < end and not os.path.exists(os.path.join(folder, ".lumivert-manifest")):
         window = find_window("AURORA", 5)
         if window is not None and not os.path.isdir(folder):
@@ -454,12 +485,16 @@ def case_installer():
         time.sleep(0.5)
     if not os.path.exists(os.path.join(folder, "AURORA.scr")):
         fail("answered with Return, the installer did not install")
-    # The message that it is installed, in its window; Return closes it.
-    time.sleep(0.5)
-    window = find_window("AURORA", 5)
-    if window is not None:
+    # The message that it is installed, in its window; Return closes it
+    # (pressed again when it landed before the window took keys).
+    for _ in range(6):
+        window = find_window("AURORA", 15)
+        if window is None:
+            break
         x, y, w, h = geometry(window)
         xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
+        if wait_for(lambda: p.poll() is not None, 10):
+            break
     status = ended(p, "the installer's last window")
     if status != 0:
         fail("the installer ended with status %s: %s" % (status, open(os.path.join(home, "installer.log")).read()))
@@ -509,9 +544,7 @@ def case_xscreensaver():
         return
     daemon = start(["xscreensaver", "-no-splash"], home, log=os.path.join(home, "xscreensaver.log"))
     try:
-        end = time.time() + 20
-        while time.time() < end and run(["xscreensaver-command", "-time"], home).returncode != 0:
-            time.sleep(0.3)
+        wait_for(lambda: run(["xscreensaver-command", "-time"], home).returncode == 0, step=0.3)
         r = run(["xscreensaver-command", "-select", str(number)], home)
         if r.returncode != 0:
             fail("xscreensaver-command -select %d: %s%s" % (number, r.stdout, r.stderr))
@@ -521,17 +554,14 @@ def case_xscreensaver():
             if not any("--root" in p for p in running):
                 fail("xscreensaver did not run %s --root: %s" % (saver, processes_of(home)))
         run(["xscreensaver-command", "-deactivate"], home)
-        end = time.time() + 15
-        while time.time() < end and any(saver in p or "AURORA.exe" in p for p in processes_of(home)):
-            time.sleep(0.2)
+        wait_for(lambda: not any(saver in p or "AURORA.exe" in p for p in processes_of(home)))
         left = [p for p in processes_of(home) if saver in p or "AURORA.exe" in p or "Lumivert-" in p]
         if left:
             fail("after xscreensaver ended the screensaver, these are left: %s" % left)
     finally:
         run(["xscreensaver-command", "-exit"], home)
-        if ended(daemon, "xscreensaver -exit", 10) is None:
-            pass
-        none_left(home, "after xscreensaver", 10)
+        ended(daemon, "xscreensaver -exit")
+        none_left(home, "after xscreensaver")
 
     r = run([setup, "--uninstall", "--yes", "--text"], home)
     if r.returncode != 0:

@@ -4,10 +4,11 @@
 //   preview_host SAVER REPORT SECONDS
 //
 // Shows a 300 x 200 client area, starts "SAVER /p HWND", writes
-// "area X Y W H" (the client area on the screen) to REPORT, keeps the window
-// for SECONDS, appends "child CLASS WxH" for each child window of another
-// process it then has, closes the window, and appends "saver-ended" when
-// the saver ended with it within five seconds, else "saver-running".
+// "area X Y W H" (the client area on the screen) to REPORT, and waits until
+// a child window of another process fills the client area, visible (at most
+// SECONDS); then appends "child CLASS WxH" for each child window of another
+// process it has, closes the window, and appends "saver-ended" when the
+// saver ended with it within 30 seconds, else "saver-running".
 #include <windows.h>
 #include <shellapi.h>
 
@@ -33,6 +34,19 @@ void Append(const std::wstring& path, const std::string& line) {
 }
 
 std::wstring Report;
+
+// Whether a child window of another process fills the host's client area.
+BOOL CALLBACK FindFilling(HWND child, LPARAM found) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(child, &pid);
+  RECT r;
+  GetClientRect(child, &r);
+  if (pid != GetCurrentProcessId() && IsWindowVisible(child) && r.right - r.left == 300 && r.bottom - r.top == 200) {
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
 
 BOOL CALLBACK TellChild(HWND child, LPARAM) {
   DWORD pid = 0;
@@ -78,18 +92,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   POINT origin = {0, 0};
   ClientToScreen(window, &origin);
   Append(report, "area " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " 300 200");
-  SetTimer(window, 1, static_cast<UINT>(seconds * 1000), nullptr);
+  DWORD until = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+  SetTimer(window, 1, 100, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER) {
-      EnumChildWindows(window, TellChild, 0);
-      DestroyWindow(window);
+    if (msg.message == WM_TIMER && IsWindow(window)) {
+      bool filled = false;
+      EnumChildWindows(window, FindFilling, reinterpret_cast<LPARAM>(&filled));
+      if (filled || static_cast<LONG>(GetTickCount() - until) >= 0) {
+        EnumChildWindows(window, TellChild, 0);
+        DestroyWindow(window);
+      }
       continue;
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  bool ended = WaitForSingleObject(pi.hProcess, 5000) == WAIT_OBJECT_0;
+  bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
   Append(report, ended ? "saver-ended" : "saver-running");
   if (!ended) TerminateProcess(pi.hProcess, 1);
   return 0;

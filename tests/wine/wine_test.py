@@ -36,6 +36,10 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumiv
 LINK = (10, 20, 100, 30)  # the link rectangle on the settings picture
 URL = "http://example.org/lumivert-test"
 LATER_README = "notes.txt"  # the readme of the later version
+# What the tests wait for comes as an event (a window, a file, a colour on
+# the screen, a process that ends); the time limits are margins for a busy
+# machine, never the time a step is expected to take.
+MARGIN = 90.0
 
 
 class Failure(Exception):
@@ -110,7 +114,7 @@ class Run:
         return self.output.read()
 
 
-def run_user(state, argv, timeout=60, env=None, check_rc=None):
+def run_user(state, argv, timeout=MARGIN, env=None, check_rc=None):
     r = Run(state, argv, env)
     rc, out = r.wait(timeout)
     if check_rc is not None and rc != check_rc:
@@ -138,10 +142,16 @@ def saver_dir(state):
 
 def x(state, *argv, check_rc=True):
     env = dict(os.environ, DISPLAY=state["display"])
-    return subprocess.run(list(argv), env=env, capture_output=True, text=True, check=check_rc).stdout
+    try:
+        return subprocess.run(list(argv), env=env, capture_output=True, text=True, check=check_rc,
+                              timeout=MARGIN).stdout
+    except subprocess.TimeoutExpired:
+        if check_rc:
+            raise Failure("%s: no answer from the display in %d s" % (" ".join(argv), MARGIN))
+        return ""
 
 
-def find_window(state, title, timeout=20.0):
+def find_window(state, title, timeout=MARGIN):
     end = time.time() + timeout
     while time.time() < end:
         out = x(state, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check_rc=False).split()
@@ -178,11 +188,57 @@ def near(colour, wanted, tolerance=8):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
 
 
+def wait_for(condition, timeout=MARGIN, step=0.2):
+    """condition() once it is true (not None, not False), else its last value
+    after the time."""
+    end = time.time() + timeout
+    while True:
+        value = condition()
+        if value or time.time() >= end:
+            return value
+        time.sleep(step)
+
+
+def wait_screen(state, name, points, wanted, tolerance=8, timeout=MARGIN):
+    """Screenshots until every point shows its colour (wanted: one colour or
+    one per point); the last colours seen."""
+    wanted = wanted if isinstance(wanted, list) else [wanted] * len(points)
+    seen = []
+
+    def shown():
+        shot = screenshot(state, name)
+        seen[:] = [pixel(shot, px, py) for px, py in points]
+        return all(near(c, w, tolerance) for c, w in zip(seen, wanted))
+
+    return wait_for(shown, timeout, 0.3), seen
+
+
 def press(state, window, key):
     x(state, "xdotool", "windowfocus", "--sync", window, "key", key, check_rc=False)
 
 
-def wait_exit(run, timeout):
+def press_until(state, window, key, done, what, tries=6, timeout=15.0):
+    """Presses the key on the window until done() is true: a key that lands
+    before the window takes keys is pressed again."""
+    for _ in range(tries):
+        press(state, window, key)
+        if wait_for(done, timeout):
+            return
+    raise Failure("%s: %s on the window changed nothing, %d times" % (what, key, tries))
+
+
+def mouse(state, *words):
+    """An xdotool pointer command, tried again while the server is too busy
+    to take it."""
+    for _ in range(10):
+        if subprocess.run(["xdotool"] + list(words), env=dict(os.environ, DISPLAY=state["display"]),
+                          capture_output=True).returncode == 0:
+            return
+        time.sleep(0.5)
+    raise Failure("xdotool %s failed 10 times" % " ".join(words))
+
+
+def wait_exit(run, timeout=MARGIN):
     return run.wait(timeout)
 
 
@@ -451,13 +507,18 @@ def scenario_windows(state):
     check(question is not None, "no question window titled MOVIE")
     time.sleep(0.5)
     screenshot(state, "installer-question")
-    press(state, question, "Return")
+
+    def shown(window):
+        return window in x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split()
+
+    folder = drive_c(state, saver_dir(state))
+    press_until(state, question, "Return", lambda: not shown(question) or os.path.exists(folder), "the question")
     # The progress window while it unpacks, then the "installed" message: a
     # window that appears once the install is complete.
-    manifest = os.path.join(drive_c(state, saver_dir(state)), "Lumivert.manifest")
+    manifest = os.path.join(folder, "Lumivert.manifest")
     before = {question}
     done = None
-    end = time.time() + 40
+    end = time.time() + MARGIN
     while time.time() < end and done is None:
         complete = os.path.exists(manifest)
         ids = x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split()
@@ -471,14 +532,8 @@ def scenario_windows(state):
     check(done is not None, "no \"installed\" message appeared")
     time.sleep(0.5)
     screenshot(state, "installer-installed")
-    for _ in range(3):
-        press(state, done, "Return")
-        try:
-            p.process.wait(timeout=3)
-            break
-        except subprocess.TimeoutExpired:
-            pass
-    rc, out = wait_exit(p, 30)
+    press_until(state, done, "Return", lambda: p.process.poll() is not None, "the \"installed\" message")
+    rc, out = wait_exit(p)
     check(rc == 0, "the installer ended with %d:\n%s" % (rc, out))
     check_installed(state, drive_c(state, saver_dir(state)))
     uninstall_silently(state)
@@ -489,8 +544,8 @@ def scenario_decline(state):
     p = start_user(state, ["wine", state["installer"]])
     question = find_window(state, "MOVIE")
     check(question is not None, "no question window")
-    press(state, question, "Escape")
-    rc, out = wait_exit(p, 30)
+    press_until(state, question, "Escape", lambda: p.process.poll() is not None, "the question")
+    rc, out = wait_exit(p)
     check(rc == 2, "declining ended with %d:\n%s" % (rc, out))
     check(not os.path.exists(drive_c(state, saver_dir(state))), "declining installed files")
 
@@ -502,7 +557,7 @@ def scenario_saver(state):
     marker = os.path.join(state["work"], "marker.txt")
     if os.path.exists(marker):
         os.remove(marker)
-    x(state, "xdotool", "mousemove", "500", "400")
+    mouse(state, "mousemove", "500", "400")
     scr = saver_dir(state) + r"\MOVIE.scr"
     p = start_user(state, ["wine", scr, "/s"], env={"LUMIVERT_TEST_MARKER": windows_path(state, marker)})
 
@@ -512,30 +567,23 @@ def scenario_saver(state):
         with open(marker) as f:
             return sum(1 for line in f if line.startswith("started"))
 
-    end = time.time() + 20
-    while time.time() < end and starts() < 1:
-        time.sleep(0.2)
+    corners = [(512, 384), (3, 3), (1020, 764)]
+    wait_for(lambda: starts() >= 1)
     check(starts() == 1, "the projector did not start")
-    time.sleep(1.5)
-    shot = screenshot(state, "saver-running")
-    for px, py in ((512, 384), (3, 3), (1020, 764)):
-        c = pixel(shot, px, py)
-        check(near(c, STANDIN_COLOUR), "the screen at %d,%d is %s, not the movie's colour" % (px, py, c))
+    ok, seen = wait_screen(state, "saver-running", corners, STANDIN_COLOUR)
+    check(ok, "the screen at %s is %s, not the movie's colour" % (corners, seen))
     # The movie ends by itself: it starts again.
     movie = user_processes(state, "MOVIE.exe")
     check(len(movie) == 1, "not one projector process: %s" % movie)
     os.kill(int(movie[0].split()[0]), 15)
-    end = time.time() + 20
-    while time.time() < end and starts() < 2:
-        time.sleep(0.2)
+    wait_for(lambda: starts() >= 2)
     check(starts() == 2, "the projector was not started again")
-    time.sleep(1)
-    x(state, "xdotool", "mousemove", "600", "480")
-    rc, out = wait_exit(p, 20)
+    ok, seen = wait_screen(state, "saver-restarted", corners, STANDIN_COLOUR)
+    check(ok, "after the restart the screen at %s is %s, not the movie's colour" % (corners, seen))
+    mouse(state, "mousemove", "600", "480")
+    rc, out = wait_exit(p)
     check(rc == 0, "the saver ended with %d:\n%s" % (rc, out))
-    end = time.time() + 10
-    while time.time() < end and user_processes(state, "MOVIE.exe"):
-        time.sleep(0.2)
+    wait_for(lambda: not user_processes(state, "MOVIE.exe"), 30)
     check(not user_processes(state, "MOVIE.exe"), "the projector outlived the saver")
     uninstall_silently(state)
 
@@ -549,23 +597,22 @@ def scenario_settings(state):
     p = start_user(state, ["wine", saver_dir(state) + r"\MOVIE.scr", "/c"])
     window = find_window(state, "MOVIE")
     check(window is not None, "no settings window titled MOVIE")
-    time.sleep(1)
     wx, wy, ww, wh = geometry(state, window)
-    shot = screenshot(state, "saver-settings")
     # The picture lies at 12,12 in its own size (320 x 150).
     check(ww == 320 + 24, "the settings window is %d wide, not the picture's width and its margins" % ww)
-    inside = pixel(shot, wx + 12 + 5, wy + 12 + 5)
     reference = pixel(os.path.join(state["project"], "settings.bmp"), 5, 5)
-    check(near(inside, reference, 16), "the picture's corner is %s on the screen, %s in the file" % (inside, reference))
+    ok, seen = wait_screen(state, "saver-settings", [(wx + 12 + 5, wy + 12 + 5)], reference, 16)
+    check(ok, "the picture's corner is %s on the screen, %s in the file" % (seen, reference))
     lx, ly, lw, lh = LINK
-    x(state, "xdotool", "mousemove", str(wx + 12 + lx + lw // 2), str(wy + 12 + ly + lh // 2), "click", "1")
-    end = time.time() + 15
-    while time.time() < end and not os.path.exists(state["opened"]):
-        time.sleep(0.2)
+    # A click that lands before the window takes clicks is made again.
+    for _ in range(6):
+        mouse(state, "mousemove", str(wx + 12 + lx + lw // 2), str(wy + 12 + ly + lh // 2), "click", "1")
+        if wait_for(lambda: os.path.exists(state["opened"]), 15):
+            break
     check(os.path.exists(state["opened"]), "a click in the link rectangle opened nothing")
     with open(state["opened"]) as f:
         check(URL in f.read(), "the link opened something else")
-    press(state, window, "Return")
+    press_until(state, window, "Return", lambda: p.process.poll() is not None, "the settings window")
     rc, out = wait_exit(p, 20)
     check(rc == 0, "the settings window ended with %d:\n%s" % (rc, out))
     uninstall_silently(state)
@@ -579,8 +626,8 @@ def scenario_preview(state):
     if os.path.exists(report):
         os.remove(report)
     host = os.path.join(state["windows_dir"], "preview-host.exe")
-    p = start_user(state, ["wine", host, saver_dir(state) + r"\MOVIE.scr", windows_path(state, report), "4"])
-    rc, out = wait_exit(p, 40)
+    p = start_user(state, ["wine", host, saver_dir(state) + r"\MOVIE.scr", windows_path(state, report), "60"])
+    rc, out = wait_exit(p, 2 * MARGIN)
     check(rc == 0, "the preview host ended with %d:\n%s" % (rc, out))
     with open(report) as f:
         lines = f.read().split("\n")
@@ -646,11 +693,9 @@ def scenario_rollback(state):
     if os.path.exists(ready):
         os.remove(ready)
     holder = start_user(state, ["wine", os.path.join(state["windows_dir"], "hold-file.exe"),
-                                saver_dir(state) + r"\uninstall.exe", windows_path(state, ready), "60"])
+                                saver_dir(state) + r"\uninstall.exe", windows_path(state, ready), "300"])
     try:
-        end = time.time() + 20
-        while time.time() < end and not os.path.exists(ready):
-            time.sleep(0.1)
+        wait_for(lambda: os.path.exists(ready), step=0.1)
         check(os.path.exists(ready), "the file could not be held open")
         p = run_user(state, ["wine", state["later_installer"], "/S"])
         check(p.returncode == 1, "a reinstall over a file held open ended with %d:\n%s" % (p.returncode, p.stdout))

@@ -29,7 +29,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_test import Failure, check, find_window, load, run_user, start_user, windows_path, x  # noqa: E402
+from wine_test import MARGIN, Failure, check, find_window, load, run_user, start_user, windows_path, x  # noqa: E402
 
 DESKTOP = "lumivert-wizard"
 PROGRESS_SIZE = (190, 54)  # a 1-pixel border around 188 x 52 (187 x 51 plus one)
@@ -103,13 +103,13 @@ class Wizard:
         check(lines, "no window titled %r to report" % title)
         return lines[0], lines[1:]
 
-    def wait(self, title, timeout=20.0):
+    def wait(self, title, timeout=MARGIN):
         window = find_window(self.state, title, timeout)
         check(window is not None, "no window titled %r appeared" % title)
         time.sleep(0.3)  # let it paint
         return window
 
-    def gone(self, title, timeout=10.0):
+    def gone(self, title, timeout=MARGIN):
         end = time.time() + timeout
         while time.time() < end:
             if not x(self.state, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check_rc=False).split():
@@ -119,7 +119,7 @@ class Wizard:
 
     def keys(self, title, *names):
         """Keys to the window with this title (the active one)."""
-        window = find_window(self.state, title, 10)
+        window = find_window(self.state, title)
         check(window is not None, "no window titled %r for the keys %s" % (title, names))
         for name in names:
             x(self.state, "xdotool", "windowfocus", "--sync", window, "key", name, check_rc=False)
@@ -184,7 +184,7 @@ class Wizard:
         self.gone("About Lumivert")
         if skin == "plain":
             self.keys(titles[0], "F1")  # the focus is on Next
-            self.wait("Lumivert Help", 10)
+            self.wait("Lumivert Help")
             window, _ = self.report("Lumivert Help")
             self.shoot("plain-help-popup", window["rect"])
             self.keys("Lumivert Help", "Return")  # ends the popup, and does nothing else
@@ -206,7 +206,7 @@ class Wizard:
         self.window(skin, "3-installer", titles[3], layer)
         if skin == "plain":
             self.keys(titles[3], "alt+r")
-            self.wait("Save Installer As:", 20)
+            self.wait("Save Installer As:")
             window, _ = self.report("Save Installer As:")
             self.shoot("plain-chooser", window["rect"])
             self.keys("Save Installer As:", "Escape")
@@ -269,13 +269,13 @@ class Wizard:
             l, t, r, b = progress["rect"]
             if (r - l, b - t) != PROGRESS_SIZE:
                 self.failures.append("the progress window is %dx%d, not %dx%d" % ((r - l, b - t) + PROGRESS_SIZE))
-        self.wait("Lumivert", 60)
+        self.wait("Lumivert")
         window, controls = self.report("Lumivert")
         self.shoot("bitmap-created", window["rect"])
         check(window["template"] == 253, "the message after Finish is template %d, not 253" % window["template"])
         check(any(c["text"] == "The installer is created" for c in controls), "the message says %s" % controls)
         self.keys("Lumivert", "Return")
-        rc, out = run.wait(30)
+        rc, out = run.wait(MARGIN)
         check(rc == 0, "lumivert.exe ended with %d:\n%s" % (rc, out))
         check(os.path.exists(self.installer), "Finish wrote no installer")
         verify = subprocess.run([self.glue, "verify", self.installer], capture_output=True, text=True)
@@ -300,7 +300,7 @@ class Wizard:
         self.keys(topic, "alt+F4")
         self.gone(topic)
         self.keys(titles[5], "alt+c")
-        rc, out = run.wait(30)
+        rc, out = run.wait(MARGIN)
         check(rc == 0, "lumivert.exe ended with %d after Cancel:\n%s" % (rc, out))
         with open(self.ini, encoding="utf-8", errors="replace") as f:
             stored = f.read()
@@ -322,13 +322,13 @@ class Wizard:
         check(button, "the welcome page has no home-page button: %s" % controls)
         l, t, r, b = button[0]["rect"]
         self.click_client(title, (l + r) // 2, (t + b) // 2)
-        end = time.time() + 20
+        end = time.time() + MARGIN
         while time.time() < end and not os.path.exists(opened):
             time.sleep(0.1)
         said = open(opened).read().strip() if os.path.exists(opened) else None
         check(said == button[0]["text"], "the home-page button opened %r, not %r" % (said, button[0]["text"]))
         self.keys(title, "alt+c")
-        rc, out = run.wait(30)
+        rc, out = run.wait(MARGIN)
         check(rc == 0, "lumivert.exe ended with %d after Cancel on the welcome page:\n%s" % (rc, out))
 
     def run(self):
