@@ -90,8 +90,10 @@ class Run:
         self.output = tempfile.TemporaryFile(mode="w+")
         # A session of its own, so that a program that runs on can be ended
         # with everything it started.
+        # In the user's own folder: wine says on its output when it cannot
+        # enter the current folder (the checkout may be closed to the user).
         self.process = subprocess.Popen(as_user(state, argv, env), stdout=self.output, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL, start_new_session=True)
+                                        stdin=subprocess.DEVNULL, start_new_session=True, cwd=state["work"])
 
     def wait(self, timeout):
         """The exit status and the output; a failure when it runs on."""
