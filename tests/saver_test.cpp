@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "stubs/common/probe.h"
 #include "stubs/common/runner.h"
 #include "stubs/screensaver/options.h"
 #include "support.h"
@@ -80,7 +81,9 @@ class RunnerChoice : public ::testing::Test {
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir / "bin").c_str(), 1);
     mkdir((dir / "bin").c_str(), 0755);
-    WriteText(dir / "movie.exe", std::string("MZ\x90") + std::string(100, '\0'));
+    WriteText(dir / "movie.exe", WindowsProbeProgram(WindowsMachine::I386));
+    // An MZ file whose header names no PE header: an MS-DOS program.
+    WriteText(dir / "movie-dos.exe", std::string("MZ\x90") + std::string(100, '\0'));
     WriteText(dir / "movie.elf", "\x7f" "ELF and more");
     WriteText(dir / "movie.sh", "#!/bin/sh\necho\n");
     WriteText(dir / "movie.swf", "FWS flash");
@@ -130,6 +133,7 @@ TEST_F(RunnerChoice, WhatCannotRunSaysWhatToDo) {
   };
   const Case cases[] = {
       {"movie.exe", "wine is not installed"},  // no wine on the PATH
+      {"movie-dos.exe", "an MS-DOS program"},
       {"movie.swf", "set LUMIVERT_RUNNER"},
       {"gone.exe", "the movie is missing"},
   };
@@ -154,6 +158,41 @@ TEST_F(RunnerChoice, TheInstallerRecordsWhatTheSaverWillReadBack) {
         setting ? std::vector<std::string>{"/opt/my wine/wine", "--x"} : std::vector<std::string>{dir / "bin/wine"};
     EXPECT_EQ(ChooseRunner(dir / "movie.exe", nullptr, ReadRecordedRunner(dir.Path())).Words, expected);
   }
+}
+
+TEST(WindowsProgram, TheMachineFromThePeHeader) {
+  ScratchDir dir;
+  std::string pe32 = WindowsProbeProgram(WindowsMachine::I386);
+  std::string pe64 = WindowsProbeProgram(WindowsMachine::Amd64);
+  std::string arm64 = pe64;
+  arm64[0x44] = '\x64', arm64[0x45] = '\xAA';  // the machine field after "PE\0\0" at 0x40
+  std::string far = pe32;
+  far[0x3C] = '\x00', far[0x3D] = '\x10';  // a PE header past the end of the file
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    WindowsMachine Machine;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {"pe32.exe", pe32, WindowsMachine::I386, "32-bit"},
+      {"pe64.exe", pe64, WindowsMachine::Amd64, "64-bit"},
+      {"arm64.exe", arm64, WindowsMachine::Other, "ARM64"},
+      {"dos.exe", std::string("MZ") + std::string(62, '\0'), WindowsMachine::NotWindows, "MS-DOS"},
+      {"far.exe", far, WindowsMachine::NotWindows, "MS-DOS"},
+      {"cut.exe", pe32.substr(0, 0x42), WindowsMachine::NotWindows, "MS-DOS"},
+      {"elf", "\x7f" "ELF and more", WindowsMachine::NotWindows, "MS-DOS"},
+  };
+  for (const Case& c : cases) {
+    WriteText(dir / c.Name, c.Bytes);
+    WindowsProgram p = WindowsProgramOf(dir / c.Name);
+    EXPECT_EQ(p.Machine, c.Machine) << c.Name;
+    if (p.Machine != WindowsMachine::NotWindows) {
+      EXPECT_EQ(WindowsMachineText(p), c.Text) << c.Name;
+    }
+  }
+  EXPECT_EQ(WindowsProgramOf(dir / "missing.exe").Machine, WindowsMachine::NotWindows);
+  EXPECT_EQ(ChooseRunner(dir / "pe32.exe", "wine", "").Program.Machine, WindowsMachine::I386);
 }
 
 TEST(RunnerCommandLine, JoinedWordsSplitBackTheSame) {

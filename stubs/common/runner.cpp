@@ -1,5 +1,6 @@
 #include "stubs/common/runner.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/file.h"
@@ -17,15 +18,14 @@ bool IsWine(const std::string& word) {
   return rest.empty() || rest == "-stable" || rest == "-development" || rest == "-staging";
 }
 
-// The program a command line runs: its first word, or after "env" and its
-// VAR=VALUE words, the first word that follows them.
-std::string ProgramOf(const std::vector<std::string>& words) {
+// Where a runner's words after "env" stop being its options and variables.
+size_t AfterEnv(const std::vector<std::string>& words) {
   size_t i = 0;
   if (i < words.size() && (words[i] == "env" || words[i] == "/usr/bin/env")) {
     ++i;
     while (i < words.size() && (words[i].find('=') != std::string::npos || words[i].rfind('-', 0) == 0)) ++i;
   }
-  return i < words.size() ? words[i] : "";
+  return i;
 }
 
 MovieRunner FromCommandLine(const std::string& command_line) {
@@ -34,12 +34,78 @@ MovieRunner FromCommandLine(const std::string& command_line) {
   if (r.Words.empty()) {
     r.Kind = RunnerKind::Direct;
   } else {
-    r.Kind = IsWine(ProgramOf(r.Words)) ? RunnerKind::Wine : RunnerKind::Other;
+    r.Kind = IsWine(RunnerProgram(r.Words)) ? RunnerKind::Wine : RunnerKind::Other;
   }
   return r;
 }
 
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
 }  // namespace
+
+std::string RunnerProgram(const std::vector<std::string>& words) {
+  size_t i = AfterEnv(words);
+  return i < words.size() ? words[i] : "";
+}
+
+bool RunnerNamesPrefix(const std::vector<std::string>& words) {
+  size_t end = AfterEnv(words);
+  for (size_t i = 0; i < end; ++i) {
+    if (words[i].rfind("WINEPREFIX=", 0) == 0) return true;
+  }
+  return false;
+}
+
+WindowsProgram WindowsProgramOf(const std::string& path) {
+  // The MS-DOS header names where the PE header begins (at 0x3C); the PE
+  // header starts "PE\0\0" and its machine field follows.
+  WindowsProgram program;
+  FileHandle f = FileOpenRead(path.c_str());
+  if (f == InvalidFile) return program;
+  unsigned char dos[64] = {};
+  unsigned char pe[6] = {};
+  bool mz = FileRead(f, dos, sizeof dos) == static_cast<int64_t>(sizeof dos) && dos[0] == 'M' && dos[1] == 'Z';
+  uint32_t at = mz ? Le32(dos + 0x3C) : 0;
+  bool found = mz && at >= sizeof dos && FileSeek(f, at, SeekStart) == static_cast<int64_t>(at) &&
+               FileRead(f, pe, sizeof pe) == static_cast<int64_t>(sizeof pe) && std::memcmp(pe, "PE\0\0", 4) == 0;
+  FileClose(f);
+  if (!found) return program;
+  program.Code = Le16(pe + 4);
+  program.Machine = program.Code == 0x014C   ? WindowsMachine::I386
+                    : program.Code == 0x8664 ? WindowsMachine::Amd64
+                                             : WindowsMachine::Other;
+  return program;
+}
+
+std::string WindowsMachineText(const WindowsProgram& program) {
+  switch (program.Machine) {
+    case WindowsMachine::I386:
+      return "32-bit";
+    case WindowsMachine::Amd64:
+      return "64-bit";
+    case WindowsMachine::NotWindows:
+      return "MS-DOS";
+    default:
+      break;
+  }
+  switch (program.Code) {
+    case 0xAA64:
+      return "ARM64";
+    case 0x01C4:
+      return "ARM";
+    case 0x0200:
+      return "Itanium";
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "machine 0x%04X", program.Code);
+      return text;
+    }
+  }
+}
 
 ProjectorKind ProjectorKindOf(const std::string& path) {
   FileHandle f = FileOpenRead(path.c_str());
@@ -54,15 +120,21 @@ ProjectorKind ProjectorKindOf(const std::string& path) {
 }
 
 MovieRunner ChooseRunner(const std::string& projector, const char* setting, const std::string& recorded) {
-  if (setting != nullptr && setting[0] != '\0') return FromCommandLine(setting);
-  if (!recorded.empty()) return FromCommandLine(recorded);
   MovieRunner r;
+  if ((setting != nullptr && setting[0] != '\0') || !recorded.empty()) {
+    r = FromCommandLine(setting != nullptr && setting[0] != '\0' ? setting : recorded);
+    r.Program = WindowsProgramOf(projector);
+    return r;
+  }
   switch (ProjectorKindOf(projector)) {
     case ProjectorKind::Missing:
       r.Problem = projector + ": the movie is missing (" + FileErrorText() + ")";
       break;
     case ProjectorKind::Windows:
-      if (ProgramOnPath("wine")) {
+      r.Program = WindowsProgramOf(projector);
+      if (r.Program.Machine == WindowsMachine::NotWindows) {
+        r.Problem = projector + " is an MS-DOS program, not a Windows program; it cannot play as a screensaver";
+      } else if (ProgramOnPath("wine")) {
         r.Kind = RunnerKind::Wine;
         r.Words = {"wine"};
       } else {

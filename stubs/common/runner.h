@@ -9,6 +9,7 @@
 // cannot run here, and the reason says what to do.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,20 @@ enum class ProjectorKind { Missing, Windows, Native, Unknown };
 // What the first bytes of the file say it is.
 ProjectorKind ProjectorKindOf(const std::string& path);
 
+// The machine a Windows program is made for, from the machine field of its
+// PE header. Every Director version makes 32-bit projectors (PE32, i386);
+// 64-bit ones (PE32+, x86-64) are handled too. An MZ file without a PE
+// header is an MS-DOS program.
+enum class WindowsMachine { NotWindows, I386, Amd64, Other };
+struct WindowsProgram {
+  WindowsMachine Machine = WindowsMachine::NotWindows;  // or unreadable
+  uint16_t Code = 0;                              // the header's machine field
+};
+WindowsProgram WindowsProgramOf(const std::string& path);
+
+// "32-bit", "64-bit", or the machine's name ("ARM64") for a program of another.
+std::string WindowsMachineText(const WindowsProgram& program);
+
 enum class RunnerKind {
   Unavailable,  // the movie cannot run here; Problem says why
   Direct,  // the projector is started as it is
@@ -32,7 +47,14 @@ struct MovieRunner {
   RunnerKind Kind = RunnerKind::Unavailable;
   std::vector<std::string> Words;  // the runner's words, before the projector
   std::string Problem;
+  WindowsProgram Program;  // what the projector is, when it is a Windows program
 };
+
+// The program a runner's words start (after "env" and its VAR=VALUE words).
+std::string RunnerProgram(const std::vector<std::string>& words);
+// Whether the runner's own words choose the wine prefix (WINEPREFIX=...
+// after "env"): then that prefix is the one the movie runs in.
+bool RunnerNamesPrefix(const std::vector<std::string>& words);
 
 // The runner for the projector. setting: LUMIVERT_RUNNER (null when unset);
 // recorded: the recorded command line ("" when none).

@@ -38,6 +38,7 @@
 #include "stubs/installer/installer.h"
 #include "stubs/installer/manifest.h"
 #include "stubs/installer/register.h"
+#include "stubs/installer/wine_setup.h"
 
 #ifndef LUMIVERT_VERSION
 #define LUMIVERT_VERSION "unknown"
@@ -272,6 +273,7 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   }
   std::vector<std::string> problems, kept;
   UnregisterSaver(manifest, folder, &problems, &kept);
+  ReleaseWineOfSaver(manifest, folder, &problems);
   // Only plain names inside the folder: a manifest names nothing outside it.
   for (const std::string& file : manifest.Files) {
     if (!GlueNameIsSafe(file.c_str())) continue;
@@ -305,13 +307,21 @@ void RecordInstall(const std::string& name, const std::string& folder, const std
   manifest.MadeFolders = made.empty() && previous.Name == name ? previous.MadeFolders : made;
   std::string runner = RunnerToRecord(folder + "/" + projector, std::getenv("LUMIVERT_RUNNER"));
   std::string error;
+  bool recorded = false;
   if (!runner.empty()) {
     if (ReplaceFile(folder + "/" + RunnerFileName, RunnerFileText(runner), 0644, &error)) {
       manifest.Files.push_back(RunnerFileName);
-      details->push_back("Its movie plays through " + runner + ".");
+      recorded = true;
     } else {
       problems->push_back(error);
     }
+  }
+  WineSetup wine = PrepareWineForSaver(folder, projector, User);
+  manifest.WinePrefix = wine.Prefix;
+  if (!wine.Warning.empty()) {
+    details->push_back(wine.Warning);
+  } else if (recorded) {
+    details->push_back("Its movie plays through " + runner + ".");
   }
   RegisterSaver({name, folder, folder + "/" + saver}, previous, &manifest, details, problems);
   if (manifest.XScreenSaverBackup) manifest.Files.push_back(XScreenSaverBackupName);

@@ -26,6 +26,7 @@ std::string ManifestText(const Manifest& m) {
   Put(&out, "XScreenSaverWritten", m.XScreenSaverWritten);
   Put(&out, "DesktopEntry", m.DesktopEntry);
   for (const std::string& f : m.DesktopMadeFolders) Put(&out, "DesktopMadeFolder", f);
+  Put(&out, "WinePrefix", m.WinePrefix);
   return out;
 }
 
@@ -51,6 +52,7 @@ int ParseManifest(const std::string& text, Manifest* m) {
     if (key == "XScreenSaverWritten") m->XScreenSaverWritten = value;
     if (key == "DesktopEntry") m->DesktopEntry = value;
     if (key == "DesktopMadeFolder") m->DesktopMadeFolders.push_back(value);
+    if (key == "WinePrefix") m->WinePrefix = value;
   }
   return 1;
 }

@@ -26,6 +26,7 @@ struct Manifest {
   std::string XScreenSaverWritten;      // Fingerprint of the file as the install left it
   std::string DesktopEntry;             // the desktop entry written ("" none)
   std::vector<std::string> DesktopMadeFolders;  // folders made for it, outermost first
+  std::string WinePrefix;               // the screensavers' wine prefix the movie plays in ("" none)
 };
 
 std::string ManifestText(const Manifest& manifest);

@@ -4,18 +4,30 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "records/records.h"
 #include "stubs/common/runner.h"
+#include "stubs/common/wine_prefix.h"
+#include "stubs/kvst/notice.h"
+#include "stubs/kvst/picture.h"
+#include "stubs/kvst/preview.h"
 #include "stubs/kvst/processes.h"
 #include "stubs/kvst/session.h"
+#include "stubs/kvst/watcher.h"
 
 namespace {
 
@@ -32,6 +44,14 @@ struct Embedded {
   bool Fill;  // sized to the window; else centred at its own size
 };
 
+// What the saver's window shows.
+enum class Role {
+  Movie,      // the movie (black until its window is there)
+  Preparing,  // wine's prefix is being made ready: a notice says so
+  Notice,     // the movie cannot play: a notice says why and what to install
+  Preview,    // another saver of this display plays the movie: the preview picture
+};
+
 class Player {
  public:
   explicit Player(const PlayRequest& request) : request_(request) {}
@@ -39,6 +59,13 @@ class Player {
 
  private:
   bool OpenTarget();
+  void BeginMovie();
+  bool TakeMovieLock();
+  void StartPreparation();
+  void PreparationEnded(int status);
+  void PlayIfItRuns();
+  void ShowNotice(const std::string& text);
+  void Redraw();
   bool StartMovie();
   void MovieEnded(int status);
   void HandleEvent(XEvent& e);
@@ -75,6 +102,14 @@ class Player {
   int pointer_x_ = -1, pointer_y_ = -1;
   bool done_ = false;
   int status_ = 0;
+
+  Role role_ = Role::Movie;
+  std::string notice_;
+  Picture preview_;
+  std::string prefix_;  // the screensavers' wine prefix the movie runs in ("" none of ours)
+  pid_t preparation_ = -1;
+  int preparation_report_ = -1;  // the preparation's reason when it fails
+  int movie_lock_ = -1;
 };
 
 int Player::Fail(const std::string& why) {
@@ -97,7 +132,7 @@ bool Player::OpenTarget() {
     XSetWindowAttributes a = {};
     a.override_redirect = True;
     a.background_pixel = BlackPixel(d_, screen);
-    a.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | StructureNotifyMask;
+    a.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | StructureNotifyMask | ExposureMask;
     target_ = XCreateWindow(d_, root_, 0, 0, static_cast<unsigned>(DisplayWidth(d_, screen)),
                             static_cast<unsigned>(DisplayHeight(d_, screen)), 0, CopyFromParent, InputOutput,
                             CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
@@ -122,7 +157,7 @@ bool Player::OpenTarget() {
   width_ = attributes.width;
   height_ = attributes.height;
   if (!own_window_) {
-    long mask = StructureNotifyMask | (target_is_root_ ? SubstructureNotifyMask | ExposureMask : 0);
+    long mask = StructureNotifyMask | ExposureMask | (target_is_root_ ? SubstructureNotifyMask : 0);
     XSelectInput(d_, target_, attributes.your_event_mask | mask);
   }
   if (target_is_root_) {
@@ -186,7 +221,11 @@ bool Player::StartMovie() {
   char window[32];
   std::snprintf(window, sizeof window, "0x%lx", target_);
   std::vector<std::string> env = {std::string("XSCREENSAVER_WINDOW=") + window};
-  if (std::getenv("WINEDEBUG") == nullptr) env.push_back("WINEDEBUG=-all");
+  if (!prefix_.empty()) {
+    for (const std::string& e : WinePrefixEnvironment(prefix_)) env.push_back(e);
+  } else if (std::getenv("WINEDEBUG") == nullptr) {
+    env.push_back("WINEDEBUG=-all");
+  }
   if (!request_.Display.empty()) env.push_back("DISPLAY=" + request_.Display);
   movie_ = StartProcess(argv, env);
   if (movie_ < 0) {
@@ -213,10 +252,11 @@ void Player::MovieEnded(int status) {
     std::string how = WIFEXITED(status) ? "with status " + std::to_string(WEXITSTATUS(status))
                       : WIFSIGNALED(status) ? "by signal " + std::to_string(WTERMSIG(status))
                                             : "";
-    Fail("the movie ended at once " + std::to_string(QuickEndsAllowed) + " times in a row (last " + how + "): " +
-         projector_);
+    std::string why = "the movie ended at once " + std::to_string(QuickEndsAllowed) + " times in a row (last " + how +
+                      "): " + projector_;
+    Fail(why);
     status_ = 1;
-    done_ = true;
+    ShowNotice("The movie could not be started:\n" + why);
     return;
   }
   restart_at_ = SaverClock() + (quick_ends_ > 0 ? 1.0 : 0.2);
@@ -349,6 +389,7 @@ void Player::HandleEvent(XEvent& e) {
         width_ = e.xconfigure.width;
         height_ = e.xconfigure.height;
         Layout();
+        if (role_ != Role::Movie) Redraw();
       }
       break;
     case DestroyNotify:
@@ -361,7 +402,9 @@ void Player::HandleEvent(XEvent& e) {
       }
       break;
     case Expose:
-      if (target_is_root_ && e.xexpose.window == root_) {
+      if (role_ != Role::Movie) {
+        if (e.xexpose.window == target_ && e.xexpose.count == 0) Redraw();
+      } else if (target_is_root_ && e.xexpose.window == root_) {
         GC gc = XCreateGC(d_, root_, 0, nullptr);
         XSetForeground(d_, gc, BlackPixel(d_, DefaultScreen(d_)));
         XFillRectangle(d_, root_, gc, e.xexpose.x, e.xexpose.y, static_cast<unsigned>(e.xexpose.width),
@@ -371,7 +414,8 @@ void Player::HandleEvent(XEvent& e) {
       break;
     case KeyPress:
     case ButtonPress:
-      if (own_window_ && !interactive_) done_ = true;
+      // Without a movie, nothing else ends the saver's own window.
+      if (own_window_ && (!interactive_ || role_ != Role::Movie)) done_ = true;
       break;
     case MotionNotify:
       if (own_window_ && !interactive_) {
@@ -388,16 +432,168 @@ void Player::HandleEvent(XEvent& e) {
   }
 }
 
+// The movie's lock of this display: one saver of a display plays a movie,
+// the others (one per monitor or X screen) show its preview picture. The
+// lock is a file of the user's runtime folder held for the saver's life.
+bool Player::TakeMovieLock() {
+  std::string folder;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  if (runtime != nullptr && runtime[0] == '/' && lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+      st.st_uid == getuid()) {
+    folder = runtime;
+  } else {
+    folder = "/tmp/lumivert-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return true;
+  }
+  // The display without its screen: every screen of it shares the lock.
+  std::string display = DisplayString(d_);
+  size_t colon = display.rfind(':');
+  size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+  if (dot != std::string::npos) display.resize(dot);
+  std::string name;
+  for (char c : display + "-" + std::to_string(std::hash<std::string>()(request_.Folder))) {
+    name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
+  }
+  std::string path = folder + "/lumivert-movie-" + name + ".lock";
+  movie_lock_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (movie_lock_ < 0) return true;  // nothing to share it by: this saver plays
+  if (flock(movie_lock_, LOCK_EX | LOCK_NB) == 0) return true;
+  bool taken = errno == EWOULDBLOCK;
+  close(movie_lock_);
+  movie_lock_ = -1;
+  return !taken;
+}
+
+void Player::Redraw() {
+  if (role_ == Role::Preview) {
+    DrawFitted(d_, target_, preview_);
+    XFlush(d_);
+  } else if (role_ != Role::Movie) {
+    DrawNotice(d_, target_, width_, height_, notice_);
+  }
+}
+
+void Player::ShowNotice(const std::string& text) {
+  role_ = Role::Notice;
+  notice_ = text;
+  Redraw();
+}
+
+void Player::BeginMovie() {
+  if (!TakeMovieLock()) {
+    role_ = Role::Preview;
+    std::string picture = PreviewPicturePath(request_.Record, request_.Folder);
+    if (!picture.empty()) LoadPicture(picture, &preview_);
+    Redraw();
+    return;
+  }
+  if (runner_.Kind == RunnerKind::Unavailable) {
+    Fail(runner_.Problem);
+    status_ = 1;
+    bool windows = ProjectorKindOf(projector_) == ProjectorKind::Windows &&
+                   runner_.Program.Machine != WindowsMachine::NotWindows;
+    ShowNotice(windows ? WineMissingText(runner_.Program) : "The movie cannot play here:\n" + runner_.Problem);
+    return;
+  }
+  if (runner_.Kind == RunnerKind::Wine && !RunnerNamesPrefix(runner_.Words)) {
+    prefix_ = LumivertWinePrefix();
+    if (!prefix_.empty() &&
+        !WinePrefixCurrent(ReadWinePrefixState(prefix_), WineFingerprint(runner_.Words))) {
+      StartPreparation();
+      return;
+    }
+  }
+  PlayIfItRuns();
+}
+
+// The prefix is ready (or none of ours is used): the movie starts when its
+// runner runs its kind of program, else the notice says what is missing.
+void Player::PlayIfItRuns() {
+  if (!prefix_.empty()) {
+    std::string problem = WineCannotRun(ReadWinePrefixState(prefix_), runner_.Program);
+    if (!problem.empty()) {
+      Fail(problem);
+      status_ = 1;
+      ShowNotice(problem);
+      return;
+    }
+  }
+  role_ = Role::Movie;
+  if (!StartMovie()) {
+    status_ = 1;
+    ShowNotice("The movie cannot be started:\n" + std::string(std::strerror(errno)));
+  }
+}
+
+// The prefix is made ready by a child of the saver, while the window says
+// so and the saver still answers its host.
+void Player::StartPreparation() {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Nothing of the saver's display, signals or watcher is the child's.
+    close(ConnectionNumber(d_));
+    if (WatcherPipe() >= 0) close(WatcherPipe());
+    prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) signal(sig, SIG_DFL);
+    WinePrefixState state;
+    std::string error;
+    int ok = PrepareWinePrefix(runner_.Words, prefix_, runner_.Program, nullptr, &state, &error);
+    if (!ok && report[1] >= 0) {
+      ssize_t ignored = write(report[1], error.data(), error.size());
+      (void)ignored;
+    }
+    _exit(ok ? 0 : 1);
+  }
+  if (report[1] >= 0) close(report[1]);
+  if (pid < 0) {
+    if (report[0] >= 0) close(report[0]);
+    status_ = 1;
+    ShowNotice("Wine could not be prepared to play the movie:\n" + std::string(std::strerror(errno)));
+    return;
+  }
+  preparation_ = pid;
+  preparation_report_ = report[0];
+  role_ = Role::Preparing;
+  notice_ = "Preparing to play Windows movies...";
+  Redraw();
+}
+
+void Player::PreparationEnded(int status) {
+  preparation_ = -1;
+  std::string error;
+  if (preparation_report_ >= 0) {
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(preparation_report_, buffer, sizeof buffer)) > 0) error.append(buffer, static_cast<size_t>(n));
+    close(preparation_report_);
+    preparation_report_ = -1;
+  }
+  if (!WinePrefixCurrent(ReadWinePrefixState(prefix_), WineFingerprint(runner_.Words))) {
+    if (error.empty()) {
+      error = WIFSIGNALED(status) ? "it was ended by signal " + std::to_string(WTERMSIG(status)) : "it failed";
+    }
+    Fail("wine could not be prepared to play the movie: " + error);
+    status_ = 1;
+    ShowNotice("Wine could not be prepared to play the movie:\n" + error);
+    return;
+  }
+  PlayIfItRuns();
+}
+
 int Player::Run() {
   const uint8_t* r = request_.Record;
   interactive_ = r[SaverInteractive] != 0;
   projector_ = request_.Folder + "/" + RecordText(r + SaverExeName, SaverExeNameWidth);
   runner_ = ChooseRunner(projector_, std::getenv("LUMIVERT_RUNNER"), ReadRecordedRunner(request_.Folder));
-  if (runner_.Kind == RunnerKind::Unavailable) return Fail(runner_.Problem);
 
   SaverSignalPipe();
   d_ = OpenSaverDisplay(request_.Display);
   if (d_ == nullptr) {
+    if (runner_.Kind == RunnerKind::Unavailable) return Fail(runner_.Problem);
     return Fail("the screensaver needs a display, and " +
                 (request_.Display.empty() ? std::string("$DISPLAY") : request_.Display) + " cannot be opened");
   }
@@ -410,11 +606,10 @@ int Player::Run() {
     XCloseDisplay(d_);
     return Fail(std::string("the window ") + id + " does not exist");
   }
+  // The watcher first: it must not be one of the processes the saver adopts.
+  StartWatcher();
   AdoptOrphans();
-  if (!StartMovie()) {
-    XCloseDisplay(d_);
-    return 1;
-  }
+  BeginMovie();
   double next_scan = SaverClock() + 1.0;
   while (!done_) {
     while (!done_ && XPending(d_) > 0) {
@@ -426,16 +621,20 @@ int Player::Run() {
     if (s.End) break;
     if (s.Child) {
       int status = 0;
-      if (ReapChildren(movie_, &status) && movie_ > 0) MovieEnded(status);
+      if (preparation_ > 0) {
+        if (ReapChildren(preparation_, &status)) PreparationEnded(status);
+      } else if (ReapChildren(movie_, &status) && movie_ > 0) {
+        MovieEnded(status);
+      }
     }
     if (done_) break;
     Grab();
     double now = SaverClock();
-    if (movie_ < 0 && restart_at_ > 0 && now >= restart_at_) {
+    if (role_ == Role::Movie && movie_ < 0 && restart_at_ > 0 && now >= restart_at_) {
       restart_at_ = 0;
       if (!StartMovie()) {
         status_ = 1;
-        break;
+        ShowNotice("The movie cannot be started:\n" + std::string(std::strerror(errno)));
       }
     }
     if (movie_ > 0 && now >= next_scan) {

@@ -1,0 +1,68 @@
+#include "stubs/installer/wine_setup.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "stubs/common/runner.h"
+#include "stubs/common/wine_prefix.h"
+
+namespace {
+
+// The terminal form shows a progress line for work of this many units and
+// more; the preparation is long work, whatever its units.
+constexpr int64_t PreparationUnits = 1 << 20;
+
+}  // namespace
+
+WineSetup PrepareWineForSaver(const std::string& folder, const std::string& projector, InstallerFrontEnd* user) {
+  WineSetup setup;
+  std::string path = folder + "/" + projector;
+  MovieRunner runner = ChooseRunner(path, std::getenv("LUMIVERT_RUNNER"), ReadRecordedRunner(folder));
+  if (runner.Kind == RunnerKind::Unavailable) {
+    if (ProjectorKindOf(path) == ProjectorKind::Windows && runner.Program.Machine != WindowsMachine::NotWindows) {
+      setup.Warning = WineMissingText(runner.Program);
+    } else {
+      setup.Warning = runner.Problem;
+    }
+    return setup;
+  }
+  if (runner.Kind != RunnerKind::Wine || RunnerNamesPrefix(runner.Words)) return setup;
+  std::string prefix = LumivertWinePrefix();
+  WinePrefixState state;
+  std::string error;
+  user->BeginWork("Preparing to play Windows movies...", PreparationUnits);
+  bool prepared = PrepareWinePrefix(runner.Words, prefix, runner.Program,
+                                    [user](double done) { user->Progress(static_cast<int64_t>(done * PreparationUnits)); },
+                                    &state, &error);
+  user->EndWork();
+  std::string noted;
+  if (prefix.empty() || !AddWinePrefixUser(prefix, folder, &noted)) {
+    user->Note(noted.empty() ? error : noted);
+  } else {
+    setup.Prefix = prefix;
+  }
+  if (!prepared) {
+    setup.Warning = "Wine could not be prepared to play the movie: " + error +
+                    ".\nThe screensaver tries again when it starts.";
+  } else {
+    setup.Warning = WineCannotRun(state, runner.Program);
+  }
+  if (!setup.Warning.empty()) setup.Warning += "\nThe screensaver is installed and plays once that is done.";
+  return setup;
+}
+
+void ReleaseWineOfSaver(const Manifest& manifest, const std::string& folder, std::vector<std::string>* problems) {
+  if (manifest.WinePrefix.empty()) return;
+  // Only the prefix an installer makes: a manifest names nothing else to remove.
+  if (manifest.WinePrefix != LumivertWinePrefix()) {
+    problems->push_back(manifest.WinePrefix + " is not the screensavers' wine prefix; it was left as it is");
+    return;
+  }
+  auto installed = [](const std::string& saver_folder) {
+    struct stat st;
+    return lstat((saver_folder + "/" + ManifestName).c_str(), &st) == 0;
+  };
+  bool removed = false;
+  std::string error;
+  if (!ReleaseWinePrefix(manifest.WinePrefix, folder, installed, &removed, &error)) problems->push_back(error);
+}
