@@ -6,9 +6,10 @@
 // that name was there, the earlier install's files this one drops, the
 // folders the run made, and the user's screensaver before it. Every name the
 // run makes follows from the journal: ~FILE.TOKEN.lumivert-part for a new
-// file while it is written, ~FILE.TOKEN.lumivert-old for the earlier file
-// (a second name of it, so FILE names the old or the new file at every
-// moment). When the files are in place and registered, the journal is written
+// file while it is written, ~FILE.TOKEN.lumivert-old for the earlier file,
+// which steps aside just before the new one takes the name (a rename, which
+// Windows allows for a program that runs). When the files are in place and
+// registered, the journal is written
 // again with the word "commit". The next installer or uninstaller of the
 // folder reads a journal it finds: without "commit" the run is undone (the
 // earlier files back, the new ones gone, the user's screensaver back), with
@@ -67,7 +68,7 @@ FileHandle CreateTemporary(const Transaction& t, const std::wstring& file);
 // Flushes and closes a written temporary, which then stays.
 bool KeepTemporary(FileHandle handle);
 
-// The earlier files get their second names, then the new files take theirs.
+// File by file, the earlier file steps aside and the new one takes its name.
 bool PlaceFiles(Transaction* t, std::wstring* why);
 
 // The journal says "commit": from now on the install stands.
