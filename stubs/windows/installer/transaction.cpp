@@ -191,22 +191,17 @@ bool KeepTemporary(FileHandle handle) {
 }
 
 bool PlaceFiles(Transaction* t, std::wstring* why) {
-  // The earlier files' second names first: while the new ones take the
-  // names, each name holds the earlier file or the new one.
+  // One file at a time: the earlier file steps aside (a rename, which the
+  // system allows for a program that runs), the new one takes the name.
   for (const TransactionFile& f : t->Files) {
-    if (!f.Earlier) continue;
-    std::wstring final_path = FinalOf(*t, f.File), aside = AsideOf(*t, f.File);
-    Step(L"keep " + final_path + L" as " + aside);
-    if (!CreateHardLinkW(aside.c_str(), final_path.c_str(), nullptr)) {
-      // No second names on this file system (FAT, a network share): a move.
-      if (!MoveFileExW(final_path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    std::wstring final_path = FinalOf(*t, f.File);
+    if (f.Earlier) {
+      Step(L"move " + final_path + L" aside");
+      if (!MoveFileExW(final_path.c_str(), AsideOf(*t, f.File).c_str(), MOVEFILE_WRITE_THROUGH)) {
         *why = final_path + L": " + WindowsError(GetLastError());
         return false;
       }
     }
-  }
-  for (const TransactionFile& f : t->Files) {
-    std::wstring final_path = FinalOf(*t, f.File);
     Step(L"place " + final_path);
     if (!MoveFileExW(TemporaryOf(*t, f.File).c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       *why = final_path + L": " + WindowsError(GetLastError());
@@ -241,25 +236,24 @@ void FinishTransaction(Transaction* t) {
 }
 
 void UndoTransaction(Transaction* t) {
+  bool all = true;
   for (auto it = t->Files.rbegin(); it != t->Files.rend(); ++it) {
     std::wstring final_path = FinalOf(*t, it->File), temporary = TemporaryOf(*t, it->File);
     std::wstring aside = AsideOf(*t, it->File);
     bool placed = !Exists(temporary) && Exists(final_path);
-    Delete(temporary);
+    all = Delete(temporary) && all;
     if (it->Earlier) {
-      // Without its second name the earlier file never left its name.
-      if (Exists(aside) && FileSameInode(Narrow(aside).c_str(), Narrow(final_path).c_str())) {
-        Delete(aside);  // its second name only: the earlier file still has its name
-      } else if (Exists(aside)) {
+      // Without its aside name the earlier file never left its name.
+      if (Exists(aside)) {
         Step(L"put back " + final_path);
-        if (!MoveFileExW(aside.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) &&
-            ClearRunning(final_path)) {
-          MoveFileExW(aside.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        }
+        bool back = MoveFileExW(aside.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+                    (ClearRunning(final_path) &&
+                     MoveFileExW(aside.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        all = back && all;
       }
     } else if (placed) {
       // No file had this name before the run: the one there is the run's.
-      Delete(final_path);
+      all = Delete(final_path) && all;
     }
   }
   // The user's screensaver as it was, when it names this one now.
@@ -276,6 +270,9 @@ void UndoTransaction(Transaction* t) {
     Step(L"registry delete " + t->Key);
     DeleteUserKey(t->Key);
   }
+  // What could not be taken back (a file in use) keeps the journal, so the
+  // next run tries again.
+  if (!all) return;
   Delete(JournalPath(t->Folder));
   for (auto it = t->Made.rbegin(); it != t->Made.rend(); ++it) RemoveDirectoryW(it->c_str());
 }
