@@ -182,7 +182,7 @@ std::string RunnerFileText(const std::string& command_line) {
 
 std::string RunnerToRecord(const std::string& projector, const char* setting) {
   if (setting != nullptr && setting[0] != '\0') return setting;
-  if (ProjectorKindOf(projector) != ProjectorKind::Windows) return "";
+  if (WindowsProgramOf(projector).Machine == WindowsMachine::NotWindows) return "";
   std::string wine = ProgramPath("wine");
   return wine.empty() ? "" : JoinCommandLine({wine});
 }

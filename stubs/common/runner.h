@@ -67,7 +67,8 @@ std::string ReadRecordedRunner(const std::string& folder);
 std::string RunnerFileText(const std::string& command_line);
 
 // What the installer records for a projector: LUMIVERT_RUNNER when set,
-// else wine's full path for a Windows program when wine is on the PATH, else
+// else wine's full path for a Windows program (one with a PE header) when
+// wine is on the PATH, else
 // "" (nothing to record: the projector runs directly, or cannot run yet).
 std::string RunnerToRecord(const std::string& projector, const char* setting);
 

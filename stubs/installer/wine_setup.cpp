@@ -19,14 +19,19 @@ WineSetup PrepareWineForSaver(const std::string& folder, const std::string& proj
   std::string path = folder + "/" + projector;
   MovieRunner runner = ChooseRunner(path, std::getenv("LUMIVERT_RUNNER"), ReadRecordedRunner(folder));
   if (runner.Kind == RunnerKind::Unavailable) {
-    if (ProjectorKindOf(path) == ProjectorKind::Windows && runner.Program.Machine != WindowsMachine::NotWindows) {
-      setup.Warning = WineMissingText(runner.Program);
+    if (runner.Program.Machine != WindowsMachine::NotWindows) {
+      setup.Warning = WineMissingText(runner.Program) + "\nThe screensaver is installed and plays once that is done.";
     } else {
-      setup.Warning = runner.Problem;
+      setup.Warning = runner.Problem + ".";
     }
     return setup;
   }
-  if (runner.Kind != RunnerKind::Wine || RunnerNamesPrefix(runner.Words)) return setup;
+  // wine's prefix is for Windows programs only (an MZ file without a PE
+  // header is none), and only when the runner does not name one itself.
+  if (runner.Kind != RunnerKind::Wine || runner.Program.Machine == WindowsMachine::NotWindows ||
+      RunnerNamesPrefix(runner.Words)) {
+    return setup;
+  }
   std::string prefix = LumivertWinePrefix();
   WinePrefixState state;
   std::string error;

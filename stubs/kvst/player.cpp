@@ -497,7 +497,8 @@ void Player::BeginMovie() {
     ShowNotice(windows ? WineMissingText(runner_.Program) : "The movie cannot play here:\n" + runner_.Problem);
     return;
   }
-  if (runner_.Kind == RunnerKind::Wine && !RunnerNamesPrefix(runner_.Words)) {
+  if (runner_.Kind == RunnerKind::Wine && runner_.Program.Machine != WindowsMachine::NotWindows &&
+      !RunnerNamesPrefix(runner_.Words)) {
     prefix_ = LumivertWinePrefix();
     if (!prefix_.empty() &&
         !WinePrefixCurrent(ReadWinePrefixState(prefix_), WineFingerprint(runner_.Words))) {

@@ -291,8 +291,6 @@ def user_folder(state_dir, user):
     return os.path.join(pwd.getpwnam(user).pw_dir, "lumivert-tests", key)
 
 
-# The Windows programs of the build that the scenarios run.
-WINDOWS_PROGRAMS = ("standin-projector.exe", "preview-host.exe", "hold-file.exe", "window-report.exe")
 
 
 def setup(state_dir, lumivert, glue, built_windows_dir):
@@ -324,8 +322,10 @@ def setup(state_dir, lumivert, glue, built_windows_dir):
     os.makedirs(os.path.join(work, "bin"))
     windows_dir = os.path.join(work, "windows")
     os.makedirs(windows_dir)
-    for name in WINDOWS_PROGRAMS:
-        shutil.copy(os.path.join(built_windows_dir, name), windows_dir)
+    # The Windows programs of the build that the scenarios run.
+    for name in os.listdir(built_windows_dir):
+        if name.endswith(".exe"):
+            shutil.copy(os.path.join(built_windows_dir, name), windows_dir)
 
     # A stand-in xdg-open: wine hands web addresses to it.
     opened = os.path.join(work, "opened.txt")
@@ -834,11 +834,11 @@ def check_removed(state, folder, when):
 def killed_run(state, kill_at, argv):
     """argv run under the debugger that kills it at its step kill_at (0:
     never); the steps it told and whether it was killed."""
-    report = os.path.abspath(os.path.join(state["shots"], "..", "steps.txt"))
+    report = os.path.join(state["work"], "steps.txt")
     if os.path.exists(report):
         os.remove(report)
     helper = os.path.join(state["windows_dir"], "kill-at-step.exe")
-    p = run_user(state, ["wine", helper, str(kill_at), windows_path(state, report)] + argv, timeout=90)
+    p = run_user(state, ["wine", helper, str(kill_at), windows_path(state, report)] + argv, timeout=2 * MARGIN)
     check(p.returncode == 0 and os.path.exists(report), "kill-at-step did not run:\n" + p.stdout)
     with open(report) as f:
         lines = f.read().splitlines()
@@ -950,17 +950,19 @@ def scenario_one_at_a_time(state):
         time.sleep(4)
         check(second.process.poll() is None, "the second installer did not wait for the first:\n" + second.text())
         check(not os.path.exists(folder), "the second installer wrote while the first one asked its question")
-        press(state, question, "Return")
+        press_until(state, question, "Return",
+                    lambda: question not in x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$",
+                                              check_rc=False).split(), "the question")
         seen = {question}
-        end = time.time() + 40
+        end = time.time() + MARGIN
         while time.time() < end and first.process.poll() is None:
             for w in x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split():
                 if w not in seen and os.path.exists(os.path.join(folder, "Lumivert.manifest")):
                     press(state, w, "Return")
             time.sleep(0.5)
-        rc, out = first.wait(10)
+        rc, out = first.wait(MARGIN)
         check(rc == 0, "the first installer ended with %d:\n%s" % (rc, out))
-        rc, out = second.wait(60)
+        rc, out = second.wait(MARGIN)
         check(rc == 0, "the second installer ended with %d:\n%s" % (rc, out))
         check("waiting" in out, "the second installer did not say that it waits:\n" + out)
         check_only(folder, installed_pieces(state, state["later_installer"]), "after both", [LATER_README])
@@ -988,15 +990,11 @@ def scenario_killed_new_file(state):
         os.remove(ready)
     holder = start_user(state, ["wine", os.path.join(state["windows_dir"], "hold-new-file.exe"),
                                 windows_path(state, os.path.join(folder, "Setup.exe")), windows_path(state, ready), "60"])
-    end = time.time() + 20
-    while time.time() < end and not os.path.exists(ready):
-        time.sleep(0.1)
+    wait_for(lambda: os.path.exists(ready), step=0.1)
     check(os.path.exists(ready), "the new file was not started:\n" + holder.text())
     check(len(os.listdir(folder)) == 1, "no temporary while the file is written: %s" % os.listdir(folder))
     holder.end()
-    end = time.time() + 10
-    while time.time() < end and os.listdir(folder):
-        time.sleep(0.2)
+    wait_for(lambda: not os.listdir(folder))
     check(not os.listdir(folder), "a killed run left %s" % os.listdir(folder))
     shutil.rmtree(folder)
     os.remove(ready)
