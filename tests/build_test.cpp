@@ -535,6 +535,11 @@ class Registration : public Build {
  protected:
   void SetUp() override {
     Build::SetUp();
+    // A Windows program: the MS-DOS header names a PE header of a 32-bit one.
+    const uint8_t pe[] = {0x40, 0, 0, 0, 'P', 'E', 0, 0, 0x4C, 0x01};
+    std::copy(pe, pe + 4, projector_.begin() + 0x3C);
+    std::copy(pe + 4, pe + sizeof pe, projector_.begin() + 0x40);
+    WriteAll(dir / "MOVIE.EXE", projector_);
     ASSERT_EQ(Automatic("CompressInstaller=1\n"), 0) << Err;
     mkdir((dir / "home").c_str(), 0755);
     mkdir((dir / "bin").c_str(), 0755);

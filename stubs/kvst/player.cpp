@@ -38,6 +38,8 @@ constexpr int QuickEndsAllowed = 3;
 // Pointer travel that ends a non-interactive full-screen saver.
 constexpr int PointerSlack = 5;
 constexpr int GraceMs = 4000;
+// How often a saver that shows the preview tries to take the movie over.
+constexpr double LockRetrySeconds = 1.0;
 
 struct Embedded {
   Window Id;
@@ -483,10 +485,15 @@ void Player::ShowNotice(const std::string& text) {
 
 void Player::BeginMovie() {
   if (!TakeMovieLock()) {
-    role_ = Role::Preview;
-    std::string picture = PreviewPicturePath(request_.Record, request_.Folder);
-    if (!picture.empty()) LoadPicture(picture, &preview_);
-    Redraw();
+    // Another saver of this display plays it: the preview picture, until
+    // this one can take the movie over (a host that starts the next saver
+    // before the last one has ended).
+    if (role_ != Role::Preview) {
+      role_ = Role::Preview;
+      std::string picture = PreviewPicturePath(request_.Record, request_.Folder);
+      if (!picture.empty()) LoadPicture(picture, &preview_);
+      Redraw();
+    }
     return;
   }
   if (runner_.Kind == RunnerKind::Unavailable) {
@@ -612,6 +619,7 @@ int Player::Run() {
   AdoptOrphans();
   BeginMovie();
   double next_scan = SaverClock() + 1.0;
+  double next_lock_try = SaverClock() + LockRetrySeconds;
   while (!done_) {
     while (!done_ && XPending(d_) > 0) {
       XEvent e;
@@ -631,6 +639,10 @@ int Player::Run() {
     if (done_) break;
     Grab();
     double now = SaverClock();
+    if (role_ == Role::Preview && now >= next_lock_try) {
+      next_lock_try = now + LockRetrySeconds;
+      BeginMovie();
+    }
     if (role_ == Role::Movie && movie_ < 0 && restart_at_ > 0 && now >= restart_at_) {
       restart_at_ = 0;
       if (!StartMovie()) {

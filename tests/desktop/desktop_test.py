@@ -179,7 +179,13 @@ class HostWindow:
 
 
 def screenshot(path=None):
+    """The screen in a file; tried again while the server does not answer
+    (xscreensaver grabs it while it fades)."""
     path = path or os.path.join(ARGS.work, "screen.png")
+    for _ in range(30):
+        if subprocess.run(["import", "-window", "root", path], capture_output=True).returncode == 0:
+            return path
+        time.sleep(0.3)
     subprocess.run(["import", "-window", "root", path], check=True, capture_output=True)
     return path
 

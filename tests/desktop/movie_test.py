@@ -15,6 +15,8 @@ without-wine32  64-bit wine alone (its 32-bit half hidden in a mount namespace):
                 the installer installs and says what to install; the saver
                 writes that into its window instead of playing; once wine32 is
                 there, the saver plays at its next start without a reinstall
+crash           a movie that crashes at once: no crash dialog keeps it on the
+                screen; the saver says in its window that it could not start it
 killed          a SIGKILL of the saver ends the movie's processes too
 two-screens     xscreensaver on a display of two X screens: the movie on one,
                 the preview picture on the other, and nothing left after
@@ -222,6 +224,26 @@ def case_without_wine32():
     host.close()
 
 
+def case_crash():
+    home, setup = installer("crash", dt.ARGS.standin32)
+    folder = dt.install(home, setup)
+    log = os.path.join(home, "saver.log")
+    marker = os.path.join(home, "starts.txt")
+    host, p = in_host_window(home, os.path.join(folder, "AURORA.scr"), log,
+                             {"LUMIVERT_TEST_CRASH": "1", "LUMIVERT_TEST_MARKER": "Z:" + marker.replace("/", "\\")})
+    # A crash dialog would keep the movie's desktop open: the saver would
+    # never see the movie end, three times, and say so.
+    if not wait_for(lambda: "ended at once" in open(log).read(), 2 * MARGIN, 0.3):
+        fail("the crashing movie did not end by itself: %s" % open(log).read())
+    elif not wait_for(lambda: white_pixels(host.rect) > 200, step=0.5):
+        fail("after the movie crashed, the saver's window shows no message")
+    starts = len(open(marker).read().splitlines()) if os.path.exists(marker) else 0
+    if starts != 3:
+        fail("the crashing movie was started %d times, not 3" % starts)
+    end_saver(p, home, "SIGTERM after the movie crashed")
+    host.close()
+
+
 def case_killed():
     home, setup = installer("killed", dt.ARGS.standin)
     folder = dt.install(home, setup)
@@ -251,9 +273,12 @@ def case_two_screens():
     env = {"DISPLAY": display}
 
     def screen_colour(screen, x, y):
+        """The colour at a point of one X screen; "" while the server does
+        not answer (xscreensaver grabs it while it fades)."""
         shot = os.path.join(dt.ARGS.work, "screen-%d.png" % screen)
-        subprocess.run(["import", "-display", "%s.%d" % (display, screen), "-window", "root", shot], check=True,
-                       capture_output=True)
+        if subprocess.run(["import", "-display", "%s.%d" % (display, screen), "-window", "root", shot],
+                          capture_output=True).returncode != 0:
+            return ""
         return subprocess.run(["convert", shot, "-crop", "1x1+%d+%d" % (x, y), "-format", "%[hex:p{0,0}]", "info:"],
                               capture_output=True, text=True).stdout.strip()[:6].upper()
 
@@ -306,7 +331,7 @@ def run_on(args, home, env):
                           text=True, timeout=MARGIN)
 
 
-CASES = {"first-wine": case_first_wine, "without-wine32": case_without_wine32, "killed": case_killed,
+CASES = {"first-wine": case_first_wine, "without-wine32": case_without_wine32, "crash": case_crash, "killed": case_killed,
          "two-screens": case_two_screens}
 
 

@@ -2,7 +2,8 @@
 // over the whole screen in one colour (StandInColour) that appends
 // "started PID" to the file named by LUMIVERT_TEST_MARKER when it starts,
 // and runs until it is ended, or for the seconds LUMIVERT_TEST_SECONDS says
-// (a movie that ends by itself).
+// (a movie that ends by itself). With LUMIVERT_TEST_CRASH set it crashes at
+// once (an access to address 0), as a projector that misses a piece may.
 #include <windows.h>
 
 #include <cstdlib>
@@ -41,6 +42,10 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Mark();
+  if (GetEnvironmentVariableW(L"LUMIVERT_TEST_CRASH", nullptr, 0) > 0) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  }
   WNDCLASSW wc = {};
   wc.lpfnWndProc = Proc;
   wc.hInstance = instance;

@@ -3,6 +3,10 @@
 // line for each of its controls in Z order (which is the tab order), as
 // JSON objects. Exit status 0, or 1 when no such window is shown.
 //
+// window-report --desktop: exit status 0 when a window can be made, that
+// is when wine's desktop (its explorer process) is up; wine gives a
+// program that starts it ten seconds and then makes no windows for it.
+//
 //   {"window": "...", "class": "#32770", "rect": [l, t, r, b], "client": [w, h],
 //    "style": n, "exstyle": n, "focus": id, "active": true, "enabled": true,
 //    "template": id}
@@ -77,6 +81,12 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   Wanted = argv[1];
+  if (Wanted == L"--desktop") {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (probe == nullptr) return 1;
+    DestroyWindow(probe);
+    return 0;
+  }
   EnumWindows(Match, 0);
   if (Found == nullptr) return 1;
   RECT r;

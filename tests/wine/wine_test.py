@@ -115,6 +115,11 @@ class Run:
         self.output.seek(0)
         return self.output.read()
 
+    def status(self):
+        """For a failure's message: whether it runs, and what it said."""
+        code = self.process.poll()
+        return "%s, saying: %r" % ("runs" if code is None else "ended with %d" % code, self.text()[-2000:])
+
 
 def run_user(state, argv, timeout=MARGIN, env=None, check_rc=None):
     r = Run(state, argv, env)
@@ -163,6 +168,14 @@ def find_window(state, title, timeout=MARGIN):
     return None
 
 
+def shown_titles(state):
+    """The titles of the windows on the screen, for a failure's message."""
+    titles = []
+    for w in x(state, "xdotool", "search", "--onlyvisible", "--name", "", check_rc=False).split():
+        titles.append(x(state, "xdotool", "getwindowname", w, check_rc=False).strip())
+    return sorted(t for t in titles if t)
+
+
 def geometry(state, window):
     values = {}
     for line in x(state, "xwininfo", "-id", window).splitlines():
@@ -175,6 +188,12 @@ def geometry(state, window):
 
 def screenshot(state, name):
     path = os.path.join(state["shots"], name + ".png")
+    # Tried again while a busy server does not answer.
+    for _ in range(10):
+        if subprocess.run(["import", "-window", "root", path], env=dict(os.environ, DISPLAY=state["display"]),
+                          capture_output=True).returncode == 0:
+            return path
+        time.sleep(0.5)
     x(state, "import", "-window", "root", path)
     return path
 
@@ -414,10 +433,19 @@ def setup(state_dir, lumivert, glue, built_windows_dir):
     state["boot_seconds"] = round(time.time() - boot, 1)
     # One wine server for the whole run, so no program waits for a new one.
     run_user(state, ["wineserver", "--persistent"])
+    wait_desktop(state, os.path.join(windows_dir, "window-report.exe"))
     state["boot_seconds"] = round(time.time() - boot, 1)
     with open(os.path.join(state_dir, "state.json"), "w") as f:
         json.dump(state, f)
     print("wine prefix booted in %.1f s; setup took %.1f s" % (state["boot_seconds"], time.time() - started))
+
+
+def wait_desktop(state, report):
+    """Until wine's desktop is up: the first program with a window starts it
+    and waits ten seconds for it, then goes on without (its windows fail),
+    which on a busy machine is too short."""
+    if not wait_for(lambda: run_user(state, ["wine", report, "--desktop"]).returncode == 0, 2 * MARGIN, 1.0):
+        raise Failure("wine's desktop did not come up")
 
 
 def cleanup(state_dir):
@@ -506,7 +534,8 @@ def scenario_windows(state):
     "installed" message follow."""
     p = start_user(state, ["wine", state["installer"]])
     question = find_window(state, "MOVIE")
-    check(question is not None, "no question window titled MOVIE")
+    check(question is not None, "no question window titled MOVIE; the screen shows %s; the installer %s" %
+          (shown_titles(state), p.status()))
     time.sleep(0.5)
     screenshot(state, "installer-question")
 
@@ -545,7 +574,8 @@ def scenario_decline(state):
     """Escape on the question installs nothing: exit status 2."""
     p = start_user(state, ["wine", state["installer"]])
     question = find_window(state, "MOVIE")
-    check(question is not None, "no question window")
+    check(question is not None, "no question window; the screen shows %s; the installer %s" %
+          (shown_titles(state), p.status()))
     press_until(state, question, "Escape", lambda: p.process.poll() is not None, "the question")
     rc, out = wait_exit(p)
     check(rc == 2, "declining ended with %d:\n%s" % (rc, out))
@@ -630,7 +660,8 @@ def scenario_preview(state):
     host = os.path.join(state["windows_dir"], "preview-host.exe")
     p = start_user(state, ["wine", host, saver_dir(state) + r"\MOVIE.scr", windows_path(state, report), "60"])
     rc, out = wait_exit(p, 2 * MARGIN)
-    check(rc == 0, "the preview host ended with %d:\n%s" % (rc, out))
+    check(rc == 0, "the preview host ended with %d:\n%s\n%s" % (rc, out, open(report).read() if os.path.exists(report) else
+                                                             "(no report)"))
     with open(report) as f:
         lines = f.read().split("\n")
     check("child LumivertPreview 300x200 visible" in lines, "no preview window filled the host's client area: %s" % lines)
@@ -945,7 +976,8 @@ def scenario_one_at_a_time(state):
     try:
         first = start_user(state, ["wine", state["installer"]])
         question = find_window(state, "MOVIE")
-        check(question is not None, "no question window")
+        check(question is not None, "no question window; the screen shows %s; the installer %s" %
+              (shown_titles(state), first.status()))
         second = start_user(state, ["wine", state["later_installer"], "/S"])
         time.sleep(4)
         check(second.process.poll() is None, "the second installer did not wait for the first:\n" + second.text())

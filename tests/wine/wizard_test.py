@@ -32,7 +32,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_test import MARGIN, Failure, check, find_window, load, run_user, start_user, windows_path, x  # noqa: E402
+from wine_test import (MARGIN, Failure, check, find_window, load, run_user, start_user, wait_desktop,  # noqa: E402
+                       windows_path, x)
 
 DESKTOP = "lumivert-wizard"
 PROGRESS_SIZE = (190, 54)  # a 1-pixel border around 188 x 52 (187 x 51 plus one)
@@ -76,6 +77,10 @@ class Wizard:
         if os.geteuid() == 0:
             subprocess.run(["chown", "-R", self.state["user"], self.work], check=True)
         run_user(self.state, ["wine", "regedit", "/S", windows_path(self.state, reg)], check_rc=0)
+        # The desktop, up before the first window is made in it (a program
+        # that starts it waits only ten seconds for it), for the whole run.
+        self.desktop = start_user(self.state, ["wine", "explorer", "/desktop=%s,1024x768" % DESKTOP])
+        wait_desktop(self.state, os.path.join(self.state["windows_dir"], "window-report.exe"))
         self.ini = os.path.join(self.state["prefix"], "drive_c", "users", self.state["user"], "AppData", "Roaming",
                                 "Lumivert", "Lumivert.ini")
 
@@ -351,6 +356,7 @@ class Wizard:
         finally:
             if self.run_now is not None and self.run_now.process.poll() is None:
                 self.run_now.end()
+            self.desktop.end()
         check(not self.failures, "\n".join(self.failures))
 
 
