@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "stubs/common/runner.h"
 #include "stubs/common/wine_prefix.h"
@@ -11,6 +12,14 @@ namespace {
 // The terminal form shows a progress line for work of this many units and
 // more; the preparation is long work, whatever its units.
 constexpr int64_t PreparationUnits = 1 << 20;
+
+// The saver's folder as the list of the prefix's users keeps it: from the
+// root (an install with --target may name it from the current folder).
+std::string Absolute(const std::string& folder) {
+  if (!folder.empty() && folder[0] == '/') return folder;
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + folder : folder;
+}
 
 }  // namespace
 
@@ -41,7 +50,7 @@ WineSetup PrepareWineForSaver(const std::string& folder, const std::string& proj
                                     &state, &error);
   user->EndWork();
   std::string noted;
-  if (prefix.empty() || !AddWinePrefixUser(prefix, folder, &noted)) {
+  if (prefix.empty() || !AddWinePrefixUser(prefix, Absolute(folder), &noted)) {
     user->Note(noted.empty() ? error : noted);
   } else {
     setup.Prefix = prefix;
@@ -69,5 +78,7 @@ void ReleaseWineOfSaver(const Manifest& manifest, const std::string& folder, std
   };
   bool removed = false;
   std::string error;
-  if (!ReleaseWinePrefix(manifest.WinePrefix, folder, installed, &removed, &error)) problems->push_back(error);
+  if (!ReleaseWinePrefix(manifest.WinePrefix, Absolute(folder), installed, &removed, &error)) {
+    problems->push_back(error);
+  }
 }

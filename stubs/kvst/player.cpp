@@ -31,8 +31,10 @@
 
 namespace {
 
-// A movie that ends sooner than this after it started counts as one that
-// could not run; after this many such ends in a row the saver gives up.
+// A movie that ends sooner than this after it started, or before it showed
+// a window of its own (wine can take longer than this to start a program on
+// a busy machine), counts as one that could not run; after this many such
+// ends in a row the saver gives up.
 constexpr double QuickEndSeconds = 3.0;
 constexpr int QuickEndsAllowed = 3;
 // Pointer travel that ends a non-interactive full-screen saver.
@@ -98,6 +100,7 @@ class Player {
   double started_at_ = 0;
   double restart_at_ = 0;
   int quick_ends_ = 0;
+  bool shown_ = false;  // the movie has shown a window of its own since it started
   std::string desktop_name_;
   std::vector<Embedded> embedded_;
   bool grabbed_ = false;
@@ -235,6 +238,7 @@ bool Player::StartMovie() {
     return false;
   }
   started_at_ = SaverClock();
+  shown_ = false;
   return true;
 }
 
@@ -249,7 +253,7 @@ void Player::MovieEnded(int status) {
     return;
   }
   double ran = SaverClock() - started_at_;
-  quick_ends_ = ran < QuickEndSeconds ? quick_ends_ + 1 : 0;
+  quick_ends_ = ran < QuickEndSeconds || !shown_ ? quick_ends_ + 1 : 0;
   if (quick_ends_ >= QuickEndsAllowed) {
     std::string how = WIFEXITED(status) ? "with status " + std::to_string(WEXITSTATUS(status))
                       : WIFSIGNALED(status) ? "by signal " + std::to_string(WTERMSIG(status))
@@ -324,7 +328,12 @@ void Player::Consider(Window w, bool mapped_now) {
 
 void Player::Embed(Window w, bool fill) {
   embedded_.push_back({w, fill});
-  XSelectInput(d_, w, StructureNotifyMask | PropertyChangeMask);
+  // wine's desktop: the movie's windows are made inside it, and the first
+  // of them to be shown is the movie's. Any other runner's window is the
+  // movie's own.
+  bool desktop = runner_.Kind == RunnerKind::Wine && fill;
+  XSelectInput(d_, w, StructureNotifyMask | PropertyChangeMask | (desktop ? SubstructureNotifyMask : 0));
+  if (!desktop) shown_ = true;
   if (target_is_root_) {
     XSetWindowAttributes o = {};
     o.override_redirect = True;
@@ -369,7 +378,9 @@ void Player::HandleEvent(XEvent& e) {
       }
       break;
     case MapNotify:
-      if (e.xmap.event == root_ || e.xmap.event == e.xmap.window) {
+      if (e.xmap.event != e.xmap.window && e.xmap.event != root_) {
+        for (const Embedded& em : embedded_) shown_ = shown_ || em.Id == e.xmap.event;  // inside wine's desktop
+      } else if (e.xmap.event == root_ || e.xmap.event == e.xmap.window) {
         bool ours = false;
         for (const Embedded& em : embedded_) ours = ours || em.Id == e.xmap.window;
         if (ours) {

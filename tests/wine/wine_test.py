@@ -168,8 +168,19 @@ def find_window(state, title, timeout=MARGIN):
     return None
 
 
+def display_state(state):
+    """For a failure's message: "" while the run's X server runs."""
+    try:
+        os.kill(state["xvfb"], 0)
+        return ""
+    except ProcessLookupError:
+        return " (the run's X server %s is gone)" % state["display"]
+
+
 def shown_titles(state):
     """The titles of the windows on the screen, for a failure's message."""
+    if display_state(state):
+        return [display_state(state)]
     titles = []
     for w in x(state, "xdotool", "search", "--onlyvisible", "--name", "", check_rc=False).split():
         titles.append(x(state, "xdotool", "getwindowname", w, check_rc=False).strip())
@@ -252,11 +263,12 @@ def mouse(state, *words):
     """An xdotool pointer command, tried again while the server is too busy
     to take it."""
     for _ in range(10):
-        if subprocess.run(["xdotool"] + list(words), env=dict(os.environ, DISPLAY=state["display"]),
-                          capture_output=True).returncode == 0:
+        p = subprocess.run(["xdotool"] + list(words), env=dict(os.environ, DISPLAY=state["display"]),
+                           capture_output=True, text=True)
+        if p.returncode == 0:
             return
         time.sleep(0.5)
-    raise Failure("xdotool %s failed 10 times" % " ".join(words))
+    raise Failure("xdotool %s failed 10 times: %s%s" % (" ".join(words), p.stderr.strip(), display_state(state)))
 
 
 def wait_exit(run, timeout=MARGIN):

@@ -105,16 +105,31 @@ class Wizard:
 
     # --- the windows on Win32 -------------------------------------------------------
 
-    def report(self, title):
-        p = run_user(self.state, ["wine", self.report_exe, title])
-        lines = [json.loads(line) for line in p.stdout.splitlines() if line.startswith("{")]
+    def report(self, title, timeout=MARGIN):
+        """The window and its controls as the system knows them, once it
+        knows a visible window of that title (the X window can show first)."""
+        end = time.time() + timeout
+        while True:
+            p = run_user(self.state, ["wine", self.report_exe, title])
+            lines = [json.loads(line) for line in p.stdout.splitlines() if line.startswith("{")]
+            if lines or time.time() >= end:
+                break
+            time.sleep(0.3)
         check(lines, "no window titled %r to report" % title)
         return lines[0], lines[1:]
 
     def wait(self, title, timeout=MARGIN):
+        """The window, once it is shown and active with its focus set: keys
+        sent before its dialog has set its focus go nowhere."""
         window = find_window(self.state, title, timeout)
         check(window is not None, "no window titled %r appeared" % title)
-        time.sleep(0.3)  # let it paint
+        end = time.time() + timeout
+        while time.time() < end:
+            shown, controls = self.report(title)
+            # The program's own dialogs (from a template) set a control's focus.
+            if shown["active"] and (shown["focus"] != 0 or not controls or shown["template"] == 0):
+                break
+            time.sleep(0.2)
         return window
 
     def gone(self, title, timeout=MARGIN):
