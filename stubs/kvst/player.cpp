@@ -518,8 +518,15 @@ void Player::BeginMovie() {
   if (runner_.Kind == RunnerKind::Wine && runner_.Program.Machine != WindowsMachine::NotWindows &&
       !RunnerNamesPrefix(runner_.Words)) {
     prefix_ = LumivertWinePrefix();
-    if (!prefix_.empty() &&
-        !WinePrefixCurrent(ReadWinePrefixState(prefix_), WineFingerprint(runner_.Words))) {
+    std::string fingerprint = WineFingerprint(runner_.Words);
+    if (fingerprint.empty()) {
+      // The wine recorded at install time is gone.
+      Fail(RunnerProgram(runner_.Words) + " is not installed");
+      status_ = 1;
+      ShowNotice(WineMissingText(runner_.Program));
+      return;
+    }
+    if (!prefix_.empty() && !WinePrefixCurrent(ReadWinePrefixState(prefix_), fingerprint)) {
       StartPreparation();
       return;
     }
