@@ -170,11 +170,9 @@ def find_window(state, title, timeout=MARGIN):
 
 def display_state(state):
     """For a failure's message: "" while the run's X server runs."""
-    try:
-        os.kill(state["xvfb"], 0)
+    if state.get("xvfb") and process_start(state["xvfb"]) == state.get("xvfb_start"):
         return ""
-    except ProcessLookupError:
-        return " (the run's X server %s is gone)" % state["display"]
+    return " (the run's X server %s is gone)" % state["display"]
 
 
 def shown_titles(state):
@@ -422,6 +420,7 @@ def setup(state_dir, lumivert, glue, built_windows_dir):
     check(number.isdigit(), "Xvfb did not start")
     prefix = os.path.join(work, "prefix")
     state = {"user": user, "home": home, "work": work, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
+             "xvfb_start": process_start(xvfb.pid),
              "bin": os.path.join(work, "bin"), "shots": os.path.join(state_dir, "shots"), "opened": opened,
              "project": project, "installer": installer, "later_installer": later_installer,
              "windows_dir": windows_dir, "glue": glue}
@@ -460,15 +459,33 @@ def wait_desktop(state, report):
         raise Failure("wine's desktop did not come up")
 
 
+def process_start(pid):
+    """When the process began (in clock ticks since boot), None when there is
+    none: with it, a process id noted earlier is known to be that process
+    still and not a later one that got its number (on a busy machine the
+    numbers come round again within minutes)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
 def cleanup(state_dir):
     if not os.path.exists(os.path.join(state_dir, "state.json")):
         return
     state = load(state_dir)
     run_user(state, ["wineserver", "-k"], timeout=60)
-    try:
-        os.kill(state["xvfb"], 15)
-    except ProcessLookupError:
-        pass
+    # The run's X server, only while it is the one the run started; then
+    # the state says it is gone, so that no later cleanup signals its number.
+    if state.get("xvfb") and state.get("xvfb_start") is not None and process_start(state["xvfb"]) == state["xvfb_start"]:
+        try:
+            os.kill(state["xvfb"], 15)
+        except ProcessLookupError:
+            pass
+    state["xvfb"] = None
+    with open(os.path.join(state_dir, "state.json"), "w") as f:
+        json.dump(state, f)
 
 
 # ---------------------------------------------------------------------------
@@ -1073,6 +1090,9 @@ def main():
             cleanup(sys.argv[2])
         else:
             state = load(sys.argv[3])
+            # Once the run's X server is gone, its display's number may be
+            # another server's: nothing is shown there.
+            check(not display_state(state), "the run's X server %s is gone" % state["display"])
             started = time.time()
             try:
                 SCENARIOS[sys.argv[2]](state)

@@ -32,8 +32,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_test import (MARGIN, Failure, check, find_window, load, run_user, start_user, wait_desktop,  # noqa: E402
-                       windows_path, x)
+from wine_test import (MARGIN, Failure, check, display_state, find_window, load, run_user, start_user,  # noqa: E402
+                       wait_desktop, windows_path, x)
 
 DESKTOP = "lumivert-wizard"
 PROGRESS_SIZE = (190, 54)  # a 1-pixel border around 188 x 52 (187 x 51 plus one)
@@ -380,6 +380,7 @@ def main():
     started = time.time()
     try:
         state = load(state_dir)
+        check(not display_state(state), "the run's X server %s is gone" % state["display"])
         os.makedirs(shots, exist_ok=True)
         Wizard(state, exe, layer_pages, lumivert, glue, shots).run()
     except Failure as failure:
