@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwizard import Program, click, du, find_window, geometry, key, point, run, type_text, window_class  # noqa: E402
+from xwizard import MARGIN, Program, click, du, find_window, geometry, key, point, run, type_text, window_class  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 WINDOWS = (sys.argv[3] if len(sys.argv) > 3 else "windows") == "windows"
@@ -32,19 +32,24 @@ CLASS = '"lumivert", "Lumivert"'
 failures = []
 
 
-def shoot(name, title, timeout=10.0):
-    """Saves the window titled `title` as OUT/name.png; returns its geometry."""
+def shoot(name, title, timeout=MARGIN):
+    """Saves the window titled `title` as OUT/name.png once it is drawn;
+    returns its geometry."""
     window = find_window(title, timeout)
     if window is None:
         failures.append("%s: no window titled %r appeared" % (name, title))
         return None
-    time.sleep(0.4)  # let it draw
     x, y, w, h = geometry(window)
     root = os.path.join(WORK, "root.png")
-    subprocess.run(["import", "-window", "root", root], check=True)
     path = os.path.join(OUT, name + ".png")
-    subprocess.run(["convert", root, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path], check=True)
-    colours = int(run("convert", path, "-format", "%k", "info:"))
+    end = time.time() + 10
+    while True:
+        time.sleep(0.2)  # drawn after it is shown: taken again until it has its colours
+        subprocess.run(["import", "-window", "root", root], check=True)
+        subprocess.run(["convert", root, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path], check=True)
+        colours = int(run("convert", path, "-format", "%k", "info:"))
+        if colours >= 8 or time.time() > end:
+            break
     if colours < 8:
         failures.append("%s: the window %r is blank (%d colours)" % (name, title, colours))
     if window_class(window) != CLASS:
@@ -95,7 +100,7 @@ def walk(skin):
         if shoot(name + "-about", "About Lumivert"):
             key("Escape")
         key("F1")  # the focus is on Next
-        shoot(name + "-help-popup", "Lumivert Help", timeout=5.0)
+        shoot(name + "-help-popup", "Lumivert Help")
         click(page, at["next"])
         page = shoot(name + "-2-projector", "Enter Director Projector")
         if page is None:
@@ -151,10 +156,10 @@ def walk(skin):
         click(page, at["help"])
         topic = shoot(name + "-help-topic", "Ready to Create - Lumivert Help")
         click(page, at["finish"])
-        shoot(name + "-progress", "", timeout=5.0)
-        if shoot(name + "-created", "Lumivert", timeout=60.0):
+        shoot(name + "-progress", "")
+        if shoot(name + "-created", "Lumivert"):
             key("Return")
-        status = program.wait(timeout=30)
+        status = program.wait(timeout=MARGIN)
         if status != 0:
             failures.append("%s: the run ended with status %s" % (name, status))
         installer = os.path.join(folder, "setup.exe")
@@ -175,7 +180,7 @@ def walk(skin):
                             (name, program.process.returncode, (", saying: " + said) if said else ""))
 
 
-def grown(window, height, timeout=5.0):
+def grown(window, height, timeout=20.0):
     """Waits until the window is taller than `height`; whether it grew."""
     end = time.time() + timeout
     while time.time() < end:
@@ -241,7 +246,7 @@ def installer_and_screensaver():
         if window is not None:
             point(window, (window[2] // 2, window[3] // 3))
             key("Return")
-        if installer.wait(timeout=30) != 0:
+        if installer.wait(timeout=MARGIN) != 0:
             failures.append("installer: ended with status %s" % installer.returncode)
     finally:
         if installer.poll() is None:
@@ -256,7 +261,7 @@ def installer_and_screensaver():
                 failures.append("%s: %s %s showed no window" % (name, saver, mode))
         finally:
             shown.terminate()
-            if shown.wait(timeout=10) != 0:
+            if shown.wait(timeout=MARGIN) != 0:
                 failures.append("%s: %s %s ended with status %s" % (name, saver, mode, shown.returncode))
 
 

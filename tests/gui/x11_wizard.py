@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwizard import (Program, click, du, find_window, geometry, gone, key, point, type_text,  # noqa: E402
+from xwizard import (MARGIN, Program, click, du, find_window, geometry, gone, key, point, type_text,  # noqa: E402
                      visible_windows, window_class)
 
 SKIPPED = 77
@@ -57,7 +57,7 @@ def expect_stored(run, projector_path, installer_path):
         expect(stored.get(key_name) == wanted, "%s stored as %r, not %r" % (key_name, stored.get(key_name), wanted))
 
 
-def window(title, timeout=10.0):
+def window(title, timeout=MARGIN):
     found = find_window(title, timeout)
     expect(found is not None, "no window titled %r appeared" % title)
     return found
@@ -140,7 +140,7 @@ def case_desktop_chooser(program, work):
         click(page("Welcome to Lumivert V4.01"), NEXT)
         projector_page = page("Enter Director Projector")
         click(projector_page, BROWSE)
-        chooser = window("Open Director Projector:", timeout=30.0)
+        chooser = window("Open Director Projector:")
         expect(window_class(chooser) == '"lumivert", "Lumivert"', "the chooser's class is " + window_class(chooser))
         # Not an FLTK window: without a window manager its keys follow the pointer.
         point(geometry(chooser), (300, 300))
@@ -152,7 +152,7 @@ def case_desktop_chooser(program, work):
         click(projector_page, NEXT)
         installer_page = page("Enter Installer File")
         click(installer_page, BROWSE)
-        chooser = window("Save Installer As:", timeout=30.0)
+        chooser = window("Save Installer As:")
         point(geometry(chooser), (300, 300))
         time.sleep(1.0)
         key("Return")
@@ -171,20 +171,20 @@ def case_popup(program, work):
     try:
         welcome = page("Welcome to Lumivert V4.01")
         key("F1")  # the focus is on Next
-        window("Lumivert Help", timeout=5.0)
+        window("Lumivert Help")
         click(welcome, NEXT)
         projector_page = page("Enter Director Projector")
         expect(gone("Lumivert Help"), "the popup stayed on the next page")
         click(projector_page, SETTINGS_WINDOW)
         editor = page("Screensaver Settings Screen")
         key("F1")
-        window("Lumivert Help", timeout=5.0)
+        window("Lumivert Help")
         key("Escape")
         expect(gone("Lumivert Help"), "Escape did not end the popup")
         time.sleep(0.5)
         expect(visible_windows("Screensaver Settings Screen"), "the Escape that ended the popup also left the editor")
         key("F1")
-        window("Lumivert Help", timeout=5.0)
+        window("Lumivert Help")
         click(editor, BACKGROUND)
         expect(gone("Lumivert Help"), "a click on the page did not end the popup")
         click(editor, EDITOR_CANCEL)
@@ -202,7 +202,7 @@ def case_message_keys(program, work):
             for answer in ("Escape", "Return"):
                 click(first, (300, 30), button=3)  # the system menu; the pointer stays on the page
                 key("Down", "Return")  # "About Lumivert..."
-                window("About Lumivert", timeout=5.0)
+                window("About Lumivert")
                 key(answer)
                 expect(gone("About Lumivert"), "%s did nothing in the About box as it opened (skin %d)" % (answer, skin))
             click(first, CANCEL if skin == 0 else du(247, 124, 47, 15))

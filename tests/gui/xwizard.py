@@ -21,7 +21,11 @@ def visible_windows(title):
                           capture_output=True, text=True).stdout.split()
 
 
-def find_window(title, timeout=10.0):
+# Waits are limits for a busy machine, not the time a window takes.
+MARGIN = 60.0
+
+
+def find_window(title, timeout=MARGIN):
     """The X window id of a visible window with exactly this title, or None."""
     end = time.time() + timeout
     while time.time() < end:
@@ -32,7 +36,7 @@ def find_window(title, timeout=10.0):
     return None
 
 
-def gone(title, timeout=5.0):
+def gone(title, timeout=MARGIN / 2):
     """Whether no visible window has this title (waiting a little for it to go)."""
     end = time.time() + timeout
     while time.time() < end:
