@@ -455,8 +455,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "is not a plain file name"},
         RecordCase{"ProjectorAbsolute", [](uint8_t* r) { Field(r, InstallerProjector, "/tmp/lumivert-evil.exe", 64); },
                    true, "is not a plain file name"},
+        // A control character in a text: the record is damaged, and no text of it is shown.
         RecordCase{"ProjectorWithALineBreak", [](uint8_t* r) { Field(r, InstallerProjector, "a\nb.exe", 64); }, true,
-                   "is not a plain file name"},
+                   "this installer's settings are damaged"},
         RecordCase{"ProjectorIsDot", [](uint8_t* r) { Field(r, InstallerProjector, ".", 64); }, true,
                    "is not a plain file name"},
         RecordCase{"ReadmeInASubfolder", [](uint8_t* r) { Field(r, InstallerReadme, "sub/readme.txt", 64); }, true,

@@ -1,7 +1,6 @@
 #include "stubs/installer/register.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -9,14 +8,13 @@
 
 #include "platform/file.h"
 #include "platform/folders.h"
-#include "platform/new_file.h"
 #include "platform/process.h"
 #include "stubs/installer/desktop.h"
+#include "stubs/installer/own_files.h"
 #include "stubs/installer/xscreensaver.h"
 
 namespace {
 
-constexpr int64_t SmallFileLimit = 16 * 1024 * 1024;
 // xscreensaver's programs keep their default resources among some megabytes
 // of code.
 constexpr int64_t ProgramFileLimit = 64 * 1024 * 1024;
@@ -45,9 +43,38 @@ std::string Tilde(const std::string& path) {
   return path;
 }
 
-void RegisterHack(const SaverToRegister& saver, const Manifest& previous, Manifest* m,
-                  std::vector<std::string>* said, std::vector<std::string>* problems) {
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Strictly below `folder`.
+bool Inside(const std::string& path, const std::string& folder) {
+  return !folder.empty() && path.size() > folder.size() + 1 && path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+bool PlainAbsolute(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+  std::string p = path + "/";
+  return p.find("//") == std::string::npos && p.find("/./") == std::string::npos &&
+         p.find("/../") == std::string::npos;
+}
+
+// The folders MakeFolders would make for `folder`, outermost first.
+std::vector<std::string> MissingFolders(const std::string& folder) {
+  std::vector<std::string> missing;
+  std::string at = folder;
+  while (at.size() > 1 && !FileIsFolder(at.c_str())) {
+    missing.insert(missing.begin(), at);
+    at = ParentOf(at);
+  }
+  return missing;
+}
+
+void PlanHack(const SaverToRegister& saver, const Manifest& previous, const std::string& folder, RegistrationPlan* plan,
+              Manifest* m, std::vector<std::string>* said, std::vector<std::string>* problems) {
   std::string path = XScreenSaverSettingsPath();
+  plan->SettingsPath = path;
   std::string line = HackLine(AsUtf8(saver.Name), saver.Saver);
   if (line.empty()) {
     problems->push_back("the screensaver was not added to " + Tilde(path) + ": its folder's name holds a quote, "
@@ -71,40 +98,49 @@ void RegisterHack(const SaverToRegister& saver, const Manifest& previous, Manife
   m->XScreenSaverFile = path;
   m->XScreenSaverCommand = command;
   if (added == HackAdded::AlreadyThere) {
-    // Installed before: what the first install noted still holds.
+    // Installed before: what the first install noted still holds, and its
+    // copy of the settings moves into the new folder, when it is its own.
     if (previous.XScreenSaverFile == path && previous.XScreenSaverCommand == command) {
       m->XScreenSaverCreated = previous.XScreenSaverCreated;
-      m->XScreenSaverBackup = previous.XScreenSaverBackup;
       m->XScreenSaverWritten = previous.XScreenSaverWritten;
+      if (previous.XScreenSaverBackup) {
+        bool found = false;
+        std::string error;
+        if (ReadOwnFile(folder + "/" + XScreenSaverBackupName, &plan->Backup, &found, &error) && found) {
+          plan->KeepBackup = true;
+          m->XScreenSaverBackup = true;
+        } else {
+          // Without its copy, the uninstall takes the hack out of the list.
+          m->XScreenSaverWritten.clear();
+          if (!error.empty()) problems->push_back(error + "; it was not kept");
+        }
+      }
     }
     said->push_back("It is in xscreensaver's list (" + Tilde(path) + ").");
     return;
   }
-  std::string error;
-  if (exists && !ReplaceFile(saver.Folder + "/" + XScreenSaverBackupName, before, 0600, &error)) {
-    problems->push_back(error + "; the screensaver was not added to " + Tilde(path));
-    m->XScreenSaverFile.clear();
-    return;
-  }
-  if (!ReplaceFile(path, after, 0644, &error)) {
-    problems->push_back(error + "; the screensaver was not added to it");
-    if (exists) FileDelete((saver.Folder + "/" + XScreenSaverBackupName).c_str());
-    m->XScreenSaverFile.clear();
-    return;
-  }
+  plan->WriteSettings = true;
+  plan->SettingsAfter = after;
+  plan->KeepBackup = exists;
+  plan->Backup = before;
   m->XScreenSaverCreated = !exists;
   m->XScreenSaverBackup = exists;
   m->XScreenSaverWritten = Fingerprint(after);
-  said->push_back("It was added to xscreensaver's list (" + Tilde(path) + ").");
 }
 
-void RegisterDesktopEntry(const SaverToRegister& saver, const Manifest& previous, Manifest* m,
-                          std::vector<std::string>* said, std::vector<std::string>* problems) {
+void PlanDesktopEntry(const SaverToRegister& saver, const Manifest& previous, RegistrationPlan* plan, Manifest* m,
+                      std::vector<std::string>* problems) {
   std::string text = DesktopEntryText(saver.Name, saver.Saver, saver.Folder);
-  std::string folder = DataHome() + "/applications/screensavers";
-  std::string path = folder + "/" + saver.Name + ".desktop";
+  std::string path = DesktopEntryPath(saver.Name);
   if (text.empty()) {
     problems->push_back("no desktop entry was written: the screensaver's name or folder is not plain UTF-8 text");
+    return;
+  }
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // The entry is a file of its own; a link there is nobody's to follow.
+    problems->push_back(path + " is " + (S_ISLNK(st.st_mode) ? "a link" : "not a plain file") +
+                        " and was left as it is; no desktop entry was written");
     return;
   }
   std::string old;
@@ -113,57 +149,23 @@ void RegisterDesktopEntry(const SaverToRegister& saver, const Manifest& previous
     problems->push_back(path + " belongs to another program and was left as it is");
     return;
   }
-  std::vector<std::string> made;
-  if (!MakeFolders(folder, 0755, &made)) {
-    problems->push_back(folder + ": cannot be made (" + FileErrorText() + "); no desktop entry was written");
-    return;
-  }
-  std::string error;
-  if (!ReplaceFile(path, text, 0644, &error)) {
-    problems->push_back(error + "; no desktop entry was written");
-    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
-    return;
-  }
+  plan->DesktopPath = path;
+  plan->DesktopText = text;
+  plan->DesktopFolders = MissingFolders(ParentOf(path));
   m->DesktopEntry = path;
-  m->DesktopMadeFolders = made;
+  m->DesktopMadeFolders = plan->DesktopFolders;
   // A reinstall found the folders there: the first install made them.
-  if (made.empty() && previous.DesktopEntry == path) m->DesktopMadeFolders = previous.DesktopMadeFolders;
-  said->push_back("Its desktop entry is " + Tilde(path) + ".");
+  if (m->DesktopMadeFolders.empty() && previous.DesktopEntry == path) m->DesktopMadeFolders = previous.DesktopMadeFolders;
 }
 
 }  // namespace
-
-int ReadSmallFile(const std::string& path, std::string* bytes, bool* exists) {
-  return ReadLimited(path, SmallFileLimit, bytes, exists);
-}
-
-int ReplaceFile(const std::string& path, const std::string& bytes, unsigned new_mode, std::string* error) {
-  // The link's target is the file that changes; the link stays.
-  std::string target = LinkTarget(path);
-  struct stat existing;
-  bool keep_mode = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  NewFile file;
-  if (!CreateNewFile(&file, target.c_str(), new_mode)) {
-    *error = target + ": cannot be written (" + FileErrorText() + ")";
-    return 0;
-  }
-  if (keep_mode) KeepExactMode(&file, existing.st_mode & 07777);
-  if (FileWrite(file.Handle, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {
-    *error = target + ": cannot be written (" + FileErrorText() + ")";
-    DiscardNewFile(&file);
-    return 0;
-  }
-  if (!CommitNewFile(&file, FlushAlways)) {
-    *error = target + ": cannot be written (" + FileErrorText() + ")";
-    return 0;
-  }
-  return 1;
-}
 
 std::string XScreenSaverSettingsPath() {
   const char* home = std::getenv("HOME");
   return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.xscreensaver";
 }
+
+std::string DesktopEntryPath(const std::string& name) { return DataHome() + "/applications/screensavers/" + name + ".desktop"; }
 
 std::vector<std::string> MachineDefaultHacks() {
   std::vector<std::string> candidates = {"/usr/share/X11/app-defaults/XScreenSaver",
@@ -185,17 +187,73 @@ std::vector<std::string> MachineDefaultHacks() {
   return {};
 }
 
-void RegisterSaver(const SaverToRegister& saver, const Manifest& previous, Manifest* manifest,
-                   std::vector<std::string>* said, std::vector<std::string>* problems) {
-  RegisterHack(saver, previous, manifest, said, problems);
-  RegisterDesktopEntry(saver, previous, manifest, said, problems);
+bool MadeFolderMayGo(const std::string& made, const std::string& path) {
+  if (!PlainAbsolute(made) || !PlainAbsolute(path)) return false;
+  if (made != path && !Inside(path, made)) return false;
+  const char* home = std::getenv("HOME");
+  std::string data = DataHome();
+  return made == path || (home != nullptr && Inside(made, home)) || made == data || Inside(made, data);
 }
 
-void UnregisterSaver(const Manifest& m, const std::string& folder, std::vector<std::string>* problems,
+void PlanRegistration(const SaverToRegister& saver, const Manifest& previous, const std::string& folder,
+                      RegistrationPlan* plan, Manifest* manifest, std::vector<std::string>* said,
+                      std::vector<std::string>* problems) {
+  *plan = RegistrationPlan();
+  PlanHack(saver, previous, folder, plan, manifest, said, problems);
+  PlanDesktopEntry(saver, previous, plan, manifest, problems);
+}
+
+bool ApplyRegistration(const RegistrationPlan& plan, Manifest* m, std::vector<std::string>* said,
+                       std::vector<std::string>* problems) {
+  bool same = true;
+  std::string error;
+  if (plan.WriteSettings) {
+    if (WriteSettingsFile(plan.SettingsPath, plan.SettingsAfter, 0644, &error)) {
+      said->push_back("It was added to xscreensaver's list (" + Tilde(plan.SettingsPath) + ").");
+    } else {
+      problems->push_back(error + "; the screensaver was not added to it");
+      m->XScreenSaverFile.clear();
+      m->XScreenSaverCommand.clear();
+      m->XScreenSaverCreated = m->XScreenSaverBackup = false;
+      m->XScreenSaverWritten.clear();
+      same = false;
+    }
+  }
+  if (!plan.DesktopPath.empty()) {
+    std::vector<std::string> made;
+    std::string folder = ParentOf(plan.DesktopPath);
+    bool written = false;
+    if (!MakeFolders(folder, 0755, &made)) {
+      problems->push_back(folder + ": cannot be made (" + FileErrorText() + "); no desktop entry was written");
+    } else if (!WriteOwnFile(plan.DesktopPath, plan.DesktopText, 0644, &error)) {
+      problems->push_back(error + "; no desktop entry was written");
+      for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+    } else {
+      written = true;
+      said->push_back("Its desktop entry is " + Tilde(plan.DesktopPath) + ".");
+    }
+    if (!written) {
+      m->DesktopEntry.clear();
+      m->DesktopMadeFolders.clear();
+      same = false;
+    } else if (made != plan.DesktopFolders) {
+      // Another program made or took away a folder meanwhile.
+      m->DesktopMadeFolders = made;
+      same = false;
+    }
+  }
+  return same;
+}
+
+void UnregisterSaver(const Manifest& m, const SaverToRegister& saver, std::vector<std::string>* problems,
                      std::vector<std::string>* kept) {
   std::string path = XScreenSaverSettingsPath();
+  const std::string& folder = saver.Folder;
   if (!m.XScreenSaverFile.empty() && m.XScreenSaverFile != path) {
     kept->push_back(m.XScreenSaverFile + " was left as it is: this is not the home folder it was installed in");
+  } else if (!m.XScreenSaverFile.empty() && m.XScreenSaverCommand != HackCommand(saver.Saver)) {
+    problems->push_back("the record of the install names the hack \"" + m.XScreenSaverCommand +
+                        "\", which is not this screensaver's: " + Tilde(path) + " was left as it is");
   } else if (!m.XScreenSaverFile.empty()) {
     std::string now;
     bool exists = false;
@@ -207,25 +265,34 @@ void UnregisterSaver(const Manifest& m, const std::string& folder, std::vector<s
       std::string before;
       bool backed_up = false;
       if (unchanged && m.XScreenSaverBackup) {
-        unchanged = ReadSmallFile(folder + "/" + XScreenSaverBackupName, &before, &backed_up) && backed_up;
+        // Only the installer's own copy, never a file a link leads to.
+        std::string why;
+        unchanged = ReadOwnFile(folder + "/" + XScreenSaverBackupName, &before, &backed_up, &why) && backed_up;
+        if (!why.empty()) problems->push_back(why + "; the screensaver was only taken out of " + Tilde(path));
       }
       if (unchanged && m.XScreenSaverCreated) {
         // The install made the file: it goes.
         if (!FileDelete(path.c_str())) problems->push_back(path + ": cannot be removed (" + FileErrorText() + ")");
       } else if (unchanged && backed_up) {
-        if (!ReplaceFile(path, before, 0644, &error)) problems->push_back(error);
+        if (!WriteSettingsFile(path, before, 0644, &error)) problems->push_back(error);
       } else {
         std::string after;
-        if (RemoveHack(now, m.XScreenSaverCommand, &after) && !ReplaceFile(path, after, 0644, &error)) {
+        if (RemoveHack(now, m.XScreenSaverCommand, &after) && !WriteSettingsFile(path, after, 0644, &error)) {
           problems->push_back(error + "; the screensaver is still listed there");
         }
       }
     }
   }
-  if (!m.DesktopEntry.empty()) {
+  if (!m.DesktopEntry.empty() && m.DesktopEntry != DesktopEntryPath(saver.Name)) {
+    problems->push_back("the record of the install names " + m.DesktopEntry +
+                        " as its desktop entry, which is not where this installer puts it: it was left as it is");
+  } else if (!m.DesktopEntry.empty()) {
     std::string text;
     bool exists = false;
-    if (ReadSmallFile(m.DesktopEntry, &text, &exists) && exists) {
+    struct stat st;
+    if (lstat(m.DesktopEntry.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      kept->push_back(m.DesktopEntry + " was left as it is: it is no longer this screensaver's");
+    } else if (ReadSmallFile(m.DesktopEntry, &text, &exists) && exists) {
       if (!IsOwnDesktopEntry(text, folder)) {
         kept->push_back(m.DesktopEntry + " was left as it is: it is no longer this screensaver's");
       } else if (!FileDelete(m.DesktopEntry.c_str())) {
@@ -233,8 +300,14 @@ void UnregisterSaver(const Manifest& m, const std::string& folder, std::vector<s
       }
     }
     // Only the folders that lead to the entry, and only when empty.
+    std::string entry_folder = ParentOf(m.DesktopEntry);
     for (auto it = m.DesktopMadeFolders.rbegin(); it != m.DesktopMadeFolders.rend(); ++it) {
-      if (m.DesktopEntry.compare(0, it->size() + 1, *it + "/") == 0) rmdir(it->c_str());
+      if (MadeFolderMayGo(*it, entry_folder)) {
+        rmdir(it->c_str());
+      } else {
+        problems->push_back("the record of the install names the folder " + *it +
+                            ", which this installer does not make: it was left as it is");
+      }
     }
   }
 }

@@ -2,22 +2,16 @@
 // its hack in xscreensaver's list (~/.xscreensaver), its desktop entry, and
 // the folders the install made. What was done is kept in the manifest
 // (manifest.h), and the uninstall undoes exactly that.
+//
+// An install plans first and writes later: the plan says what the
+// registration will write, so that the manifest, which is part of the
+// install folder, can say it before anything outside the folder changes.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "stubs/installer/manifest.h"
-
-// A file of at most 16 MiB read whole; *exists false (and 1) when there is
-// none. 0 when it exists but cannot be read.
-int ReadSmallFile(const std::string& path, std::string* bytes, bool* exists);
-
-// Writes the bytes as the file's new content: a new file beside it, flushed,
-// then renamed over it, so a failure leaves the old file whole. A symbolic
-// link is followed (its target gets the content); an existing file keeps its
-// mode. 1 on success, else 0 with the reason in *error.
-int ReplaceFile(const std::string& path, const std::string& bytes, unsigned new_mode, std::string* error);
 
 // ~/.xscreensaver ($HOME's).
 std::string XScreenSaverSettingsPath();
@@ -33,19 +27,50 @@ struct SaverToRegister {
   std::string Saver;   // the screensaver program's path
 };
 
-// Adds the hack and writes the desktop entry. `previous` is the manifest of
-// an earlier install into the same folder (empty when none): a reinstall
-// adds nothing twice and keeps what the first install noted. Fills the
-// registration fields of *manifest; *said gets what the user is told,
-// *problems what could not be done (the install stands either way).
-void RegisterSaver(const SaverToRegister& saver, const Manifest& previous, Manifest* manifest,
-                   std::vector<std::string>* said, std::vector<std::string>* problems);
+// The desktop entry's place for a screensaver of this name.
+std::string DesktopEntryPath(const std::string& name);
 
-// Undoes the registration the manifest lists for the screensaver in folder:
-// ~/.xscreensaver back to the bytes it had when the install found it if
-// nothing has changed it since, else without the hack; the desktop entry
-// when it is still the one written; the folders made for it when empty.
-// *problems gets what failed, *kept what was rightly left as it is (a file
-// that is no longer the screensaver's).
-void UnregisterSaver(const Manifest& manifest, const std::string& folder, std::vector<std::string>* problems,
+// What an install will write outside its folder.
+struct RegistrationPlan {
+  std::string SettingsPath;      // ~/.xscreensaver
+  bool WriteSettings = false;    // SettingsAfter goes there
+  std::string SettingsAfter;
+  bool KeepBackup = false;       // Backup goes into the install folder
+  std::string Backup;            // ~/.xscreensaver as the install found it
+  std::string DesktopPath;       // "" when no entry is written
+  std::string DesktopText;
+  std::vector<std::string> DesktopFolders;  // folders to make for it, outermost first
+};
+
+// Decides what the registration writes. `previous` is the manifest of an
+// earlier install into the same folder (empty when none), and `folder` the
+// folder it lies in now (its copy of the user's settings is read from
+// there): a reinstall adds nothing twice and keeps what the first install
+// noted. Fills the registration fields of *manifest as they will be; *said
+// gets what the user is told, *problems what cannot be done (the install
+// stands either way).
+void PlanRegistration(const SaverToRegister& saver, const Manifest& previous, const std::string& folder,
+                      RegistrationPlan* plan, Manifest* manifest, std::vector<std::string>* said,
+                      std::vector<std::string>* problems);
+
+// Writes what the plan says. What fails is taken out of *manifest and told
+// in *problems; false when *manifest changed.
+bool ApplyRegistration(const RegistrationPlan& plan, Manifest* manifest, std::vector<std::string>* said,
+                       std::vector<std::string>* problems);
+
+// Undoes the registration the manifest lists for the screensaver `saver`
+// (as installed): ~/.xscreensaver back to the bytes it had when the install
+// found it if nothing has changed it since, else without the hack; the
+// desktop entry when it is still the one written; the folders made for it
+// when empty. A path in the manifest that is not one this installer would
+// have written is refused and told in *problems. *problems gets what
+// failed, *kept what was rightly left as it is (a file that is no longer the
+// screensaver's).
+void UnregisterSaver(const Manifest& manifest, const SaverToRegister& saver, std::vector<std::string>* problems,
                      std::vector<std::string>* kept);
+
+// Whether `made` is a folder an install may have made for `path` and an
+// uninstall may take away: `path` itself or a folder above it, at or below
+// the user's data folder or inside the home folder, named plainly (no "."
+// or ".." parts, no doubled slashes).
+bool MadeFolderMayGo(const std::string& made, const std::string& path);
