@@ -480,6 +480,19 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"TagChanged", [](uint8_t* r) { r[0] ^= 1; }, false, "this installer's settings are damaged"}),
     [](const ::testing::TestParamInfo<RecordCase>& p) { return std::string(p.param.Name); });
 
+// A record whose bytes are damaged (here: every byte, as a record written
+// back without its scrambling): it is found damaged before any of its texts
+// is used, so none of them, its error message included, reaches the user.
+TEST_F(Faults, DamagedRecordShowsNoneOfItsTexts) {
+  ASSERT_TRUE(BuildInstaller());
+  std::string copy = AlteredCopy(dir, "INSTALLER", [](uint8_t*) {}, false);
+  ASSERT_FALSE(copy.empty());
+  CommandResult r = RunCommand("timeout 60 " + Quote(copy) + " --yes --target " + Quote(dir / "target"));
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "installer: this installer's settings are damaged\n");
+  EXPECT_FALSE(Exists(dir / "target"));
+}
+
 // --- The installer runs out of room -------------------------------------------
 
 TEST_F(Faults, InstallerOutOfRoomRemovesWhatItWrote) {

@@ -198,15 +198,13 @@ int LockInstallFolder(const std::string& folder, FolderLock* lock, bool* in_plac
   std::string f = SwapPath(folder);
   bool told = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *in_place = false;
-    std::string path = BesideFolder(f, "lock");
+    // A folder of another user's, or one whose parent the user cannot
+    // write, is installed into in place; the lock goes inside it.
+    struct stat st;
+    *in_place = lstat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                (st.st_uid != geteuid() || faccessat(AT_FDCWD, ParentOf(f).c_str(), W_OK | X_OK, AT_EACCESS) != 0);
+    std::string path = *in_place ? f + "/" + InPlaceLockName : BesideFolder(f, "lock");
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && FileIsFolder(f.c_str())) {
-      // The parent is not the user's to write: the lock goes inside.
-      *in_place = true;
-      path = f + "/" + InPlaceLockName;
-      fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    }
     if (fd < 0) {
       *error = path + ": the installer's lock cannot be made (" + Reason() + ")";
       return 0;

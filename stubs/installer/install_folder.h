@@ -23,8 +23,10 @@
 // anything else goes back to F). F keeps the journal only until then.
 //
 // When P cannot take these names (the target is a folder in a parent the
-// user cannot write, such as a shared folder itself), the install is made in
-// place (InPlace), file by file; the lock is then F/.lumivert-lock.
+// user cannot write, such as a shared folder itself), or F is another
+// user's folder, the install is made in place, file by file, as a
+// transaction that a kill can interrupt; the lock is then F/.lumivert-lock,
+// and the next run removes the temporaries a killed one left.
 #pragma once
 
 #include <string>
@@ -42,8 +44,8 @@ struct FolderLock {
 };
 
 // Takes the lock of installs into `folder`, making the lock file (never
-// through a link) where the folder's parent can take it, else inside the
-// folder (*in_place true). While another run holds it, `waiting` is called
+// through a link) beside the folder, or inside it when the install is made
+// in place (*in_place true). While another run holds it, `waiting` is called
 // once and the call waits up to `wait_seconds`. 1 when held; else 0 with the
 // reason in *error.
 int LockInstallFolder(const std::string& folder, FolderLock* lock, bool* in_place, int wait_seconds,

@@ -12,6 +12,7 @@
 // terminal, or windows when it was started without one. Exit status: 0
 // installed, 1 failure (nothing is left behind), 2 declined or an installer
 // whose settings were never written.
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -698,7 +699,17 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   Manifest manifest;
   manifest.Name = name;
   for (const Piece& p : pieces) manifest.Files.push_back(p.File);
-  manifest.MadeFolders = made.empty() && previous.Name == name ? previous.MadeFolders : made;
+  // The folders this run made, and those an earlier install made (another
+  // run may have made some of them while this one waited for the lock),
+  // outermost first.
+  manifest.MadeFolders = made;
+  if (previous.Name == name) {
+    for (const std::string& f : previous.MadeFolders) {
+      if (std::find(made.begin(), made.end(), f) == made.end()) manifest.MadeFolders.push_back(f);
+    }
+  }
+  std::stable_sort(manifest.MadeFolders.begin(), manifest.MadeFolders.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   RegistrationPlan plan;
   PlanRegistration({name, folder, folder + "/" + saver}, previous, folder, &plan, &manifest, &details, &problems);
   auto make_own = [&](const std::string& projector_written) {
