@@ -609,6 +609,56 @@ TEST_F(Registration, ANewSettingsFileKeepsXScreenSaversOwnHacks) {
   EXPECT_EQ(Tree(), tree);
 }
 
+// A screensaver whose path xscreensaver cannot run as it is (a blank in its
+// name): the hack runs a launcher of a plain name, which the uninstall takes
+// away again with the folder made for it.
+TEST_F(Registration, APathWithABlankIsRunThroughALauncher) {
+  WriteText(dir / "home/.xscreensaver", UserXScreenSaver);
+  std::string tree = Tree();
+  WriteAll(dir / "My Movie.EXE", ReadAll(dir / "MOVIE.EXE"));
+  WriteIni("ProjectorFile=" + (dir / "My Movie.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
+  ASSERT_EQ(Run("-a"), 0) << Err;
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string saver = dir / "data/lumivert/screensavers/My Movie/My Movie.scr";
+  std::string launcher = LauncherPath("My Movie");
+  EXPECT_EQ(launcher.rfind(dir / "data/lumivert/hacks/My-Movie-", 0), 0u) << launcher;
+  char target[4096] = {};
+  ASSERT_GT(readlink(launcher.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), saver);
+  std::string value;
+  ASSERT_TRUE(ProgramsValue(Settings(), &value));
+  EXPECT_EQ(HackNumber(value, HackCommand(launcher)), 4) << Settings();
+  EXPECT_NE(Settings().find("\"My Movie\"  " + launcher + " --root"), std::string::npos) << Settings();
+  ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
+  EXPECT_EQ(Settings(), UserXScreenSaver);
+  EXPECT_EQ(Tree(), tree);
+}
+
+// An install by an earlier installer listed the path in quotes, which
+// xscreensaver cannot run: a reinstall puts the plain form in its place in
+// the list, once, and the uninstall still gives the user's file back.
+TEST_F(Registration, AReinstallMendsAQuotedHack) {
+  WriteText(dir / "home/.xscreensaver", UserXScreenSaver);
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string saver = Folder() + "/MOVIE.scr";
+  std::string settings = Settings();
+  settings.replace(settings.find(HackCommand(saver)), HackCommand(saver).size(), QuotedHackCommand(saver));
+  WriteText(dir / "home/.xscreensaver", settings);
+  std::string manifest = Text(ReadAll(Folder() + "/" + ManifestName));
+  manifest.replace(manifest.find("XScreenSaverCommand=" + HackCommand(saver)),
+                   std::string("XScreenSaverCommand=" + HackCommand(saver)).size(),
+                   "XScreenSaverCommand=" + QuotedHackCommand(saver));
+  WriteText(Folder() + "/" + ManifestName, manifest);
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string value;
+  ASSERT_TRUE(ProgramsValue(Settings(), &value));
+  EXPECT_EQ(HackNumber(value, HackCommand(saver)), 4);
+  EXPECT_EQ(HackNumber(value, QuotedHackCommand(saver)), 0);
+  EXPECT_EQ(SplitHacks(value).size(), 4u);
+  ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
+  EXPECT_EQ(Settings(), UserXScreenSaver);
+}
+
 TEST_F(Registration, OptionsOfTheInstaller) {
   struct Case {
     const char* Options;

@@ -24,6 +24,8 @@ std::string ManifestText(const Manifest& m) {
   if (m.XScreenSaverCreated) Put(&out, "XScreenSaverCreated", "1");
   if (m.XScreenSaverBackup) Put(&out, "XScreenSaverBackup", "1");
   Put(&out, "XScreenSaverWritten", m.XScreenSaverWritten);
+  Put(&out, "Launcher", m.Launcher);
+  for (const std::string& f : m.LauncherMadeFolders) Put(&out, "LauncherMadeFolder", f);
   Put(&out, "DesktopEntry", m.DesktopEntry);
   for (const std::string& f : m.DesktopMadeFolders) Put(&out, "DesktopMadeFolder", f);
   return out;
@@ -49,6 +51,8 @@ int ParseManifest(const std::string& text, Manifest* m) {
     if (key == "XScreenSaverCreated") m->XScreenSaverCreated = value == "1";
     if (key == "XScreenSaverBackup") m->XScreenSaverBackup = value == "1";
     if (key == "XScreenSaverWritten") m->XScreenSaverWritten = value;
+    if (key == "Launcher") m->Launcher = value;
+    if (key == "LauncherMadeFolder") m->LauncherMadeFolders.push_back(value);
     if (key == "DesktopEntry") m->DesktopEntry = value;
     if (key == "DesktopMadeFolder") m->DesktopMadeFolders.push_back(value);
   }

@@ -24,6 +24,8 @@ struct Manifest {
   bool XScreenSaverCreated = false;     // the file did not exist before
   bool XScreenSaverBackup = false;      // the folder holds the file as it was before
   std::string XScreenSaverWritten;      // Fingerprint of the file as the install left it
+  std::string Launcher;                 // the link the hack runs, when the saver's path cannot be ("" none)
+  std::vector<std::string> LauncherMadeFolders;  // folders made for it, outermost first
   std::string DesktopEntry;             // the desktop entry written ("" none)
   std::vector<std::string> DesktopMadeFolders;  // folders made for it, outermost first
 };

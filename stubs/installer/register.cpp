@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/folders.h"
+#include "platform/new_file.h"
 #include "platform/process.h"
 #include "stubs/installer/desktop.h"
 #include "stubs/installer/own_files.h"
@@ -71,38 +72,81 @@ std::vector<std::string> MissingFolders(const std::string& folder) {
   return missing;
 }
 
+std::string LinkText(const std::string& path) {
+  char text[4096];
+  ssize_t n = readlink(path.c_str(), text, sizeof text - 1);
+  return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
+// Whether the launcher's place is free for the link to `target` (nothing
+// there, or this link already).
+bool LauncherPlaceFree(const std::string& launcher, const std::string& target) {
+  struct stat st;
+  if (lstat(launcher.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISLNK(st.st_mode) && LinkText(launcher) == target;
+}
+
 void PlanHack(const SaverToRegister& saver, const Manifest& previous, const std::string& folder, RegistrationPlan* plan,
               Manifest* m, std::vector<std::string>* said, std::vector<std::string>* problems) {
   std::string path = XScreenSaverSettingsPath();
   plan->SettingsPath = path;
-  std::string line = HackLine(AsUtf8(saver.Name), saver.Saver);
-  if (line.empty()) {
-    problems->push_back("the screensaver was not added to " + Tilde(path) + ": its folder's name holds a quote, "
-                        "a backslash or a control character");
-    return;
+  // The hack runs the program by a path xscreensaver can take: its own, or
+  // a launcher's.
+  std::string program = saver.Saver;
+  if (!PlainHackPath(program)) {
+    program = LauncherPath(saver.Name);
+    if (!PlainHackPath(program)) {
+      problems->push_back("the screensaver was not added to " + Tilde(path) + ": its path, and the launcher's (" +
+                          program + "), hold characters xscreensaver cannot run");
+      return;
+    }
+    if (!LauncherPlaceFree(program, saver.Saver)) {
+      problems->push_back("the screensaver was not added to " + Tilde(path) + ": " + program +
+                          " is in the way of its launcher");
+      return;
+    }
+    plan->Launcher = program;
+    plan->LauncherTarget = saver.Saver;
+    plan->LauncherFolders = MissingFolders(ParentOf(program));
+    m->Launcher = program;
+    m->LauncherMadeFolders = plan->LauncherFolders;
+    if (m->LauncherMadeFolders.empty() && previous.Launcher == program) m->LauncherMadeFolders = previous.LauncherMadeFolders;
   }
-  std::string command = HackCommand(saver.Saver);
+  std::string line = HackLine(AsUtf8(saver.Name), program);
+  std::string command = HackCommand(program);
   std::string before;
   bool exists = false;
   if (!ReadSmallFile(path, &before, &exists)) {
     problems->push_back(path + ": cannot be read (" + FileErrorText() + "); the screensaver was not added to it");
+    *plan = RegistrationPlan();
+    m->Launcher.clear();
+    m->LauncherMadeFolders.clear();
     return;
   }
+  // An earlier installer wrote the path in quotes, which xscreensaver cannot
+  // run: that hack gives way to this one, in its place in the list.
+  std::string quoted = QuotedHackCommand(saver.Saver);
+  std::string current = before;
+  bool upgraded = previous.XScreenSaverCommand == quoted && RemoveHack(before, quoted, &current);
   std::string after;
-  HackAdded added = AddHack(before, line, command, MachineDefaultHacks(), &after);
+  HackAdded added = AddHack(current, line, command, MachineDefaultHacks(), &after);
   if (added == HackAdded::NoList) {
     problems->push_back("xscreensaver's list of screensavers was not found on this machine, so " + Tilde(path) +
                         " was left as it is");
+    *plan = RegistrationPlan();
+    m->Launcher.clear();
+    m->LauncherMadeFolders.clear();
     return;
   }
   m->XScreenSaverFile = path;
   m->XScreenSaverCommand = command;
-  if (added == HackAdded::AlreadyThere) {
+  bool same_hack = previous.XScreenSaverFile == path && (previous.XScreenSaverCommand == command || upgraded);
+  if (added == HackAdded::AlreadyThere || upgraded) {
     // Installed before: what the first install noted still holds, and its
     // copy of the settings moves into the new folder, when it is its own.
-    if (previous.XScreenSaverFile == path && previous.XScreenSaverCommand == command) {
+    if (same_hack) {
       m->XScreenSaverCreated = previous.XScreenSaverCreated;
-      m->XScreenSaverWritten = previous.XScreenSaverWritten;
+      m->XScreenSaverWritten = upgraded ? Fingerprint(after) : previous.XScreenSaverWritten;
       if (previous.XScreenSaverBackup) {
         bool found = false;
         std::string error;
@@ -116,7 +160,12 @@ void PlanHack(const SaverToRegister& saver, const Manifest& previous, const std:
         }
       }
     }
-    said->push_back("It is in xscreensaver's list (" + Tilde(path) + ").");
+    if (!upgraded) {
+      said->push_back("It is in xscreensaver's list (" + Tilde(path) + ").");
+      return;
+    }
+    plan->WriteSettings = true;
+    plan->SettingsAfter = after;
     return;
   }
   plan->WriteSettings = true;
@@ -126,6 +175,30 @@ void PlanHack(const SaverToRegister& saver, const Manifest& previous, const std:
   m->XScreenSaverCreated = !exists;
   m->XScreenSaverBackup = exists;
   m->XScreenSaverWritten = Fingerprint(after);
+}
+
+// The launcher made as a link under a temporary name, then renamed into its
+// place. 1 on success.
+int MakeLauncher(const RegistrationPlan& plan, std::vector<std::string>* made, std::string* error) {
+  if (!MakeFolders(ParentOf(plan.Launcher), 0755, made)) {
+    *error = ParentOf(plan.Launcher) + ": cannot be made (" + FileErrorText() + ")";
+    return 0;
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char part[7];
+    RandomNamePart(part);
+    std::string temporary = plan.Launcher + ".lumivert-" + part + ".tmp";
+    if (symlink(plan.LauncherTarget.c_str(), temporary.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    if (rename(temporary.c_str(), plan.Launcher.c_str()) == 0) return 1;
+    unlink(temporary.c_str());
+    break;
+  }
+  *error = plan.Launcher + ": cannot be made (" + std::strerror(errno) + ")";
+  for (auto it = made->rbegin(); it != made->rend(); ++it) rmdir(it->c_str());
+  return 0;
 }
 
 void PlanDesktopEntry(const SaverToRegister& saver, const Manifest& previous, RegistrationPlan* plan, Manifest* m,
@@ -167,6 +240,18 @@ std::string XScreenSaverSettingsPath() {
 
 std::string DesktopEntryPath(const std::string& name) { return DataHome() + "/applications/screensavers/" + name + ".desktop"; }
 
+std::string LauncherPath(const std::string& name) {
+  std::string plain;
+  for (unsigned char c : name) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    plain += keep ? static_cast<char>(c) : '-';
+  }
+  // Names that differ only where characters were replaced get launchers of
+  // their own.
+  if (plain != name) plain += "-" + Fingerprint(name).substr(Fingerprint(name).find('-') + 9);
+  return DataHome() + "/lumivert/hacks/" + plain;
+}
+
 std::vector<std::string> MachineDefaultHacks() {
   std::vector<std::string> candidates = {"/usr/share/X11/app-defaults/XScreenSaver",
                                          "/etc/X11/app-defaults/XScreenSaver",
@@ -207,11 +292,31 @@ bool ApplyRegistration(const RegistrationPlan& plan, Manifest* m, std::vector<st
                        std::vector<std::string>* problems) {
   bool same = true;
   std::string error;
-  if (plan.WriteSettings) {
+  std::vector<std::string> launcher_made;
+  if (!plan.Launcher.empty() && !MakeLauncher(plan, &launcher_made, &error)) {
+    problems->push_back(error + "; the screensaver was not added to " + Tilde(plan.SettingsPath));
+    m->XScreenSaverFile.clear();
+    m->XScreenSaverCommand.clear();
+    m->XScreenSaverCreated = m->XScreenSaverBackup = false;
+    m->XScreenSaverWritten.clear();
+    m->Launcher.clear();
+    m->LauncherMadeFolders.clear();
+    same = false;
+  } else if (!plan.Launcher.empty() && launcher_made != plan.LauncherFolders) {
+    m->LauncherMadeFolders = launcher_made;
+    same = false;
+  }
+  if (plan.WriteSettings && !m->XScreenSaverFile.empty()) {
     if (WriteSettingsFile(plan.SettingsPath, plan.SettingsAfter, 0644, &error)) {
       said->push_back("It was added to xscreensaver's list (" + Tilde(plan.SettingsPath) + ").");
     } else {
       problems->push_back(error + "; the screensaver was not added to it");
+      if (!plan.Launcher.empty()) {
+        unlink(plan.Launcher.c_str());
+        for (auto it = launcher_made.rbegin(); it != launcher_made.rend(); ++it) rmdir(it->c_str());
+        m->Launcher.clear();
+        m->LauncherMadeFolders.clear();
+      }
       m->XScreenSaverFile.clear();
       m->XScreenSaverCommand.clear();
       m->XScreenSaverCreated = m->XScreenSaverBackup = false;
@@ -251,7 +356,9 @@ void UnregisterSaver(const Manifest& m, const SaverToRegister& saver, std::vecto
   const std::string& folder = saver.Folder;
   if (!m.XScreenSaverFile.empty() && m.XScreenSaverFile != path) {
     kept->push_back(m.XScreenSaverFile + " was left as it is: this is not the home folder it was installed in");
-  } else if (!m.XScreenSaverFile.empty() && m.XScreenSaverCommand != HackCommand(saver.Saver)) {
+  } else if (!m.XScreenSaverFile.empty() && m.XScreenSaverCommand != HackCommand(saver.Saver) &&
+             m.XScreenSaverCommand != QuotedHackCommand(saver.Saver) &&
+             !(m.Launcher == LauncherPath(saver.Name) && m.XScreenSaverCommand == HackCommand(m.Launcher))) {
     problems->push_back("the record of the install names the hack \"" + m.XScreenSaverCommand +
                         "\", which is not this screensaver's: " + Tilde(path) + " was left as it is");
   } else if (!m.XScreenSaverFile.empty()) {
@@ -281,6 +388,20 @@ void UnregisterSaver(const Manifest& m, const SaverToRegister& saver, std::vecto
           problems->push_back(error + "; the screensaver is still listed there");
         }
       }
+    }
+  }
+  if (!m.Launcher.empty() && m.Launcher != LauncherPath(saver.Name)) {
+    problems->push_back("the record of the install names " + m.Launcher +
+                        " as its launcher, which is not where this installer puts it: it was left as it is");
+  } else if (!m.Launcher.empty()) {
+    struct stat st;
+    if (lstat(m.Launcher.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && LinkText(m.Launcher) == saver.Saver) {
+      if (unlink(m.Launcher.c_str()) != 0) problems->push_back(m.Launcher + ": cannot be removed (" + std::strerror(errno) + ")");
+    } else if (lstat(m.Launcher.c_str(), &st) == 0) {
+      kept->push_back(m.Launcher + " was left as it is: it is no longer this screensaver's");
+    }
+    for (auto it = m.LauncherMadeFolders.rbegin(); it != m.LauncherMadeFolders.rend(); ++it) {
+      if (MadeFolderMayGo(*it, ParentOf(m.Launcher))) rmdir(it->c_str());
     }
   }
   if (!m.DesktopEntry.empty() && m.DesktopEntry != DesktopEntryPath(saver.Name)) {

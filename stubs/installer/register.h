@@ -30,11 +30,21 @@ struct SaverToRegister {
 // The desktop entry's place for a screensaver of this name.
 std::string DesktopEntryPath(const std::string& name);
 
+// The launcher's place for a screensaver of this name: a link to the
+// screensaver program, named plainly, that xscreensaver runs when the
+// program's own path holds characters it cannot take
+// ($XDG_DATA_HOME/lumivert/hacks/NAME, the name's other characters made
+// '-' and a short hash of the name added).
+std::string LauncherPath(const std::string& name);
+
 // What an install will write outside its folder.
 struct RegistrationPlan {
   std::string SettingsPath;      // ~/.xscreensaver
   bool WriteSettings = false;    // SettingsAfter goes there
   std::string SettingsAfter;
+  std::string Launcher;          // a link to make first ("" none)
+  std::string LauncherTarget;    // the screensaver program it leads to
+  std::vector<std::string> LauncherFolders;  // folders to make for it, outermost first
   bool KeepBackup = false;       // Backup goes into the install folder
   std::string Backup;            // ~/.xscreensaver as the install found it
   std::string DesktopPath;       // "" when no entry is written

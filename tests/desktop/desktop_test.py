@@ -22,6 +22,9 @@ installer     started without a terminal, the installer asks in a window and,
 xscreensaver  the daemon runs the installed screensaver it was told to select;
               the uninstall gives ~/.xscreensaver and the data folders back as
               they were
+random        in xscreensaver's random mode, with every other hack disabled,
+              -activate plays the screensaver (one whose name has a blank, so
+              its hack runs a launcher)
 """
 import argparse
 import ctypes
@@ -274,12 +277,12 @@ LINK = (10, 10, 60, 20)  # the link's rectangle on the settings picture
 URL = "http://example.org/lumivert-desktop-test"
 
 
-def installer(folder, ini=""):
+def installer(folder, ini="", name="AURORA"):
     """Builds the project's installer with lumivert -a: the stand-in projector
-    named AURORA.EXE, a settings picture with a yellow link area on blue, a
-    magenta preview picture."""
+    named NAME.EXE (AURORA.EXE), a settings picture with a yellow link area on
+    blue, a magenta preview picture."""
     os.makedirs(folder, exist_ok=True)
-    shutil.copy(ARGS.standin, os.path.join(folder, "AURORA.EXE"))
+    shutil.copy(ARGS.standin, os.path.join(folder, name + ".EXE"))
     bmp(os.path.join(folder, "settings.bmp"), 300, 100,
         lambda x, y: (255, 220, 0) if LINK[0] <= x < LINK[0] + LINK[2] and LINK[1] <= y < LINK[1] + LINK[3]
         else (30, 60, 200))
@@ -290,7 +293,7 @@ def installer(folder, ini=""):
         f.write("[Lumivert]\nProjectorFile=%s\nInstaller=%s\nCompressInstaller=1\nPreviewPicture=%s\n"
                 "UsePreviewPicture=1\nSettingsPicture=%s\nEnableWebLink=1\nUrl=%s\nLinkPos1=%d\nLinkPos2=%d\n"
                 "LinkPos3=%d\nLinkPos4=%d\n%s" %
-                (os.path.join(folder, "AURORA.EXE"), os.path.join(folder, "aurora-setup.exe"),
+                (os.path.join(folder, name + ".EXE"), os.path.join(folder, "aurora-setup.exe"),
                  os.path.join(folder, "preview.bmp"), os.path.join(folder, "settings.bmp"), URL, LINK[0], LINK[1],
                  LINK[2], LINK[3], ini))
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -308,16 +311,16 @@ def new_home(name):
     return home
 
 
-def install(home, setup):
+def install(home, setup, name="AURORA"):
     r = run([setup, "--yes", "--text"], home)
     if r.returncode != 0:
         sys.exit("the install failed (%d): %s%s" % (r.returncode, r.stdout, r.stderr))
-    return os.path.join(home, ".local/share/lumivert/screensavers/AURORA")
+    return os.path.join(home, ".local/share/lumivert/screensavers", name)
 
 
-def prepared(name, ini=""):
+def prepared(name, ini="", saver="AURORA"):
     home = new_home(name)
-    setup = installer(os.path.join(home, "project"), ini)
+    setup = installer(os.path.join(home, "project"), ini, saver)
     owned(home)
     return home, setup
 
@@ -544,8 +547,71 @@ def case_xscreensaver():
         fail("the uninstall left the home changed: %s" % [k for k, _ in changed])
 
 
+def start_xscreensaver(home):
+    daemon = start(["xscreensaver", "-no-splash"], home, log=os.path.join(home, "xscreensaver.log"))
+    end = time.time() + 20
+    while time.time() < end and run(["xscreensaver-command", "-time"], home).returncode != 0:
+        time.sleep(0.3)
+    return daemon
+
+
+def stop_xscreensaver(home, daemon):
+    run(["xscreensaver-command", "-exit"], home)
+    ended(daemon, "xscreensaver -exit", 10)
+    none_left(home, "after xscreensaver", 10)
+
+
+def case_random():
+    """xscreensaver's own choice: random mode, every other hack disabled, and
+    a screensaver whose name has a blank (its hack runs a launcher)."""
+    name = "AURORA BOREALIS"
+    home, setup = prepared("random", saver=name)
+    settings = os.path.join(home, ".xscreensaver")
+    with open(settings, "w") as f:
+        f.write("mode:\t\trandom\ntimeout:\t0:30:00\n")
+    owned(home)
+    folder = install(home, setup, name)
+    # The install gave the file xscreensaver's own list before the new hack
+    # (xscreensaver adds any of its hacks missing from a user's list): each
+    # of them is disabled, as a user would in xscreensaver-settings.
+    lines = open(settings).read().split("\n")
+    at = next(i for i, line in enumerate(lines) if line.startswith("programs:"))
+    for i in range(at + 1, len(lines)):
+        hack = lines[i]
+        if "AURORA-BOREALIS" not in hack and hack.strip() and not hack.lstrip().startswith("-"):
+            lines[i] = "-" + hack
+        if not hack.endswith("\\"):
+            break
+    with open(settings, "w") as f:
+        f.write("\n".join(lines))
+    if hack_number(settings, "lumivert/hacks/AURORA-BOREALIS-") < 2:
+        fail("the hack does not run the launcher: %s" % open(settings).read())
+    daemon = start_xscreensaver(home)
+    try:
+        r = run(["xscreensaver-command", "-activate"], home)
+        if r.returncode != 0:
+            fail("xscreensaver-command -activate: %s%s" % (r.stdout, r.stderr))
+        shown = wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR,
+                            "the screensaver xscreensaver chose in random mode")
+        shutil.copy(screenshot(), os.path.join(ARGS.shots, "xscreensaver-random.png"))
+        if shown:
+            if not any("--root" in p and "AURORA-BOREALIS" in p for p in processes_of(home)):
+                fail("xscreensaver did not run the launcher with --root: %s" % processes_of(home))
+        run(["xscreensaver-command", "-deactivate"], home)
+    finally:
+        stop_xscreensaver(home, daemon)
+    log = open(os.path.join(home, "xscreensaver.log"), errors="replace").read()
+    if "no programs enabled" in log:
+        fail("xscreensaver found no hack it could run: %s" % log[-2000:])
+    r = run([setup, "--uninstall", "--yes", "--text"], home)
+    if r.returncode != 0:
+        fail("--uninstall: %d %s%s" % (r.returncode, r.stdout, r.stderr))
+    if "AURORA" in open(settings).read() or os.path.exists(os.path.join(home, ".local/share/lumivert")):
+        fail("the uninstall left the screensaver's hack or files: %s" % open(settings).read()[-400:])
+
+
 CASES = {"saver": case_saver, "pictures": case_pictures, "installer": case_installer,
-         "xscreensaver": case_xscreensaver}
+         "xscreensaver": case_xscreensaver, "random": case_random}
 
 
 def main():
@@ -563,6 +629,8 @@ def main():
     entry = pwd.getpwnam(state["user"])
     UID, GID = entry.pw_uid, entry.pw_gid
     ARGS.work = tempfile.mkdtemp(prefix="lumivert-desktop-%s-" % ARGS.case)
+    ARGS.shots = os.environ.get("LUMIVERT_SCREENSHOTS", ARGS.work)
+    os.makedirs(ARGS.shots, exist_ok=True)
     os.chmod(ARGS.work, 0o755)
     began = time.time()
     try:
