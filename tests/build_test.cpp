@@ -291,10 +291,10 @@ TEST_F(Build, TwoFoldersTwoUmasksOneInstaller) {
                                     Quote(LUMIVERT_PROGRAM) + " -a -p MOVIE.EXE");
   ASSERT_EQ(first.Status, 0) << first.Err;
   ASSERT_EQ(second.Status, 0) << second.Err;
-  EXPECT_EQ(ReadAll(dir / "install.exe"), ReadAll(other / "install.exe"));
+  EXPECT_EQ(ReadAll(dir / "install.run"), ReadAll(other / "install.run"));
   struct stat s1, s2;
-  ASSERT_EQ(stat((dir / "install.exe").c_str(), &s1), 0);
-  ASSERT_EQ(stat((other / "install.exe").c_str(), &s2), 0);
+  ASSERT_EQ(stat((dir / "install.run").c_str(), &s1), 0);
+  ASSERT_EQ(stat((other / "install.run").c_str(), &s2), 0);
   EXPECT_EQ(s1.st_mode & 0777, 0755u);
   EXPECT_EQ(s2.st_mode & 0777, 0700u);
 }
@@ -426,7 +426,7 @@ TEST_F(Build, ACompressedBuildOnATerminalShowsAProgressLine) {
 TEST_F(Build, InterruptedBuildLeavesNothingAndAKilledOneATemporaryThatSaysWhatItIs) {
   // A build big enough to be caught in the middle.
   WriteAll(dir / "BIG.EXE", MakeProjector(40 * 1000 * 1000, 3));
-  WriteText(dir / "install.exe", "the old installer");
+  WriteText(dir / "install.run", "the old installer");
   WriteIni("CompressInstaller=1\n");
   for (int signal_number : {SIGTERM, SIGKILL}) {
     pid_t pid = fork();
@@ -444,7 +444,7 @@ TEST_F(Build, InterruptedBuildLeavesNothingAndAKilledOneATemporaryThatSaysWhatIt
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(ReadAll(dir / "install.exe").size(), 17u) << "the old installer stays";
+    EXPECT_EQ(ReadAll(dir / "install.run").size(), 17u) << "the old installer stays";
     std::vector<std::string> left = NamesEndingIn(dir.Path(), ".T$$");
     if (signal_number == SIGTERM) {
       EXPECT_TRUE(left.empty());

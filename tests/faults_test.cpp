@@ -542,7 +542,7 @@ TEST_P(OddSettingsFile, TheRunGoesOnAndTheFileIsNotLost) {
   // settings file or, when it cannot be read as one, left as it was.
   int code = Run("-a -p " + (dir / "MOVIE.EXE"));
   EXPECT_EQ(code, 0) << Err;
-  EXPECT_TRUE(Exists(dir / "install.exe"));
+  EXPECT_TRUE(Exists(dir / "install.run"));
   char projector[256];
   GetPrivateProfileString("Lumivert", "ProjectorFile", "", projector, sizeof projector, IniPath().c_str());
   if (text.size() <= 16u * 1024 * 1024) {
@@ -602,7 +602,7 @@ TEST_F(Faults, ReadOnlySettingsFolderDoesNotStopTheRun) {
   if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   EXPECT_EQ(Run("-a -p " + (dir / "MOVIE.EXE")), 0) << Err;
   EXPECT_EQ(Err, "");
-  EXPECT_TRUE(Exists(dir / "install.exe"));
+  EXPECT_TRUE(Exists(dir / "install.run"));
   EXPECT_EQ(Listing(dir / "cfg"), "");
 }
 

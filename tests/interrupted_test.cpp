@@ -173,3 +173,37 @@ TEST_F(Interrupted, TwoInstallsAtOnceTakeTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Linux installer as a user gets it: NAME.run, downloaded without the run
+// bit and started by "sh NAME.run" (as makeself installers are); its archive
+// still ends the file, so every check reads it; nothing of the copy it runs
+// is left.
+TEST_F(LumivertTest, ShStartsALinuxInstallerWithoutItsRunBit) {
+  WriteAll(dir / "Aurora.EXE", MakeProjector(150000, 4));
+  WriteIni("ProjectorFile=" + (dir / "Aurora.EXE") + "\n");
+  ASSERT_EQ(Run("-a"), 0) << Err;
+  std::string setup = dir / "install.run";
+  ASSERT_TRUE(Exists(setup)) << "a Linux installer is named install.run";
+  chmod(setup.c_str(), 0644);
+  std::string tmp = dir / "tmp";
+  mkdir(tmp.c_str(), 0700);
+  std::string env = "cd " + Quote(dir.Path()) + " && env -u XDG_RUNTIME_DIR TMPDIR=" + Quote(tmp) + " ";
+  CommandResult check = RunCommand(env + "sh install.run --check");
+  EXPECT_EQ(check.Status, 0) << check.Err;
+  EXPECT_EQ(check.Out, setup + ": every piece is sound.\n") << "messages name the file the user started";
+  // sh's one line about the program's header, and nothing else.
+  EXPECT_EQ(check.Err.rfind("install.run: 1: \x7f" "ELF", 0), 0u) << check.Err;
+  EXPECT_EQ(check.Err.find('\n'), check.Err.size() - 1) << check.Err;
+  CommandResult install = RunCommand(env + "sh ./install.run --yes --target " + Quote(dir / "saver"));
+  EXPECT_EQ(install.Status, 0) << install.Err;
+  EXPECT_EQ(ReadAll(dir / "saver/Aurora.exe"), ReadAll(dir / "Aurora.EXE"));
+  CommandResult declined = RunCommand(env + "echo n | sh install.run --uninstall --target " + Quote(dir / "saver"));
+  EXPECT_EQ(declined.Status, 2) << "the question is answered on sh's standard input: " << declined.Out;
+  EXPECT_EQ(RunCommand("ls -A " + Quote(tmp)).Out, "") << "the copy that ran is gone";
+  CommandResult verify = RunCommand(Quote(LUMIVERT_GLUE_TOOL) + " verify " + Quote(setup));
+  EXPECT_EQ(verify.Status, 0) << "the archive still ends the file: " << verify.Err;
+}
+
+}  // namespace
