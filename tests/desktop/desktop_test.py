@@ -22,6 +22,8 @@ installer     started without a terminal, the installer asks in a window and,
 xscreensaver  the daemon runs the installed screensaver it was told to select;
               the uninstall gives ~/.xscreensaver and the data folders back as
               they were
+doubleclick   a Linux installer NAME.run in Downloads, double-clicked in thunar
+              and in pcmanfm under openbox, asks in its window and installs
 random        in xscreensaver's random mode, with every other hack disabled,
               -activate plays the screensaver (one whose name has a blank, so
               its hack runs a launcher)
@@ -277,10 +279,11 @@ LINK = (10, 10, 60, 20)  # the link's rectangle on the settings picture
 URL = "http://example.org/lumivert-desktop-test"
 
 
-def installer(folder, ini="", name="AURORA"):
+def installer(folder, ini="", name="AURORA", setup="aurora-setup.exe"):
     """Builds the project's installer with lumivert -a: the stand-in projector
     named NAME.EXE (AURORA.EXE), a settings picture with a yellow link area on
-    blue, a magenta preview picture."""
+    blue, a magenta preview picture; the installer SETUP in the folder, or
+    with None the name Lumivert gives it."""
     os.makedirs(folder, exist_ok=True)
     shutil.copy(ARGS.standin, os.path.join(folder, name + ".EXE"))
     bmp(os.path.join(folder, "settings.bmp"), 300, 100,
@@ -290,10 +293,10 @@ def installer(folder, ini="", name="AURORA"):
     config = os.path.join(folder, "config", "lumivert")
     os.makedirs(config, exist_ok=True)
     with open(os.path.join(config, "Lumivert.ini"), "w") as f:
-        f.write("[Lumivert]\nProjectorFile=%s\nInstaller=%s\nCompressInstaller=1\nPreviewPicture=%s\n"
+        f.write("[Lumivert]\nProjectorFile=%s\n%sCompressInstaller=1\nPreviewPicture=%s\n"
                 "UsePreviewPicture=1\nSettingsPicture=%s\nEnableWebLink=1\nUrl=%s\nLinkPos1=%d\nLinkPos2=%d\n"
                 "LinkPos3=%d\nLinkPos4=%d\n%s" %
-                (os.path.join(folder, name + ".EXE"), os.path.join(folder, "aurora-setup.exe"),
+                (os.path.join(folder, name + ".EXE"), "Installer=%s\n" % os.path.join(folder, setup) if setup else "",
                  os.path.join(folder, "preview.bmp"), os.path.join(folder, "settings.bmp"), URL, LINK[0], LINK[1],
                  LINK[2], LINK[3], ini))
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -301,7 +304,8 @@ def installer(folder, ini="", name="AURORA"):
     r = subprocess.run([ARGS.program, "-a"], env=env, cwd=folder, capture_output=True, text=True)
     if r.returncode != 0:
         sys.exit("lumivert -a failed: %s%s" % (r.stdout, r.stderr))
-    return os.path.join(folder, "aurora-setup.exe")
+    # Without an installer path the build names it as Lumivert does by default.
+    return os.path.join(folder, setup or "install.run")
 
 
 def new_home(name):
@@ -318,9 +322,9 @@ def install(home, setup, name="AURORA"):
     return os.path.join(home, ".local/share/lumivert/screensavers", name)
 
 
-def prepared(name, ini="", saver="AURORA"):
+def prepared(name, ini="", saver="AURORA", setup="aurora-setup.exe"):
     home = new_home(name)
-    setup = installer(os.path.join(home, "project"), ini, saver)
+    setup = installer(os.path.join(home, "project"), ini, saver, setup)
     owned(home)
     return home, setup
 
@@ -610,8 +614,126 @@ def case_random():
         fail("the uninstall left the screensaver's hack or files: %s" % open(settings).read()[-400:])
 
 
+def changed_box(before, after, area):
+    """The box (x, y, w, h) where two screenshots differ within an area."""
+    ax, ay, aw, ah = area
+    crop = "%dx%d+%d+%d" % (aw, ah, ax, ay)
+    box = subprocess.run(["convert", before, after, "-crop", crop, "+repage", "-compose", "difference", "-composite",
+                          "-threshold", "5%", "-format", "%@", "info:"], capture_output=True, text=True).stdout.strip()
+    size, x, y = box.split("+")
+    w, h = size.split("x")
+    return ax + int(x), ay + int(y), int(w), int(h)
+
+
+def double_click_installer(manager, home):
+    """Opens Downloads in the file manager under a window manager, finds the
+    installer's icon (the place its selection changes) and double-clicks it.
+    The installer's question window must come up."""
+    downloads = os.path.join(home, "Downloads")
+    env = {"XDG_CURRENT_DESKTOP": "XFCE" if manager == "thunar" else "LXDE"}
+    fm = start(["dbus-run-session", "--", manager, downloads], home, env,
+               log=os.path.join(home, manager + ".log"))
+    try:
+        window = None
+        end = time.time() + 30
+        while time.time() < end and window is None:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", manager],
+                                   capture_output=True, text=True).stdout.split()
+            window = found[-1] if found else None
+            time.sleep(0.3)
+        if window is None:
+            fail("%s showed no window: %s" % (manager, open(os.path.join(home, manager + ".log")).read()))
+            return False
+        time.sleep(2)
+        xdotool("windowactivate", "--sync", window)
+        x, y, w, h = geometry(window)
+        # A click on the empty part of the view, then the file selected by
+        # its name: the highlight is where its icon is.
+        xdotool("mousemove", x + w - 20, y + h - 20, "click", "1")
+        plain = screenshot(os.path.join(ARGS.work, manager + "-plain.png"))
+        xdotool("type", "Aurora")
+        time.sleep(1)
+        xdotool("key", "Escape")  # the name's search box goes, the selection stays
+        time.sleep(0.5)
+        chosen = screenshot(os.path.join(ARGS.work, manager + "-selected.png"))
+        # The view, without the menus and toolbars above it and the status
+        # line below it, which tell of the selection too.
+        bx, by, bw, bh = changed_box(plain, chosen, (x, y + 90, w, h - 130))
+        if bw <= 1 or bh <= 1 or bw > w // 2 or not (x <= bx < x + w and y <= by < y + h):
+            fail("%s: the installer's icon was not found (%s)" % (manager, (bx, by, bw, bh)))
+            return False
+        xdotool("mousemove", bx + bw // 2, by + bh // 2, "click", "--repeat", "2", "--delay", "80", "1")
+        shutil.copy(chosen, os.path.join(ARGS.shots, "doubleclick-%s.png" % manager))
+        # Each of the installer's windows (its question, when the record has
+        # one, and what it did) is answered with Return, as a user would.
+        shown = 0
+        end = time.time() + 60
+        manifest = os.path.join(home, ".local/share/lumivert/screensavers/AURORA/.lumivert-manifest")
+        while time.time() < end:
+            # pcmanfm asks first whether to execute the file: Execute is its default.
+            asked = find_window("Execute File", 0.2)
+            if asked is not None:
+                shutil.copy(screenshot(), os.path.join(ARGS.shots, "doubleclick-%s-execute.png" % manager))
+                xdotool("windowactivate", "--sync", asked, "key", "Return")
+            window = find_window("AURORA", 1)
+            if window is None:
+                if shown and os.path.exists(manifest):
+                    return True
+                continue
+            shown += 1
+            shutil.copy(screenshot(), os.path.join(ARGS.shots, "doubleclick-%s-%d.png" % (manager, shown)))
+            xdotool("windowactivate", "--sync", window, "key", "Return")
+            time.sleep(0.5)
+        shutil.copy(screenshot(), os.path.join(ARGS.shots, "doubleclick-%s-failed.png" % manager))
+        fail("a double-click in %s did not start the installer, or it did not install (%d windows): %s" %
+             (manager, shown, processes_of(home)))
+        return False
+    finally:
+        os.killpg(fm.pid, signal.SIGTERM)
+        ended(fm, manager, 10)
+
+
+def case_doubleclick():
+    """A downloaded NAME.run started as users start files: a double-click in
+    thunar and in pcmanfm, each under a window manager (openbox)."""
+    managers = [m for m in ("thunar", "pcmanfm") if shutil.which(m)]
+    if not managers or shutil.which("openbox") is None or shutil.which("dbus-run-session") is None:
+        note("skipped: the test needs thunar or pcmanfm, openbox and dbus-run-session")
+        sys.exit(77)
+    for manager in managers:
+        home, setup = prepared("doubleclick-" + manager, setup=None)
+        downloads = os.path.join(home, "Downloads")
+        os.makedirs(downloads)
+        run_file = os.path.join(downloads, "Aurora.run")
+        shutil.copy(setup, run_file)
+        os.chmod(run_file, 0o755)
+        owned(home)
+        kind = run(["gio", "info", "-a", "standard::content-type", run_file], home).stdout
+        if "application/x-executable" not in kind:
+            fail("the file managers' type of a Linux installer: %s" % kind)
+        wm = start(["openbox"], home, log=os.path.join(home, "openbox.log"))
+        try:
+            time.sleep(1)
+            if double_click_installer(manager, home):
+                saver = os.path.join(home, ".local/share/lumivert/screensavers/AURORA/AURORA.scr")
+                if not os.path.exists(saver):
+                    fail("%s: nothing was installed" % manager)
+                r = run([run_file, "--uninstall", "--yes", "--text"], home)
+                if r.returncode != 0:
+                    fail("--uninstall after %s: %s%s" % (manager, r.stdout, r.stderr))
+        finally:
+            wm.terminate()
+            ended(wm, "openbox", 10)
+            for p in processes_of(home):
+                try:
+                    os.kill(int(p.split()[0]), signal.SIGTERM)
+                except OSError:
+                    pass
+            none_left(home, "after " + manager, 15)
+
+
 CASES = {"saver": case_saver, "pictures": case_pictures, "installer": case_installer,
-         "xscreensaver": case_xscreensaver, "random": case_random}
+         "xscreensaver": case_xscreensaver, "random": case_random, "doubleclick": case_doubleclick}
 
 
 def main():
