@@ -131,7 +131,7 @@ TEST_F(Attack, LinkAtTheSettingsCopyIsNotReadByTheUninstall) {
 }
 
 // A dangling link at the desktop entry's name, in a data folder V can write:
-// nothing is created where it points, the link stays, and the user is told.
+// nothing is created where it points, and the link stays.
 TEST_F(Attack, DanglingLinkAtTheDesktopEntryIsLeftAlone) {
   std::string data = shared_ + "/data";
   MakeFolder(data, v_, 0777);
@@ -145,7 +145,6 @@ TEST_F(Attack, DanglingLinkAtTheDesktopEntryIsLeftAlone) {
   struct stat st {};
   ASSERT_EQ(lstat(entry.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_NE(r.Err.find("MOVIE.desktop is a link and was left as it is"), std::string::npos) << r.Err;
 }
 
 // ~/.xscreensaver as a link: written through only to a file of U's in a

@@ -24,6 +24,7 @@
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "stubs/common/runner.h"
+#include "stubs/installer/desktop.h"
 #include "stubs/installer/register.h"
 #include "stubs/installer/xscreensaver.h"
 
@@ -555,8 +556,9 @@ TEST_F(Registration, InstallRegistersReinstallAddsNothingUninstallRestoresAll) {
   EXPECT_EQ(HackNumber(value, command), 4) << "after the user's three hacks: " << Settings();
   EXPECT_NE(Settings(), UserXScreenSaver) << "the list grew";
   EXPECT_EQ(Settings().compare(0, 72, UserXScreenSaver, 72), 0) << "the user's settings stay";
-  std::string entry = Text(ReadAll(Entry()));
-  EXPECT_NE(entry.find("Exec=" + Folder() + "/MOVIE.scr --root\n"), std::string::npos) << entry;
+  // The desktops that read screensaver entries run only the system's: an
+  // install for one user writes none, and says how MATE gets it.
+  EXPECT_FALSE(Exists(Entry()));
   EXPECT_EQ(Text(ReadAll(Folder() + "/" + RunnerFileName)), RunnerFileText(dir / "bin/wine"))
       << "a Windows projector plays through the wine that was found";
   EXPECT_NE(installed.Out.find("added to xscreensaver's list"), std::string::npos) << installed.Out;
@@ -565,7 +567,6 @@ TEST_F(Registration, InstallRegistersReinstallAddsNothingUninstallRestoresAll) {
   CommandResult again = Installer("--yes");
   ASSERT_EQ(again.Status, 0) << again.Err;
   EXPECT_EQ(Settings(), once) << "a reinstall adds nothing twice";
-  EXPECT_EQ(Text(ReadAll(Entry())), entry);
 
   CommandResult declined = RunCommand("echo n | " + Quote(dir / "setup.exe") + " --uninstall");
   EXPECT_EQ(declined.Status, 2) << declined.Out << declined.Err;
@@ -586,6 +587,7 @@ TEST_F(Registration, UninstallKeepsWhatTheUserChangedSince) {
   changed.replace(changed.find("0:10:00"), 7, "0:20:00");
   WriteText(dir / "home/.xscreensaver", changed);
   // A desktop entry the user made their own is not the installer's to remove.
+  RunCommand("mkdir -p " + Quote(dir / "data/applications/screensavers"));
   WriteText(Entry(), "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n");
   ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
   std::string expected = UserXScreenSaver;
@@ -657,6 +659,24 @@ TEST_F(Registration, AReinstallMendsAQuotedHack) {
   EXPECT_EQ(SplitHacks(value).size(), 4u);
   ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
   EXPECT_EQ(Settings(), UserXScreenSaver);
+}
+
+// An earlier installer wrote a desktop entry of the user's, which MATE lists
+// but never runs: a reinstall takes it away with the folders made for it.
+TEST_F(Registration, AReinstallTakesAwayAnEarlierUsersDesktopEntry) {
+  std::string tree = Tree();
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string folder = dir / "data/applications/screensavers";
+  ASSERT_EQ(RunCommand("mkdir -p " + Quote(folder)).Status, 0);
+  WriteText(Entry(), DesktopEntryText("MOVIE", Folder() + "/MOVIE.scr", Folder()));
+  std::string manifest = Text(ReadAll(Folder() + "/" + ManifestName));
+  WriteText(Folder() + "/" + ManifestName, manifest + "DesktopEntry=" + Entry() + "\nDesktopMadeFolder=" +
+                                               (dir / "data/applications") + "\nDesktopMadeFolder=" + folder + "\n");
+  CommandResult again = Installer("--yes");
+  ASSERT_EQ(again.Status, 0) << again.Err;
+  EXPECT_FALSE(Exists(dir / "data/applications"));
+  ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
+  EXPECT_EQ(Tree(), tree);
 }
 
 TEST_F(Registration, OptionsOfTheInstaller) {

@@ -164,7 +164,6 @@ TEST_F(Interrupted, TwoInstallsAtOnceTakeTurns) {
     ASSERT_TRUE(ParseManifest(std::string(text.begin(), text.end()), &m));
     EXPECT_FALSE(m.MadeFolders.empty());
     EXPECT_TRUE(m.XScreenSaverBackup);
-    EXPECT_FALSE(m.DesktopMadeFolders.empty());
     EXPECT_EQ(ReadAll(Folder() + "/MOVIE.exe"), ReadAll(dir / "MOVIE.EXE"));
     CommandResult u = Installer("setup.exe", "--yes --uninstall");
     EXPECT_EQ(u.Status, 0) << u.Err;

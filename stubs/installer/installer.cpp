@@ -70,15 +70,21 @@ struct Options {
   bool Uninstall = false;
   bool Text = false;
   bool Quiet = false;
+  bool AllUsers = false;
   std::string Target;
 };
 
 const char* const Usage =
-    "Usage: %s [--yes] [--target DIR] [--text | --quiet] [--uninstall] [--list | --info | --check]\n"
+    "Usage: %s [--yes] [--all-users] [--target DIR] [--text | --quiet] [--uninstall]\n"
+    "       [--list | --info | --check]\n"
     "Installs the screensaver this installer carries.\n"
     "\n"
     "  --yes         answer the installer's question with yes\n"
-    "  --target DIR  install into DIR (default: $XDG_DATA_HOME/lumivert/screensavers/NAME)\n"
+    "  --all-users   install for every user of the machine (as root; the default\n"
+    "                when started through sudo or pkexec), for the desktops that\n"
+    "                run only the system's screensavers (MATE)\n"
+    "  --target DIR  install into DIR (default: $XDG_DATA_HOME/lumivert/screensavers/NAME,\n"
+    "                for all users /usr/local/lib/lumivert/screensavers/NAME)\n"
     "  --text        talk in the terminal even when started without one\n"
     "  --quiet       print only errors\n"
     "  --uninstall   remove the screensaver this installer installed (in DIR with --target)\n"
@@ -150,7 +156,38 @@ std::string SaverRecordProblem(const std::string& saver_entry, const std::string
 
 bool Present(const char* entry) { return GlueFind(entry, FindData) != nullptr; }
 
-std::string DefaultTarget(const std::string& name) { return DataHome() + "/lumivert/screensavers/" + name; }
+std::string DefaultTarget(const std::string& name, bool all_users) {
+  if (all_users) return "/usr/local/lib/lumivert/screensavers/" + name;
+  return DataHome() + "/lumivert/screensavers/" + name;
+}
+
+// Started as root through sudo or pkexec: the install is for all users.
+bool StartedToInstallForAllUsers() {
+  return geteuid() == 0 && (std::getenv("SUDO_USER") != nullptr || std::getenv("PKEXEC_UID") != nullptr);
+}
+
+// What the person who got the installer is told about choosing the new
+// screensaver.
+std::vector<std::string> HowToChooseIt(const std::string& name, const Manifest& m) {
+  std::string self = OwnModulePath();
+  self = self.substr(self.rfind('/') + 1);
+  std::vector<std::string> lines;
+  if (m.AllUsers) {
+    if (!m.DesktopEntry.empty()) {
+      lines.push_back("It is installed for all users: choose \"" + name + "\" in the screensaver settings.");
+    }
+    return lines;
+  }
+  if (!m.XScreenSaverFile.empty()) {
+    lines.push_back("To use it, open the screensaver settings (xscreensaver) and choose \"" + name + "\".");
+  }
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  if ((desktop != nullptr && strcasestr(desktop, "MATE") != nullptr) || ProgramOnPath("mate-screensaver")) {
+    lines.push_back("MATE's screensaver runs only screensavers installed for all users: to use it there, install it "
+                    "with \"sudo sh " + self + " --all-users\".");
+  }
+  return lines;
+}
 
 // The record's question, asked unless --yes answered it.
 bool Ask(const std::string& question, bool yes, bool quiet) {
@@ -310,6 +347,11 @@ bool ReadOwnRecord(const std::string& path, std::string* text) {
 int Uninstall(const Options& options, const std::string& name, const std::string& folder, const std::string& saver,
               const std::vector<Piece>& pieces) {
   std::string path = folder + "/" + ManifestName;
+  // A failure says what failed: the removal, never the record's install error.
+  auto Fail = [&](const std::string& reason) {
+    User->Error("The screensaver \"" + name + "\" could not be removed.", reason);
+    return ExitFailed;
+  };
   if (!Exists(folder) && !Exists(BesideFolder(folder, "new")) && !Exists(BesideFolder(folder, "old"))) {
     return Fail("the screensaver \"" + name + "\" is not installed in " + folder);
   }
@@ -336,7 +378,7 @@ int Uninstall(const Options& options, const std::string& name, const std::string
     return Fail("the screensaver \"" + name + "\" is not installed in " + folder + why);
   }
   std::vector<std::string> problems, kept;
-  UnregisterSaver(manifest, {name, folder, folder + "/" + saver}, &problems, &kept);
+  UnregisterSaver(manifest, {name, folder, folder + "/" + saver, manifest.AllUsers}, &problems, &kept);
   // Only plain names inside the folder: a manifest names nothing outside it.
   for (const std::string& file : manifest.Files) {
     if (!GlueNameIsSafe(file.c_str())) continue;
@@ -347,7 +389,7 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   UnlockInstallFolder(&lock, true);
   // The folders the install made, deepest first, when they are empty.
   for (auto it = manifest.MadeFolders.rbegin(); it != manifest.MadeFolders.rend(); ++it) {
-    if (MadeFolderMayGo(*it, folder)) {
+    if (MadeFolderMayGo(*it, folder, manifest.AllUsers)) {
       rmdir(it->c_str());
     } else {
       problems.push_back("the record of the install names the folder " + *it +
@@ -358,7 +400,9 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   std::vector<std::string> details;
   for (const std::string& k : kept) details.push_back(k + ".");
   if (FileIsFolder(folder.c_str())) details.push_back(folder + " holds other files and was left there.");
-  User->Done("The screensaver \"" + name + "\" was removed.", details);
+  User->Done(problems.empty() ? "The screensaver \"" + name + "\" was removed."
+                              : "The screensaver \"" + name + "\" could not be removed completely.",
+             {}, details);
   return problems.empty() ? ExitInstalled : ExitFailed;
 }
 
@@ -630,7 +674,12 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   std::string saver_problem = SaverRecordProblem(pieces[0].Entry, projector, library);
   if (!saver_problem.empty()) return Fail(std::string(self) + ": " + saver_problem);
 
-  std::string folder = Trimmed(options.Target.empty() ? DefaultTarget(name) : options.Target);
+  std::string folder = Trimmed(options.Target.empty() ? DefaultTarget(name, options.AllUsers) : options.Target);
+  if (options.AllUsers && geteuid() != 0 && !options.List && !options.Check && !options.Info) {
+    std::string file = self;
+    return Fail("installing for all users needs root: run \"sudo sh " + file + " --all-users\"" +
+                (options.Uninstall ? " --uninstall" : ""));
+  }
   if (options.List || options.Check || options.Info) {
     if (options.Info) PrintInfo(name, folder, pieces);
     if (options.List) {
@@ -711,7 +760,8 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   std::stable_sort(manifest.MadeFolders.begin(), manifest.MadeFolders.end(),
                    [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   RegistrationPlan plan;
-  PlanRegistration({name, folder, folder + "/" + saver}, previous, folder, &plan, &manifest, &details, &problems);
+  SaverToRegister to_register{name, folder, folder + "/" + saver, options.AllUsers};
+  PlanRegistration(to_register, previous, folder, &plan, &manifest, &details, &problems);
   auto make_own = [&](const std::string& projector_written) {
     std::vector<OwnFile> own;
     std::string runner = RunnerToRecord(projector_written, std::getenv("LUMIVERT_RUNNER"));
@@ -751,7 +801,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   for (const std::string& p : problems) User->Note(p);
 
   std::string installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
-  User->Done(installed.empty() ? "Installed." : installed, details);
+  User->Done(installed.empty() ? "Installed." : installed, HowToChooseIt(name, manifest), details);
   int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
   // The readme that is shown is the one just installed, never another path.
   if (action == ActionReadme && !readme_installed) action = 0;
@@ -780,6 +830,8 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
       options.Text = true;
     } else if (a == "--quiet") {
       options.Quiet = true;
+    } else if (a == "--all-users") {
+      options.AllUsers = true;
     } else if (a == "--target" || a == "--target=") {
       if (a == "--target=" || i + 1 >= argc || argv[i + 1][0] == '\0') {
         std::fprintf(stderr, "installer: --target needs the folder to install into\n");
@@ -802,6 +854,7 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
     }
   }
 
+  if (StartedToInstallForAllUsers()) options.AllUsers = true;
   // The settings record.
   uint8_t tagged[RecordHeaderSize + InstallerRecordSize] = {};
   std::memcpy(tagged, area, area_size < sizeof tagged ? area_size : sizeof tagged);

@@ -17,6 +17,7 @@ inline constexpr const char* XScreenSaverBackupName = ".lumivert-xscreensaver";
 
 struct Manifest {
   std::string Name;                     // the screensaver's name
+  bool AllUsers = false;                // installed for all users (Scope=all-users)
   std::vector<std::string> Files;       // plain file names inside the folder
   std::vector<std::string> MadeFolders; // folders the install made, outermost first
   std::string XScreenSaverFile;         // the settings file the hack was added to ("" none)
@@ -28,6 +29,8 @@ struct Manifest {
   std::vector<std::string> LauncherMadeFolders;  // folders made for it, outermost first
   std::string DesktopEntry;             // the desktop entry written ("" none)
   std::vector<std::string> DesktopMadeFolders;  // folders made for it, outermost first
+  std::string HackDescription;          // xscreensaver's description of the hack ("" none)
+  std::vector<std::string> HackDescriptionMadeFolders;
 };
 
 std::string ManifestText(const Manifest& manifest);

@@ -94,7 +94,7 @@ void PlanHack(const SaverToRegister& saver, const Manifest& previous, const std:
   // a launcher's.
   std::string program = saver.Saver;
   if (!PlainHackPath(program)) {
-    program = LauncherPath(saver.Name);
+    program = LauncherPath(saver.Name, false);
     if (!PlainHackPath(program)) {
       problems->push_back("the screensaver was not added to " + Tilde(path) + ": its path, and the launcher's (" +
                           program + "), hold characters xscreensaver cannot run");
@@ -201,10 +201,52 @@ int MakeLauncher(const RegistrationPlan& plan, std::vector<std::string>* made, s
   return 0;
 }
 
+// The launcher for all users, in the system's hack folder.
+bool PlanSystemLauncher(const SaverToRegister& saver, const Manifest& previous, RegistrationPlan* plan, Manifest* m,
+                        std::vector<std::string>* problems) {
+  std::string launcher = LauncherPath(saver.Name, true);
+  if (!LauncherPlaceFree(launcher, saver.Saver)) {
+    problems->push_back(launcher + " is in the way of the screensaver's launcher; it was not made known to the "
+                        "system's screensaver hosts");
+    return false;
+  }
+  plan->Launcher = launcher;
+  plan->LauncherTarget = saver.Saver;
+  plan->LauncherFolders = MissingFolders(ParentOf(launcher));
+  m->Launcher = launcher;
+  m->LauncherMadeFolders = plan->LauncherFolders;
+  if (m->LauncherMadeFolders.empty() && previous.Launcher == launcher) m->LauncherMadeFolders = previous.LauncherMadeFolders;
+  return true;
+}
+
+// xscreensaver's description of the hack, so that xscreensaver-settings
+// says what it is.
+void PlanHackDescription(const SaverToRegister& saver, const Manifest& previous, RegistrationPlan* plan, Manifest* m,
+                         std::vector<std::string>* problems) {
+  std::string path = HackDescriptionPath(saver.Name);
+  std::string text = HackDescriptionText(saver.Name, plan->Launcher);
+  std::string old;
+  bool exists = false;
+  struct stat st;
+  if ((lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ||
+      (ReadSmallFile(path, &old, &exists) && exists && old != text && old.find("Lumivert") == std::string::npos)) {
+    problems->push_back(path + " belongs to another program and was left as it is");
+    return;
+  }
+  plan->DescriptionPath = path;
+  plan->DescriptionText = text;
+  plan->DescriptionFolders = MissingFolders(ParentOf(path));
+  m->HackDescription = path;
+  m->HackDescriptionMadeFolders = plan->DescriptionFolders;
+  if (m->HackDescriptionMadeFolders.empty() && previous.HackDescription == path) {
+    m->HackDescriptionMadeFolders = previous.HackDescriptionMadeFolders;
+  }
+}
+
 void PlanDesktopEntry(const SaverToRegister& saver, const Manifest& previous, RegistrationPlan* plan, Manifest* m,
                       std::vector<std::string>* problems) {
-  std::string text = DesktopEntryText(saver.Name, saver.Saver, saver.Folder);
-  std::string path = DesktopEntryPath(saver.Name);
+  std::string text = DesktopEntryText(saver.Name, plan->Launcher, saver.Folder);
+  std::string path = DesktopEntryPath(saver.Name, true);
   if (text.empty()) {
     problems->push_back("no desktop entry was written: the screensaver's name or folder is not plain UTF-8 text");
     return;
@@ -231,6 +273,33 @@ void PlanDesktopEntry(const SaverToRegister& saver, const Manifest& previous, Re
   if (m->DesktopMadeFolders.empty() && previous.DesktopEntry == path) m->DesktopMadeFolders = previous.DesktopMadeFolders;
 }
 
+// One file of the registration written with the folders it needs; what
+// fails is told and taken out of the manifest. False when the manifest
+// changed.
+bool WriteRegistrationFile(const std::string& path, const std::string& text, const std::vector<std::string>& planned,
+                           const char* what, std::string* noted, std::vector<std::string>* noted_folders,
+                           std::vector<std::string>* said, std::vector<std::string>* problems) {
+  if (path.empty()) return true;
+  std::vector<std::string> made;
+  std::string folder = ParentOf(path);
+  std::string error;
+  if (!MakeFolders(folder, 0755, &made)) {
+    problems->push_back(folder + ": cannot be made (" + FileErrorText() + "); no " + what + " was written");
+  } else if (!WriteOwnFile(path, text, 0644, &error)) {
+    problems->push_back(error + "; no " + what + " was written");
+    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+  } else {
+    said->push_back(std::string("Its ") + what + " is " + Tilde(path) + ".");
+    if (made == planned) return true;
+    // Another program made or took away a folder meanwhile.
+    *noted_folders = made;
+    return false;
+  }
+  noted->clear();
+  noted_folders->clear();
+  return false;
+}
+
 }  // namespace
 
 std::string XScreenSaverSettingsPath() {
@@ -238,18 +307,47 @@ std::string XScreenSaverSettingsPath() {
   return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.xscreensaver";
 }
 
-std::string DesktopEntryPath(const std::string& name) { return DataHome() + "/applications/screensavers/" + name + ".desktop"; }
-
-std::string LauncherPath(const std::string& name) {
+std::string PlainName(const std::string& name) {
   std::string plain;
   for (unsigned char c : name) {
     bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     plain += keep ? static_cast<char>(c) : '-';
   }
-  // Names that differ only where characters were replaced get launchers of
-  // their own.
   if (plain != name) plain += "-" + Fingerprint(name).substr(Fingerprint(name).find('-') + 9);
-  return DataHome() + "/lumivert/hacks/" + plain;
+  return plain;
+}
+
+std::string DesktopEntryPath(const std::string& name, bool all_users) {
+  if (all_users) return "/usr/share/applications/screensavers/lumivert-" + PlainName(name) + ".desktop";
+  return DataHome() + "/applications/screensavers/" + name + ".desktop";
+}
+
+std::string LauncherPath(const std::string& name, bool all_users) {
+  if (!all_users) return DataHome() + "/lumivert/hacks/" + PlainName(name);
+  // Where the system's xscreensaver keeps its hacks; mate-screensaver runs
+  // hacks from there too.
+  std::string folder = "/usr/libexec/xscreensaver";
+  if (!FileIsFolder(folder.c_str()) && FileIsFolder("/usr/lib/xscreensaver")) folder = "/usr/lib/xscreensaver";
+  return folder + "/lumivert-" + PlainName(name);
+}
+
+std::string HackDescriptionPath(const std::string& name) {
+  return "/usr/share/xscreensaver/config/lumivert-" + PlainName(name) + ".xml";
+}
+
+std::string HackDescriptionText(const std::string& name, const std::string& launcher) {
+  std::string label;
+  for (char c : AsUtf8(name)) {
+    label += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+  }
+  std::string program = launcher.substr(launcher.rfind('/') + 1);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+         "<screensaver name=\"" + program + "\" _label=\"" + label + "\">\n\n"
+         "  <command arg=\"--root\"/>\n\n"
+         "  <_description>\n"
+         "The screensaver " + label + ", a Director movie, installed for all users by its Lumivert installer.\n"
+         "  </_description>\n"
+         "</screensaver>\n";
 }
 
 std::vector<std::string> MachineDefaultHacks() {
@@ -272,20 +370,40 @@ std::vector<std::string> MachineDefaultHacks() {
   return {};
 }
 
-bool MadeFolderMayGo(const std::string& made, const std::string& path) {
+bool MadeFolderMayGo(const std::string& made, const std::string& path, bool all_users) {
   if (!PlainAbsolute(made) || !PlainAbsolute(path)) return false;
   if (made != path && !Inside(path, made)) return false;
+  if (made == path) return true;
+  if (all_users) {
+    for (const char* system : {"/usr/local", "/usr/share", "/usr/lib", "/usr/libexec"}) {
+      if (Inside(made, system)) return true;
+    }
+    return false;
+  }
   const char* home = std::getenv("HOME");
   std::string data = DataHome();
-  return made == path || (home != nullptr && Inside(made, home)) || made == data || Inside(made, data);
+  return (home != nullptr && Inside(made, home)) || made == data || Inside(made, data);
 }
 
 void PlanRegistration(const SaverToRegister& saver, const Manifest& previous, const std::string& folder,
                       RegistrationPlan* plan, Manifest* manifest, std::vector<std::string>* said,
                       std::vector<std::string>* problems) {
   *plan = RegistrationPlan();
+  manifest->AllUsers = saver.AllUsers;
+  if (saver.AllUsers) {
+    if (PlanSystemLauncher(saver, previous, plan, manifest, problems)) {
+      PlanDesktopEntry(saver, previous, plan, manifest, problems);
+      PlanHackDescription(saver, previous, plan, manifest, problems);
+    }
+    return;
+  }
   PlanHack(saver, previous, folder, plan, manifest, said, problems);
-  PlanDesktopEntry(saver, previous, plan, manifest, problems);
+  // An earlier install wrote a desktop entry of the user's, which no host
+  // runs: it goes.
+  if (!previous.AllUsers && previous.DesktopEntry == DesktopEntryPath(saver.Name, false)) {
+    plan->EarlierDesktopEntry = previous.DesktopEntry;
+    plan->EarlierDesktopFolders = previous.DesktopMadeFolders;
+  }
 }
 
 bool ApplyRegistration(const RegistrationPlan& plan, Manifest* m, std::vector<std::string>* said,
@@ -294,7 +412,18 @@ bool ApplyRegistration(const RegistrationPlan& plan, Manifest* m, std::vector<st
   std::string error;
   std::vector<std::string> launcher_made;
   if (!plan.Launcher.empty() && !MakeLauncher(plan, &launcher_made, &error)) {
-    problems->push_back(error + "; the screensaver was not added to " + Tilde(plan.SettingsPath));
+    problems->push_back(error + (plan.SettingsPath.empty() ? std::string("; the system's screensaver hosts do not know it")
+                                                           : "; the screensaver was not added to " + Tilde(plan.SettingsPath)));
+    if (plan.SettingsPath.empty()) {
+      // Without its launcher, the entries would run nothing.
+      m->DesktopEntry.clear();
+      m->DesktopMadeFolders.clear();
+      m->HackDescription.clear();
+      m->HackDescriptionMadeFolders.clear();
+      m->Launcher.clear();
+      m->LauncherMadeFolders.clear();
+      return false;
+    }
     m->XScreenSaverFile.clear();
     m->XScreenSaverCommand.clear();
     m->XScreenSaverCreated = m->XScreenSaverBackup = false;
@@ -324,27 +453,23 @@ bool ApplyRegistration(const RegistrationPlan& plan, Manifest* m, std::vector<st
       same = false;
     }
   }
-  if (!plan.DesktopPath.empty()) {
-    std::vector<std::string> made;
-    std::string folder = ParentOf(plan.DesktopPath);
-    bool written = false;
-    if (!MakeFolders(folder, 0755, &made)) {
-      problems->push_back(folder + ": cannot be made (" + FileErrorText() + "); no desktop entry was written");
-    } else if (!WriteOwnFile(plan.DesktopPath, plan.DesktopText, 0644, &error)) {
-      problems->push_back(error + "; no desktop entry was written");
-      for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
-    } else {
-      written = true;
-      said->push_back("Its desktop entry is " + Tilde(plan.DesktopPath) + ".");
-    }
-    if (!written) {
-      m->DesktopEntry.clear();
-      m->DesktopMadeFolders.clear();
-      same = false;
-    } else if (made != plan.DesktopFolders) {
-      // Another program made or took away a folder meanwhile.
-      m->DesktopMadeFolders = made;
-      same = false;
+  same = WriteRegistrationFile(plan.DesktopPath, plan.DesktopText, plan.DesktopFolders, "desktop entry",
+                               &m->DesktopEntry, &m->DesktopMadeFolders, said, problems) && same;
+  same = WriteRegistrationFile(plan.DescriptionPath, plan.DescriptionText, plan.DescriptionFolders,
+                               "description for xscreensaver", &m->HackDescription, &m->HackDescriptionMadeFolders,
+                               said, problems) && same;
+  if (!plan.EarlierDesktopEntry.empty()) {
+    std::string text;
+    bool exists = false;
+    struct stat st;
+    if (lstat(plan.EarlierDesktopEntry.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ReadSmallFile(plan.EarlierDesktopEntry, &text, &exists) && exists &&
+        text.find("\nX-Lumivert-Folder=") != std::string::npos) {
+      unlink(plan.EarlierDesktopEntry.c_str());
+      std::string folder = ParentOf(plan.EarlierDesktopEntry);
+      for (auto it = plan.EarlierDesktopFolders.rbegin(); it != plan.EarlierDesktopFolders.rend(); ++it) {
+        if (MadeFolderMayGo(*it, folder)) rmdir(it->c_str());
+      }
     }
   }
   return same;
@@ -358,7 +483,7 @@ void UnregisterSaver(const Manifest& m, const SaverToRegister& saver, std::vecto
     kept->push_back(m.XScreenSaverFile + " was left as it is: this is not the home folder it was installed in");
   } else if (!m.XScreenSaverFile.empty() && m.XScreenSaverCommand != HackCommand(saver.Saver) &&
              m.XScreenSaverCommand != QuotedHackCommand(saver.Saver) &&
-             !(m.Launcher == LauncherPath(saver.Name) && m.XScreenSaverCommand == HackCommand(m.Launcher))) {
+             !(m.Launcher == LauncherPath(saver.Name, false) && m.XScreenSaverCommand == HackCommand(m.Launcher))) {
     problems->push_back("the record of the install names the hack \"" + m.XScreenSaverCommand +
                         "\", which is not this screensaver's: " + Tilde(path) + " was left as it is");
   } else if (!m.XScreenSaverFile.empty()) {
@@ -390,7 +515,7 @@ void UnregisterSaver(const Manifest& m, const SaverToRegister& saver, std::vecto
       }
     }
   }
-  if (!m.Launcher.empty() && m.Launcher != LauncherPath(saver.Name)) {
+  if (!m.Launcher.empty() && m.Launcher != LauncherPath(saver.Name, m.AllUsers)) {
     problems->push_back("the record of the install names " + m.Launcher +
                         " as its launcher, which is not where this installer puts it: it was left as it is");
   } else if (!m.Launcher.empty()) {
@@ -401,10 +526,10 @@ void UnregisterSaver(const Manifest& m, const SaverToRegister& saver, std::vecto
       kept->push_back(m.Launcher + " was left as it is: it is no longer this screensaver's");
     }
     for (auto it = m.LauncherMadeFolders.rbegin(); it != m.LauncherMadeFolders.rend(); ++it) {
-      if (MadeFolderMayGo(*it, ParentOf(m.Launcher))) rmdir(it->c_str());
+      if (MadeFolderMayGo(*it, ParentOf(m.Launcher), m.AllUsers)) rmdir(it->c_str());
     }
   }
-  if (!m.DesktopEntry.empty() && m.DesktopEntry != DesktopEntryPath(saver.Name)) {
+  if (!m.DesktopEntry.empty() && m.DesktopEntry != DesktopEntryPath(saver.Name, m.AllUsers)) {
     problems->push_back("the record of the install names " + m.DesktopEntry +
                         " as its desktop entry, which is not where this installer puts it: it was left as it is");
   } else if (!m.DesktopEntry.empty()) {
@@ -423,12 +548,32 @@ void UnregisterSaver(const Manifest& m, const SaverToRegister& saver, std::vecto
     // Only the folders that lead to the entry, and only when empty.
     std::string entry_folder = ParentOf(m.DesktopEntry);
     for (auto it = m.DesktopMadeFolders.rbegin(); it != m.DesktopMadeFolders.rend(); ++it) {
-      if (MadeFolderMayGo(*it, entry_folder)) {
+      if (MadeFolderMayGo(*it, entry_folder, m.AllUsers)) {
         rmdir(it->c_str());
       } else {
         problems->push_back("the record of the install names the folder " + *it +
                             ", which this installer does not make: it was left as it is");
       }
+    }
+  }
+  if (!m.HackDescription.empty() && (!m.AllUsers || m.HackDescription != HackDescriptionPath(saver.Name))) {
+    problems->push_back("the record of the install names " + m.HackDescription +
+                        " as its description for xscreensaver, which is not where this installer puts it: it was left "
+                        "as it is");
+  } else if (!m.HackDescription.empty()) {
+    std::string text;
+    bool exists = false;
+    struct stat st;
+    if (lstat(m.HackDescription.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ReadSmallFile(m.HackDescription, &text, &exists) && exists) {
+      if (text != HackDescriptionText(saver.Name, LauncherPath(saver.Name, true))) {
+        kept->push_back(m.HackDescription + " was left as it is: it is no longer this screensaver's");
+      } else if (!FileDelete(m.HackDescription.c_str())) {
+        problems->push_back(m.HackDescription + ": cannot be removed (" + FileErrorText() + ")");
+      }
+    }
+    for (auto it = m.HackDescriptionMadeFolders.rbegin(); it != m.HackDescriptionMadeFolders.rend(); ++it) {
+      if (MadeFolderMayGo(*it, ParentOf(m.HackDescription), true)) rmdir(it->c_str());
     }
   }
 }

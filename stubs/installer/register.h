@@ -25,17 +25,39 @@ struct SaverToRegister {
   std::string Name;    // the screensaver's name, as the desktop shows it
   std::string Folder;  // where it was installed
   std::string Saver;   // the screensaver program's path
+  // Installed for all users: known to the hosts that read the system's
+  // screensavers (a launcher where mate-screensaver and xscreensaver look
+  // for hacks, a desktop entry in /usr/share/applications/screensavers,
+  // xscreensaver's description of the hack), and to no user's settings.
+  // Else the user's own xscreensaver list.
+  bool AllUsers = false;
 };
 
-// The desktop entry's place for a screensaver of this name.
-std::string DesktopEntryPath(const std::string& name);
+// The name as a plain file name: letters, digits, '.', '_' and '-'; other
+// characters made '-' and a short hash of the name added, so that two names
+// never share one.
+std::string PlainName(const std::string& name);
+
+// The desktop entry's place for a screensaver of this name: for all users
+// /usr/share/applications/screensavers/lumivert-PLAIN.desktop; for one user
+// $XDG_DATA_HOME/applications/screensavers/NAME.desktop, which earlier
+// installers wrote (the desktops that read screensaver entries run only the
+// system's, so a per-user install no longer writes one, and a reinstall or
+// an uninstall takes an earlier one away).
+std::string DesktopEntryPath(const std::string& name, bool all_users = false);
 
 // The launcher's place for a screensaver of this name: a link to the
-// screensaver program, named plainly, that xscreensaver runs when the
-// program's own path holds characters it cannot take
-// ($XDG_DATA_HOME/lumivert/hacks/NAME, the name's other characters made
-// '-' and a short hash of the name added).
-std::string LauncherPath(const std::string& name);
+// screensaver program, named plainly. For one user, the hack xscreensaver
+// runs when the program's own path holds characters it cannot take
+// ($XDG_DATA_HOME/lumivert/hacks/PLAIN); for all users, the system's hack
+// folder that mate-screensaver and xscreensaver run hacks from
+// (/usr/libexec/xscreensaver/lumivert-PLAIN).
+std::string LauncherPath(const std::string& name, bool all_users = false);
+
+// xscreensaver's description of the hack, for all users
+// (/usr/share/xscreensaver/config/lumivert-PLAIN.xml), and its text.
+std::string HackDescriptionPath(const std::string& name);
+std::string HackDescriptionText(const std::string& name, const std::string& launcher);
 
 // What an install will write outside its folder.
 struct RegistrationPlan {
@@ -50,6 +72,11 @@ struct RegistrationPlan {
   std::string DesktopPath;       // "" when no entry is written
   std::string DesktopText;
   std::vector<std::string> DesktopFolders;  // folders to make for it, outermost first
+  std::string DescriptionPath;   // xscreensaver's description of the hack ("" none)
+  std::string DescriptionText;
+  std::vector<std::string> DescriptionFolders;
+  std::string EarlierDesktopEntry;  // a per-user entry an earlier install wrote, to take away
+  std::vector<std::string> EarlierDesktopFolders;
 };
 
 // Decides what the registration writes. `previous` is the manifest of an
@@ -80,7 +107,8 @@ void UnregisterSaver(const Manifest& manifest, const SaverToRegister& saver, std
                      std::vector<std::string>* kept);
 
 // Whether `made` is a folder an install may have made for `path` and an
-// uninstall may take away: `path` itself or a folder above it, at or below
-// the user's data folder or inside the home folder, named plainly (no "."
-// or ".." parts, no doubled slashes).
-bool MadeFolderMayGo(const std::string& made, const std::string& path);
+// uninstall may take away: `path` itself or a folder above it, named
+// plainly (no "." or ".." parts, no doubled slashes), at or below the user's
+// data folder or inside the home folder; for all users inside /usr/local,
+// /usr/share, /usr/lib or /usr/libexec.
+bool MadeFolderMayGo(const std::string& made, const std::string& path, bool all_users = false);

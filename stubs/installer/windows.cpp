@@ -106,9 +106,10 @@ class Windows : public InstallerFrontEnd {
     Fl::check();
   }
 
-  void Done(const std::string& headline, const std::vector<std::string>& details) override {
+  void Done(const std::string& headline, const std::vector<std::string>& for_user,
+            const std::vector<std::string>&) override {
     std::string text;
-    for (const std::string& d : details) text += (text.empty() ? "" : "\n") + d;
+    for (const std::string& d : for_user) text += (text.empty() ? "" : "\n") + d;
     for (const std::string& n : notes_) text += (text.empty() ? "" : "\n") + n;
     Show(headline, text, false, "OK", "");
     Wait();
