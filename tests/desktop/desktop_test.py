@@ -22,6 +22,8 @@ installer     started without a terminal, the installer asks in a window and,
 xscreensaver  the daemon runs the installed screensaver it was told to select;
               the uninstall gives ~/.xscreensaver and the data folders back as
               they were
+mate          an install for all users (as root through sudo) that Debian's
+              mate-screensaver runs, in its preview and on --activate
 doubleclick   a Linux installer NAME.run in Downloads, double-clicked in thunar
               and in pcmanfm under openbox, asks in its window and installs
 random        in xscreensaver's random mode, with every other hack disabled,
@@ -732,8 +734,137 @@ def case_doubleclick():
             none_left(home, "after " + manager, 15)
 
 
+def colour_share(rect, colour):
+    """The share of a rectangle's pixels that have the colour."""
+    x, y, w, h = rect
+    out = subprocess.run(["convert", screenshot(), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-fill", "black",
+                          "+opaque", "#" + colour, "-fill", "white", "-opaque", "#" + colour, "-format", "%[fx:mean]",
+                          "info:"], capture_output=True, text=True).stdout.strip()
+    return float(out or 0)
+
+
+def system_files(plain):
+    """The files of the system's screensaver hosts that carry the name."""
+    found = []
+    for folder in ("/usr/libexec/xscreensaver", "/usr/lib/xscreensaver", "/usr/share/applications/screensavers",
+                   "/usr/share/xscreensaver/config"):
+        if os.path.isdir(folder):
+            found += [os.path.join(folder, n) for n in os.listdir(folder) if plain in n]
+    return sorted(found)
+
+
+def case_mate():
+    """An install for all users, as root through sudo: Debian's
+    mate-screensaver runs it, in the preview of its preferences and on
+    mate-screensaver-command --activate; the uninstall takes it all away."""
+    for program in ("mate-screensaver", "mate-screensaver-command", "mate-screensaver-preferences", "dbus-daemon",
+                    "gsettings"):
+        if shutil.which(program) is None:
+            note("skipped: %s is not installed" % program)
+            sys.exit(77)
+    if os.getuid() != 0:
+        note("skipped: an install for all users needs root")
+        sys.exit(77)
+    user = pwd.getpwuid(UID).pw_name
+    name = "Aurora " + user  # a name of this test user's, for files all users share
+    home, setup = prepared("mate", saver=name)
+    # mate-screensaver starts its hacks without the session's WINEPREFIX:
+    # the movie's wine runs in ~/.wine, here the tests' booted prefix.
+    os.symlink(ARGS.prefix, os.path.join(home, ".wine"))
+    owned(home)
+    plain = "lumivert-Aurora-" + user
+    if system_files(plain):
+        sys.exit("files of an earlier run are in the way: %s" % system_files(plain))
+    root_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "SUDO_USER": user, "LANG": "C.UTF-8"}
+    r = subprocess.run([setup, "--yes", "--text"], env=root_env, capture_output=True, text=True, timeout=120)
+    folder = "/usr/local/lib/lumivert/screensavers/" + name
+    try:
+        if r.returncode != 0:
+            fail("the install for all users: %d %s%s" % (r.returncode, r.stdout, r.stderr))
+            return
+        if "installed for all users" not in r.stdout:
+            fail("the install does not say it is for all users: %s" % r.stdout)
+        made = system_files(plain)
+        kinds = [os.path.basename(os.path.dirname(p)) for p in made]
+        if sorted(kinds) != sorted(["xscreensaver", "screensavers", "config"]):
+            fail("the system's hosts do not have the launcher, the desktop entry and the description: %s" % made)
+        theme = [os.path.basename(p)[:-len(".desktop")] for p in made if p.endswith(".desktop")]
+        if not theme:
+            return
+        # The user's session: a bus, settings in a file, MATE's screensaver
+        # told to show this one theme without locking.
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=user_env(home), preexec_fn=as_user, capture_output=True, text=True)
+        address, bus_pid = bus.stdout.split("\n")[:2]
+        session = {"DBUS_SESSION_BUS_ADDRESS": address, "GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "MATE"}
+        try:
+            for key, value in (("mode", "'single'"), ("themes", "['screensavers-%s']" % theme[0]),
+                               ("lock-enabled", "false"), ("idle-activation-enabled", "false")):
+                g = run(["gsettings", "set", "org.mate.screensaver", key, value], home, session)
+                if g.returncode != 0:
+                    fail("gsettings set %s: %s" % (key, g.stderr))
+            prefs = start(["mate-screensaver-preferences"], home, session, log=os.path.join(home, "prefs.log"))
+            try:
+                window = find_window("Screensaver Preferences", 30)
+                if window is None:
+                    fail("mate-screensaver-preferences showed no window")
+                else:
+                    rect = geometry(window)
+                    share = 0.0
+                    end = time.time() + 60
+                    while time.time() < end and share < 0.05:
+                        time.sleep(1)
+                        share = colour_share(rect, COLOUR)
+                    shutil.copy(screenshot(), os.path.join(ARGS.shots, "mate-preview.png"))
+                    if share < 0.05:
+                        fail("the preview of mate-screensaver-preferences does not play the movie (%.3f): %s" %
+                             (share, processes_of(home)))
+            finally:
+                os.killpg(prefs.pid, signal.SIGTERM)
+                ended(prefs, "mate-screensaver-preferences", 10)
+            end = time.time() + 15
+            while time.time() < end and any(name in p or plain in p for p in processes_of(home)):
+                time.sleep(0.3)
+            daemon = start(["mate-screensaver", "--no-daemon"], home, session, log=os.path.join(home, "mate.log"))
+            try:
+                end = time.time() + 20
+                while time.time() < end and run(["mate-screensaver-command", "--query"], home, session).returncode:
+                    time.sleep(0.3)
+                a = run(["mate-screensaver-command", "--activate"], home, session)
+                if a.returncode != 0:
+                    fail("mate-screensaver-command --activate: %s%s" % (a.stdout, a.stderr))
+                shown = wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR,
+                                    "the screensaver mate-screensaver activated")
+                shutil.copy(screenshot(), os.path.join(ARGS.shots, "mate-activate.png"))
+                if shown and not any(plain in p for p in processes_of(home)):
+                    fail("mate-screensaver did not run the launcher: %s" % processes_of(home))
+                run(["mate-screensaver-command", "--deactivate"], home, session)
+            finally:
+                os.killpg(daemon.pid, signal.SIGTERM)
+                ended(daemon, "mate-screensaver", 10)
+        finally:
+            try:
+                os.kill(int(bus_pid), signal.SIGTERM)
+            except (ValueError, OSError):
+                pass
+            for p in processes_of(home):
+                try:
+                    os.kill(int(p.split()[0]), signal.SIGTERM)
+                except OSError:
+                    pass
+            none_left(home, "after mate-screensaver", 15)
+    finally:
+        u = subprocess.run([setup, "--uninstall", "--yes", "--text"], env=root_env, capture_output=True, text=True,
+                           timeout=120)
+        if u.returncode != 0:
+            fail("--uninstall for all users: %d %s%s" % (u.returncode, u.stdout, u.stderr))
+        if system_files(plain) or os.path.exists(folder):
+            fail("the uninstall left: %s" % (system_files(plain) + [folder] if os.path.exists(folder) else []))
+
+
 CASES = {"saver": case_saver, "pictures": case_pictures, "installer": case_installer,
-         "xscreensaver": case_xscreensaver, "random": case_random, "doubleclick": case_doubleclick}
+         "xscreensaver": case_xscreensaver, "random": case_random, "doubleclick": case_doubleclick,
+         "mate": case_mate}
 
 
 def main():
