@@ -681,15 +681,18 @@ TEST_F(Registration, AReinstallTakesAwayAnEarlierUsersDesktopEntry) {
 
 TEST_F(Registration, OptionsOfTheInstaller) {
   struct Case {
-    const char* Options;
+    std::string Options;
     int Status;
-    const char* Out;
-    const char* Err;
+    std::string Out;
+    std::string Err;
   };
   const Case cases[] = {
       {"--target", 1, "", "--target needs the folder"},
       {"--target=", 1, "", "--target needs the folder"},
       {"--uninstall --yes", 1, "", "is not installed in"},
+      {"--uninstall --yes", 1, "", "The screensaver \"MOVIE\" could not be removed.\n"},
+      {"--info", 0, "Movie plays:   through " + (dir / "bin/wine") + "\n", ""},
+      {"--info", 0, "Made known in: " + (dir / "home/.xscreensaver") + "\n", ""},
       {"--info", 0, "Screensaver:   MOVIE", ""},
       {"--info", 0, "compressed  MOVIE.exe", ""},
       {"--info", 0, "Unpacking  \"Unpacking the screensaver, please wait...\"", ""},
@@ -700,7 +703,7 @@ TEST_F(Registration, OptionsOfTheInstaller) {
     EXPECT_EQ(r.Status, c.Status) << c.Options << r.Out << r.Err;
     EXPECT_NE(r.Out.find(c.Out), std::string::npos) << c.Options << ": " << r.Out;
     EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Options << ": " << r.Err;
-    if (std::string(c.Options) == "--quiet --yes") {
+    if (c.Options == "--quiet --yes") {
       EXPECT_EQ(r.Out, "") << "quiet prints only errors";
       EXPECT_TRUE(Exists(Folder() + "/MOVIE.scr"));
     }

@@ -266,10 +266,31 @@ int64_t CompressedBytes() {
   return total;
 }
 
+// How the movie will play, from the projector's first bytes.
+std::string HowTheMoviePlays() {
+  const char* setting = std::getenv("LUMIVERT_RUNNER");
+  if (setting != nullptr && setting[0] != '\0') return std::string("through ") + setting + " (LUMIVERT_RUNNER)";
+  uint8_t head[4] = {};
+  if (!GlueReadEntryData("PROJECTOR", 0, head, sizeof head)) return "unknown (its first bytes cannot be read)";
+  if (head[0] == 'M' && head[1] == 'Z') {
+    std::string wine = ProgramPath("wine");
+    return wine.empty() ? "through wine, which is not installed here" : "through " + wine;
+  }
+  if (head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return "as a program of this system";
+  return "not here: the projector is neither a Windows nor a Linux program";
+}
+
 // What --info says: the screensaver, its pieces, and what the installer does.
-void PrintInfo(const std::string& name, const std::string& folder, const std::vector<Piece>& pieces) {
+void PrintInfo(const std::string& name, const std::string& folder, const std::vector<Piece>& pieces, bool all_users) {
   std::printf("Screensaver:   %s\n", name.c_str());
-  std::printf("Installs into: %s\n", folder.c_str());
+  std::printf("Installs into: %s (%s)\n", folder.c_str(), all_users ? "for all users" : "for this user");
+  std::printf("Movie plays:   %s\n", HowTheMoviePlays().c_str());
+  if (all_users) {
+    std::printf("Made known in: %s, %s, %s\n", LauncherPath(name, true).c_str(), DesktopEntryPath(name, true).c_str(),
+                HackDescriptionPath(name).c_str());
+  } else {
+    std::printf("Made known in: %s\n", XScreenSaverSettingsPath().c_str());
+  }
   std::printf("Compressed:    %s\n", Record[InstallerCompressed] != 0 ? "yes" : "no");
   std::printf("Pieces:\n");
   for (const Piece& p : pieces) {
@@ -681,7 +702,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
                 (options.Uninstall ? " --uninstall" : ""));
   }
   if (options.List || options.Check || options.Info) {
-    if (options.Info) PrintInfo(name, folder, pieces);
+    if (options.Info) PrintInfo(name, folder, pieces, options.AllUsers);
     if (options.List) {
       std::printf("Screensaver \"%s\", into %s:\n", name.c_str(), folder.c_str());
       for (const Piece& p : pieces) {
