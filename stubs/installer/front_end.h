@@ -24,6 +24,14 @@ class InstallerFrontEnd {
   // terminal form shows and the windows leave to --info and --text.
   virtual void Done(const std::string& headline, const std::vector<std::string>& for_user,
                     const std::vector<std::string>& details) = 0;
+  // Done, with a button beside OK in the windows that offers more (the
+  // install for all users); true when it was chosen. The terminal form
+  // offers nothing: Done, and false.
+  virtual bool DoneWithOffer(const std::string& headline, const std::vector<std::string>& for_user,
+                             const std::vector<std::string>& details, const std::string&) {
+    Done(headline, for_user, details);
+    return false;
+  }
   // A failure: the record's error message (may be empty) and the reason.
   virtual void Error(const std::string& message, const std::string& reason) = 0;
   // A line worth knowing that is no failure (what could not be registered).

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -166,6 +167,39 @@ bool StartedToInstallForAllUsers() {
   return geteuid() == 0 && (std::getenv("SUDO_USER") != nullptr || std::getenv("PKEXEC_UID") != nullptr);
 }
 
+// Whether the desktop here runs only the system's screensavers: MATE's.
+bool OnlySystemScreensaversRun() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return (desktop != nullptr && strcasestr(desktop, "MATE") != nullptr) || ProgramOnPath("mate-screensaver");
+}
+
+// The install for all users, asked of pkexec from the windows: this program
+// again (the file the system runs, which has the run bit), as root, with
+// --all-users --yes; the user is told how it went.
+void InstallForAllUsers(const std::string& name) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return;
+  self[n] = '\0';
+  pid_t pid = fork();
+  if (pid == 0) {
+    execlp("pkexec", "pkexec", self, "--all-users", "--yes", "--text", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  int code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 0) {
+    User->Done("The screensaver \"" + name + "\" is installed for all users.",
+               {"Choose \"" + name + "\" in the screensaver settings."}, {});
+  } else if (code == 126 || code == 127) {
+    User->Error("", "the install for all users was not allowed (pkexec ended with status " + std::to_string(code) + ")");
+  } else {
+    User->Error("", "the install for all users did not succeed (status " + std::to_string(code) + ")");
+  }
+}
+
 // What the person who got the installer is told about choosing the new
 // screensaver.
 std::vector<std::string> HowToChooseIt(const std::string& name, const Manifest& m) {
@@ -181,8 +215,7 @@ std::vector<std::string> HowToChooseIt(const std::string& name, const Manifest& 
   if (!m.XScreenSaverFile.empty()) {
     lines.push_back("To use it, open the screensaver settings (xscreensaver) and choose \"" + name + "\".");
   }
-  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-  if ((desktop != nullptr && strcasestr(desktop, "MATE") != nullptr) || ProgramOnPath("mate-screensaver")) {
+  if (OnlySystemScreensaversRun()) {
     lines.push_back("MATE's screensaver runs only screensavers installed for all users: to use it there, install it "
                     "with \"sudo sh " + self + " --all-users\".");
   }
@@ -822,7 +855,14 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   for (const std::string& p : problems) User->Note(p);
 
   std::string installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
-  User->Done(installed.empty() ? "Installed." : installed, HowToChooseIt(name, manifest), details);
+  // Where MATE runs only the system's screensavers, the windows offer the
+  // install for all users through pkexec.
+  bool offer = !options.AllUsers && geteuid() != 0 && InDesktopSession() && OnlySystemScreensaversRun() &&
+               ProgramOnPath("pkexec");
+  if (User->DoneWithOffer(installed.empty() ? "Installed." : installed, HowToChooseIt(name, manifest), details,
+                          offer ? "For all users..." : "")) {
+    InstallForAllUsers(name);
+  }
   int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
   // The readme that is shown is the one just installed, never another path.
   if (action == ActionReadme && !readme_installed) action = 0;

@@ -22,6 +22,7 @@ installer     started without a terminal, the installer asks in a window and,
 xscreensaver  the daemon runs the installed screensaver it was told to select;
               the uninstall gives ~/.xscreensaver and the data folders back as
               they were
+offer         the last window's offer of the install for all users asks pkexec
 mate          an install for all users (as root through sudo) that Debian's
               mate-screensaver runs, in its preview and on --activate
 doubleclick   a Linux installer NAME.run in Downloads, double-clicked in thunar
@@ -473,6 +474,56 @@ def case_installer():
         fail("the installer ended with status %s: %s" % (status, open(os.path.join(home, "installer.log")).read()))
 
 
+def case_offer():
+    """Where MATE runs only the system's screensavers, the installer's last
+    window offers the install for all users; chosen, it asks pkexec (here a
+    stand-in that notes what it was asked) and says how that went."""
+    if shutil.which("mate-screensaver") is None:
+        note("skipped: mate-screensaver is not installed, so no install for all users is offered")
+        sys.exit(77)
+    home, setup = prepared("offer")
+    bin_folder = os.path.join(home, "bin")
+    os.makedirs(bin_folder)
+    asked = os.path.join(home, "pkexec-asked")
+    with open(os.path.join(bin_folder, "pkexec"), "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > %s\nexit 0\n" % asked)
+    os.chmod(os.path.join(bin_folder, "pkexec"), 0o755)
+    owned(home)
+    extra = {"PATH": bin_folder + ":/usr/local/bin:/usr/bin:/bin", "XDG_CURRENT_DESKTOP": "MATE"}
+    p = start([setup], home, extra, log=os.path.join(home, "installer.log"))
+    manifest = os.path.join(home, ".local/share/lumivert/screensavers/AURORA/.lumivert-manifest")
+    end = time.time() + 60
+    while time.time() < end and not os.path.exists(manifest):
+        time.sleep(0.3)
+    time.sleep(1)
+    window = find_window("AURORA", 10)
+    if window is None:
+        fail("the installer showed no last window")
+        p.kill()
+        p.wait()
+        return
+    shutil.copy(screenshot(), os.path.join(ARGS.shots, "installer-offer.png"))
+    # OK has the keyboard; Tab reaches the offer beside it.
+    xdotool("windowactivate", "--sync", window, "key", "Tab", "key", "space")
+    end = time.time() + 20
+    while time.time() < end and not os.path.exists(asked):
+        time.sleep(0.3)
+    if not os.path.exists(asked):
+        fail("choosing the offer did not ask pkexec: %s" % open(os.path.join(home, "installer.log")).read())
+    else:
+        words = open(asked).read().split("\n")
+        if words[1:4] != ["--all-users", "--yes", "--text"] or not os.path.isfile(words[0]):
+            fail("pkexec was asked for %s" % words)
+        time.sleep(1)
+        done = find_window("AURORA", 10)
+        if done is not None:
+            shutil.copy(screenshot(), os.path.join(ARGS.shots, "installer-offer-done.png"))
+            xdotool("windowactivate", "--sync", done, "key", "Return")
+    status = ended(p, "the installer after the offer")
+    if status != 0:
+        fail("the installer ended with status %s" % status)
+
+
 def hack_number(settings, saver):
     """The 1-based number of the hack that runs `saver` in a settings file."""
     text = open(settings).read()
@@ -864,7 +915,7 @@ def case_mate():
 
 CASES = {"saver": case_saver, "pictures": case_pictures, "installer": case_installer,
          "xscreensaver": case_xscreensaver, "random": case_random, "doubleclick": case_doubleclick,
-         "mate": case_mate}
+         "mate": case_mate, "offer": case_offer}
 
 
 def main():
