@@ -10,9 +10,9 @@
 // section after the program's loader name; the lines after it
 // (shell_start.sh) run a copy of the file with the run bit (the system's
 // loader, started by hand, would refuse the header), and end sh before it
-// reads further. docs/FORMAT.md has the layout; cmake/shell_start.py writes
-// the header bytes after linking and checks that no line "Z" comes before
-// this note.
+// reads further. docs/FORMAT.md has the layout; shell_start_header.cpp
+// writes the header bytes after linking and checks that no line "Z" comes
+// before this note.
 
 // namesz 9 ("Lumivert" and its terminator), descsz, type 1.
 asm(".pushsection .note.lumivert-shell,\"a\",@note\n"
