@@ -14,13 +14,16 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # tests' stand-in of a real, 32-bit Director projector), and what the wine
 # and desktop tests run: wine with its 32-bit half (wine32:i386, from the
 # i386 architecture, which is enabled when missing; fonts-wine: the fonts the
-# Windows programs' windows are drawn with), xscreensaver.
+# Windows programs' windows are drawn with), xscreensaver, strace, and the
+# desktops the desktop tests start things from (openbox, thunar, pcmanfm,
+# dbus, gio, mate-screensaver).
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev libxxhash-dev
   libxext-dev libxft-dev libxrender-dev libxfixes-dev libxcursor-dev libxinerama-dev libfontconfig-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 fonts-wine procps xscreensaver wine)
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 fonts-wine procps xscreensaver wine strace
+  openbox thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver)
 # Packages of the i386 architecture, on an amd64 machine.
 if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
   PACKAGES+=(wine32:i386)

@@ -23,7 +23,23 @@ std::string Absolute(const std::string& folder) {
 
 }  // namespace
 
-WineSetup PrepareWineForSaver(const std::string& folder, const std::string& projector, InstallerFrontEnd* user) {
+namespace {
+
+// Whether the saver's movie plays in a prefix of ours: a Windows program
+// through wine, when the runner does not name a prefix itself.
+bool PlaysInOurPrefix(const MovieRunner& runner) {
+  return runner.Kind == RunnerKind::Wine && runner.Program.Machine != WindowsMachine::NotWindows &&
+         !RunnerNamesPrefix(runner.Words);
+}
+
+}  // namespace
+
+std::string WinePrefixOfSaver(const std::string& projector) {
+  return PlaysInOurPrefix(ChooseRunner(projector, std::getenv("LUMIVERT_RUNNER"), "")) ? LumivertWinePrefix() : "";
+}
+
+WineSetup PrepareWineForSaver(const std::string& folder, const std::string& projector, bool all_users,
+                              InstallerFrontEnd* user) {
   WineSetup setup;
   std::string path = folder + "/" + projector;
   MovieRunner runner = ChooseRunner(path, std::getenv("LUMIVERT_RUNNER"), ReadRecordedRunner(folder));
@@ -37,10 +53,7 @@ WineSetup PrepareWineForSaver(const std::string& folder, const std::string& proj
   }
   // wine's prefix is for Windows programs only (an MZ file without a PE
   // header is none), and only when the runner does not name one itself.
-  if (runner.Kind != RunnerKind::Wine || runner.Program.Machine == WindowsMachine::NotWindows ||
-      RunnerNamesPrefix(runner.Words)) {
-    return setup;
-  }
+  if (!PlaysInOurPrefix(runner) || all_users) return setup;
   std::string prefix = LumivertWinePrefix();
   WinePrefixState state;
   std::string error;

@@ -17,10 +17,18 @@ struct WineSetup {
   std::string Warning;  // what is missing and how to install it ("" nothing)
 };
 
+// The prefix the saver of this projector (its path) will play in, for the
+// manifest that is written with the pieces; "" when it plays through no
+// prefix of ours.
+std::string WinePrefixOfSaver(const std::string& projector);
+
 // For the saver installed in `folder` with its projector there: when the
 // movie is a Windows program that runs through wine, prepares the prefix
-// and notes the saver as one of its users.
-WineSetup PrepareWineForSaver(const std::string& folder, const std::string& projector, InstallerFrontEnd* user);
+// and notes the saver as one of its users. An install for all users
+// prepares nothing (each user's saver prepares the user's own prefix at its
+// first start) and only says what is missing.
+WineSetup PrepareWineForSaver(const std::string& folder, const std::string& projector, bool all_users,
+                              InstallerFrontEnd* user);
 
 // At --uninstall: the saver no longer uses the prefix its manifest names;
 // the last one removes it. What could not be done goes to *problems.
