@@ -534,9 +534,10 @@ def case_offer():
     extra = {"PATH": bin_folder + ":/usr/local/bin:/usr/bin:/bin", "XDG_CURRENT_DESKTOP": "MATE"}
     p = start([setup], home, extra, log=os.path.join(home, "installer.log"))
     manifest = os.path.join(home, ".local/share/lumivert/screensavers/AURORA/.lumivert-manifest")
-    end = time.time() + 60
-    while time.time() < end and not os.path.exists(manifest):
-        time.sleep(0.3)
+    # After the pieces the installer makes wine ready (its window says so),
+    # then shows its last window.
+    prepared_wine = os.path.join(home, ".local/share/lumivert/wine/.lumivert-prefix")
+    wait_for(lambda: os.path.exists(manifest) and os.path.exists(prepared_wine), step=0.3)
     time.sleep(1)
     window = find_window("AURORA", 10)
     if window is None:
