@@ -930,10 +930,80 @@ def scenario_killed_new_file(state):
     os.remove(ready)
 
 
+def scenario_signed(state):
+    """An installer signed as a distributor signs it (osslsigncode with a
+    certificate made here by openssl): osslsigncode verify and lumivert-glue
+    verify accept it, it installs under wine with the same files as the
+    unsigned one; one changed byte anywhere in the archive, its program, its
+    record, a compressed and a plain piece, the checksums, the directory or
+    the padding before the signature, makes both verifications and the
+    install refuse it."""
+    work = os.path.join(state["project"], "signing")
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    key, cert = os.path.join(work, "key.pem"), os.path.join(work, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                    "2", "-subj", "/CN=Lumivert test signer"], check=True, capture_output=True)
+    signed = os.path.join(work, "setup-signed.exe")
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "MOVIE", "-in", state["installer"],
+                    "-out", signed], check=True, capture_output=True)
+    os.chmod(signed, 0o755)
+
+    def osslsigncode_accepts(path):
+        return subprocess.run(["osslsigncode", "verify", "-CAfile", cert, path], capture_output=True).returncode == 0
+
+    def glue_accepts(path):
+        return subprocess.run([state["glue"], "verify", path], capture_output=True).returncode == 0
+
+    check(osslsigncode_accepts(signed), "osslsigncode verify refuses the signed installer")
+    p = subprocess.run([state["glue"], "verify", signed], capture_output=True, text=True)
+    check(p.returncode == 0 and "signed" in p.stdout, "lumivert-glue verify on the signed installer:\n" + p.stdout + p.stderr)
+    listed = json.loads(subprocess.run([state["glue"], "list", "--json", signed], check=True, capture_output=True,
+                                       text=True).stdout)
+    table = listed.get("certificate_table_offset")
+    check(table is not None, "lumivert-glue list finds no certificate table: %s" % listed)
+
+    run_user(state, ["wine", signed, "/S"], check_rc=0)
+    folder = drive_c(state, saver_dir(state))
+    check_installed(state, folder)
+    unsigned_program = subprocess.run([state["glue"], "extract", state["installer"], "INSTALLER", "-"], check=True,
+                                      capture_output=True).stdout
+    with open(os.path.join(folder, "uninstall.exe"), "rb") as f:
+        installed_program = f.read()
+    check(installed_program == unsigned_program,
+          "the signed installer's uninstall.exe is not the unsigned installer's program")
+    uninstall_silently(state)
+
+    entries = {e["name"]: e for e in listed["entries"]}
+    record = entries["INSTALLER"]["marker"]
+    with open(signed, "rb") as f:
+        data = f.read()
+    directory = listed["directory_offset"]
+    end = directory + 40 * len(listed["entries"])
+    places = {"the installer program's code": 4096, "its settings record": record + 12,
+              "a compressed piece": entries["PROJECTOR"]["offset"] + entries["PROJECTOR"]["stored_size"] // 2,
+              "the plain CHECKSUMS entry": entries["CHECKSUMS"]["offset"] + 20,
+              "the directory": directory + 30}
+    if table > end:
+        places["the padding before the signature"] = table - 1
+    for what, at in places.items():
+        changed = os.path.join(work, "setup-changed.exe")
+        with open(changed, "wb") as f:
+            f.write(data[:at] + bytes([data[at] ^ 0x01]) + data[at + 1:])
+        os.chmod(changed, 0o755)
+        check(not osslsigncode_accepts(changed), "a changed byte in %s: osslsigncode verify accepts it" % what)
+        check(not glue_accepts(changed), "a changed byte in %s: lumivert-glue verify accepts it" % what)
+        p = run_user(state, ["wine", changed, "/S"])
+        check(p.returncode == 1, "a changed byte in %s: the install ended with %d:\n%s" % (what, p.returncode, p.stdout))
+        check(not os.path.exists(folder), "a changed byte in %s: the installer wrote %s" % (what, folder))
+    shutil.rmtree(work)
+
+
 def end_leftovers(state):
     """Ends the programs a scenario started that still run (by their ids),
     leaving wine's own services to the next scenario."""
-    names = ("setup.exe", "setup-later.exe", "setup-damaged-", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe",
+    names = ("setup.exe", "setup-later.exe", "setup-damaged-", "setup-signed.exe", "setup-changed.exe", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe",
              "hold-file.exe", "hold-new-file.exe", "kill-at-step.exe")
     for line in user_processes(state, ""):
         pid, _, args = line.partition(" ")
@@ -947,7 +1017,8 @@ def end_leftovers(state):
 SCENARIOS = {"silent": scenario_silent, "windows": scenario_windows, "decline": scenario_decline,
              "saver": scenario_saver, "settings": scenario_settings, "preview": scenario_preview,
              "rollback": scenario_rollback, "damaged": scenario_damaged, "killed": scenario_killed,
-             "one-at-a-time": scenario_one_at_a_time, "killed-new-file": scenario_killed_new_file}
+             "one-at-a-time": scenario_one_at_a_time, "killed-new-file": scenario_killed_new_file,
+             "signed": scenario_signed}
 
 
 def main():
