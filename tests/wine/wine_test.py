@@ -28,7 +28,8 @@ USER = os.environ.get("LUMIVERT_TEST_USER", "lumivert-wine")
 STANDIN_COLOUR = (0x20, 0xC0, 0x60)
 SAVER_DIR = r"C:\users\{user}\AppData\Local\Lumivert\Screensavers\MOVIE"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
-UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumivert.MOVIE"
+UNINSTALL_ROOT = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+UNINSTALL_KEY = UNINSTALL_ROOT + r"\Lumivert.MOVIE"  # the usual folder's entry
 LINK = (10, 20, 100, 30)  # the link rectangle on the settings picture
 URL = "http://example.org/lumivert-test"
 LATER_README = "notes.txt"  # the readme of the later version
@@ -354,9 +355,34 @@ def install_silently(state, extra=()):
     run_user(state, ["wine", state["installer"], "/S"] + list(extra), check_rc=0)
 
 
-def uninstall_silently(state):
-    command = reg_value(state, UNINSTALL_KEY, "UninstallString")
-    check(command is not None, "no uninstall entry")
+def subkeys(state, key):
+    p = run_user(state, ["wine", "reg", "query", key])
+    return [line.strip() for line in p.stdout.splitlines() if line.strip().upper().startswith("HKEY_")
+            and line.strip().lower() != key.lower().replace("hkcu", "hkey_current_user").replace("hklm",
+                                                                                                 "hkey_local_machine")]
+
+
+def our_entries(state, root=UNINSTALL_ROOT):
+    """The uninstall entries of the screensaver, one per install folder: key -> values."""
+    found = {}
+    for key in subkeys(state, root):
+        if key.split("\\")[-1].lower().startswith("lumivert.movie"):
+            found[key] = reg_values(state, key)
+    return found
+
+
+def entry_at(state, location, root=UNINSTALL_ROOT):
+    """The values of the entry of the install in that folder, or None."""
+    for values in our_entries(state, root).values():
+        if values.get("InstallLocation", "").lower() == location.lower():
+            return values
+    return None
+
+
+def uninstall_silently(state, location=None, root=UNINSTALL_ROOT):
+    entry = entry_at(state, location or saver_dir(state), root)
+    check(entry is not None and "UninstallString" in entry, "no uninstall entry for %s" % (location or saver_dir(state)))
+    command = entry["UninstallString"]
     # The command with /S appended: its program (quoted when it has blanks),
     # then its words.
     if command.startswith('"'):
@@ -405,14 +431,15 @@ def scenario_silent(state):
     check(not os.path.exists(folder), "%s is still there: %s" % (folder, os.listdir(folder) if os.path.isdir(folder) else ""))
     check(not os.path.exists(os.path.dirname(os.path.dirname(folder))), "the Lumivert folder is still there")
     check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None, "SCRNSAVE.EXE still names the saver")
-    check(not reg_values(state, UNINSTALL_KEY), "the uninstall entry is still there")
+    check(not our_entries(state), "the uninstall entry is still there")
 
     target = r"C:\Saver Test\MOVIE"
     install_silently(state, ["/D=" + target])
     install_silently(state, ["/D=" + target])  # again over the first: a reinstall
     check_installed(state, drive_c(state, target))
-    check(reg_value(state, UNINSTALL_KEY, "InstallLocation") == target, "InstallLocation of /D=")
-    uninstall_silently(state)
+    entry = entry_at(state, target)
+    check(entry is not None and len(our_entries(state)) == 1, "no one entry for /D=: %s" % our_entries(state))
+    uninstall_silently(state, target)
     check(not os.path.exists(drive_c(state, target)), "%s is still there" % target)
 
 
@@ -599,7 +626,7 @@ def scenario_rollback(state):
     place when the last one fails."""
     install_silently(state)
     folder = drive_c(state, saver_dir(state))
-    registered = (reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), reg_values(state, UNINSTALL_KEY))
+    registered = (reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), our_entries(state))
     before = folder_contents(folder)
 
     # A folder of the user's where the later version's readme goes.
@@ -633,7 +660,7 @@ def scenario_rollback(state):
     finally:
         holder.end()
     check_unchanged(folder, before, "a file held open")
-    check((reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), reg_values(state, UNINSTALL_KEY)) == registered,
+    check((reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), our_entries(state)) == registered,
           "the registration changed")
     uninstall_silently(state)
 
@@ -666,7 +693,7 @@ def scenario_damaged(state):
         check(p.returncode == 1, "a changed byte in %s: the installer ended with %d:\n%s" % (entry, p.returncode, p.stdout))
         check(entry in p.stdout, "the refusal does not name the damaged piece %s:\n%s" % (entry, p.stdout))
         check(not os.path.exists(local), "a changed byte in %s: the installer wrote %s" % (entry, local))
-        check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None and not reg_values(state, UNINSTALL_KEY),
+        check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None and not our_entries(state),
               "a changed byte in %s: the installer registered the screensaver" % entry)
     install_silently(state)
     folder = drive_c(state, saver_dir(state))
@@ -734,8 +761,10 @@ def installed_pieces(state, installer):
 def check_only(folder, pieces, when, extra=()):
     """The folder holds the install's pieces with these bytes, its manifest,
     the user's files and nothing else."""
+    check(os.path.isdir(folder), "%s: %s is not there" % (when, folder))
     names = set(os.listdir(folder))
     for name, data in pieces.items():
+        check(name in names, "%s: %s is not there" % (when, name))
         with open(os.path.join(folder, name), "rb") as f:
             check(f.read() == data, "%s: %s is not the expected version" % (when, name))
     allowed = set(pieces) | set(USER_FILES) | {"Lumivert.manifest"} | set(extra)
@@ -756,7 +785,7 @@ def check_removed(state, folder, when):
     check_user_files(folder, when)
     saver = reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE")
     check(saver == PREVIOUS_SAVER, "%s: SCRNSAVE.EXE is %r, not the user's earlier %s" % (when, saver, PREVIOUS_SAVER))
-    check(not reg_values(state, UNINSTALL_KEY), "%s: the uninstall entry is still there" % when)
+    check(not our_entries(state), "%s: the uninstall entry is still there" % when)
 
 
 def killed_run(state, kill_at, argv):
@@ -823,7 +852,7 @@ def scenario_killed(state):
         check(not killed and lines[-1] == "exit 0", "the reinstall under the debugger: %s" % lines[-3:])
         check_only(folder, later, "reinstalled", [LATER_README])
         check("previous-saver " + PREVIOUS_SAVER in manifest_lines(folder), "the manifest lost the earlier saver")
-        uninstall_silently(state)
+        uninstall_silently(state, target)
         check_removed(state, folder, "uninstalled")
         points = choose_kill_points(steps)
         check(len(points) >= 8, "too few kinds of steps in a reinstall: %s" % steps)
@@ -855,7 +884,7 @@ def scenario_killed(state):
                 check_user_files(folder, when + ", then reinstalled")
                 check("previous-saver " + PREVIOUS_SAVER in manifest_lines(folder),
                       "%s: the manifest lost the earlier saver: %s" % (when, manifest_lines(folder)))
-                uninstall_silently(state)
+                uninstall_silently(state, target)
                 check_removed(state, folder, when + ", reinstalled, then uninstalled")
         print("killed at steps %s of %d" % (points, len(steps)))
     finally:

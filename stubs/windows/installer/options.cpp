@@ -15,8 +15,14 @@ bool StartsWithText(const std::wstring& a, const wchar_t* start) {
 }
 
 // Whether the words after /D= hold one of the options, which would then
-// have been taken as part of the folder.
-bool HoldsAnOption(const std::wstring& value) {
+// have been taken as part of the folder; *silent when one of them is /S (a
+// script that put it there wants no window for the refusal either).
+bool HoldsAnOption(const std::wstring& value, bool* silent) {
+  for (size_t at = value.find(L" /"); at != std::wstring::npos; at = value.find(L" /", at + 1)) {
+    std::wstring word = value.substr(at + 1);
+    word = word.substr(0, word.find(L' '));
+    if (SameText(word, L"/S")) *silent = true;
+  }
   for (size_t at = value.find(L" /"); at != std::wstring::npos; at = value.find(L" /", at + 1)) {
     std::wstring word = value.substr(at + 1);
     word = word.substr(0, word.find(L' '));
@@ -38,7 +44,10 @@ Options ReadOptions(const std::wstring& line) {
   for (int i = 1; words != nullptr && i < count; ++i) args.emplace_back(words[i]);
   if (words != nullptr) LocalFree(words);
   for (const std::wstring& a : args) {
-    if (StartsWithText(a, L"/D=")) break;  // the rest is its folder
+    if (StartsWithText(a, L"/D=")) {
+      o.Target = a.substr(3);  // a quoted word; unquoted, the rest of the line below
+      break;
+    }
     if (SameText(a, L"/S")) o.Silent = true;
     if (SameText(a, L"/uninstall")) o.Uninstall = true;
     if (SameText(a, L"/ALLUSERS")) o.AllUsers = true;
@@ -53,7 +62,7 @@ Options ReadOptions(const std::wstring& line) {
     if (o.Target.size() >= 2 && o.Target.front() == L'"' && o.Target.back() == L'"') {
       o.Target = o.Target.substr(1, o.Target.size() - 2);
     }
-    if (HoldsAnOption(o.Target)) {
+    if (HoldsAnOption(o.Target, &o.Silent)) {
       o.Problem = L"/D= must be the last option: it takes the rest of the command line as the folder (\"" + o.Target +
                   L"\"). Put the other options before it.";
     }
