@@ -185,7 +185,9 @@ def wait_exit(run, timeout):
 
 def reg_values(state, key):
     """The values of a registry key as texts ({} when there is no such key)."""
-    p = run_user(state, ["wine", "reg", "query", key])
+    # The 64-bit view, which the installer writes (a 32-bit reg would read
+    # the machine's Wow6432Node).
+    p = run_user(state, ["wine", "reg", "query", key, "/reg:64"])
     values = {}
     if p.returncode != 0:
         return values
@@ -356,7 +358,7 @@ def install_silently(state, extra=()):
 
 
 def subkeys(state, key):
-    p = run_user(state, ["wine", "reg", "query", key])
+    p = run_user(state, ["wine", "reg", "query", key, "/reg:64"])
     return [line.strip() for line in p.stdout.splitlines() if line.strip().upper().startswith("HKEY_")
             and line.strip().lower() != key.lower().replace("hkcu", "hkey_current_user").replace("hklm",
                                                                                                  "hkey_local_machine")]
@@ -1029,6 +1031,198 @@ def scenario_signed(state):
     shutil.rmtree(work)
 
 
+# ---------------------------------------------------------------------------
+# The uninstall entry, the log, the exit statuses, an install for all users.
+
+MACHINE_UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+MACHINE_SAVER_KEY = r"HKLM\Software\Lumivert\Screensavers\MOVIE"
+ALL_USERS_DIR = r"C:\Program Files\Lumivert\MOVIE"
+SYSTEM_SAVER = r"C:\windows\system32\MOVIE.scr"
+
+
+def scenario_entry(state):
+    """The uninstall entry as Settings reads it: DisplayVersion, InstallDate
+    (today), Publisher, URLInfoAbout where the project has a web link; one
+    key per install folder, each uninstalled on its own; a wrong option
+    order and refused /D= folders end with 1 and leave nothing."""
+    other = r"C:\Other Savers\MOVIE"
+    install_silently(state)
+    install_silently(state, ["/D=" + other])
+    entries = our_entries(state)
+    check(len(entries) == 2, "not one entry per folder: %s" % sorted(entries))
+    days = {time.strftime("%Y%m%d", time.localtime(time.time() + d)) for d in (-86400, 0, 86400)}
+    for location in (saver_dir(state), other):
+        entry = entry_at(state, location)
+        check(entry is not None, "no entry for %s: %s" % (location, entries))
+        wanted = {"DisplayName": "MOVIE (screensaver)", "DisplayVersion": "4.01", "Publisher": "Lumivert",
+                  "URLInfoAbout": URL, "InstallLocation": location}
+        for name, value in wanted.items():
+            check(entry.get(name) == value, "%s: %s is %r, not %r" % (location, name, entry.get(name), value))
+        check(entry.get("InstallDate") in days, "%s: InstallDate is %r" % (location, entry.get("InstallDate")))
+    uninstall_silently(state)
+    check(entry_at(state, other) is not None, "uninstalling one folder took the other folder's entry")
+    check(os.path.exists(os.path.join(drive_c(state, other), "MOVIE.scr")), "uninstalling one folder took the other")
+    uninstall_silently(state, other)
+    check(not our_entries(state), "entries left: %s" % our_entries(state))
+    # The link is the one the screensaver's settings window shows: a project
+    # without a picture of its own has the default picture's.
+    fields = {}
+    for line in subprocess.run([state["glue"], "records", state["later_installer"]], check=True, capture_output=True,
+                               text=True).stdout.splitlines():
+        parts = line.split(None, 1)
+        if len(parts) == 2:
+            fields[parts[0]] = parts[1].strip()
+    run_user(state, ["wine", state["later_installer"], "/S"], check_rc=0)
+    link = entry_at(state, saver_dir(state)).get("URLInfoAbout")
+    check(link == (None if fields.get("link_x") == "-1" else fields.get("link_url")),
+          "URLInfoAbout is %r, the screensaver's link %s at x %s" % (link, fields.get("link_url"), fields.get("link_x")))
+    uninstall_silently(state)
+
+    made_first = r"C:\Made First"
+    cases = [(["/D=C:\\Wrong Order", "/S"], "must be the last option", [r"C:\Wrong Order"]),
+             (["/S", "/D=Relative\\MOVIE"], "not a full path", []),
+             (["/S", "/D=C:\\Bad|Name\\MOVIE"], "is not a name", [r"C:\Bad|Name"]),
+             (["/S", "/D=" + made_first + "\\" + "x" * 300 + "\\MOVIE"], "cannot be made", [made_first])]
+    for argv, says, absent in cases:
+        p = run_user(state, ["wine", state["installer"]] + argv)
+        check(p.returncode == 1, "%s ended with %d:\n%s" % (argv, p.returncode, p.stdout))
+        check(says in p.stdout, "%s: the refusal does not say %r:\n%s" % (argv, says, p.stdout))
+        for path in absent:
+            check(not os.path.exists(drive_c(state, path)), "%s left %s" % (argv, path))
+        check(not our_entries(state), "%s registered the screensaver" % argv)
+        check(not os.path.exists(drive_c(state, saver_dir(state))), "%s installed into the usual folder" % argv)
+
+
+def scenario_log(state):
+    """/LOG=FILE writes each step, one line each, through to the exit
+    status; a failed reinstall (a user's folder where a file goes) logs why
+    and ends with 1; uninstall.exe /S afterwards removes exactly what the
+    install left, the user's folder and its file stay."""
+    log = os.path.abspath(os.path.join(state["shots"], "..", "install.log"))
+    for path in (log,):
+        if os.path.exists(path):
+            os.remove(path)
+    run_user(state, ["wine", state["installer"], "/S", "/LOG=" + windows_path(state, log)], check_rc=0)
+    with open(log, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    words = [line.split(" ", 2)[1] if len(line.split(" ")) > 1 else "" for line in lines]
+    for word in ("start:", "lock", "journal", "write", "place", "registry", "commit", "installed", "exit"):
+        check(word in words, "the log has no %r step: %s" % (word, lines))
+    check(lines[-1].endswith("exit 0"), "the log does not end with the exit status: %s" % lines[-1:])
+    # Six pieces (MOVIE.scr, kvst.dll, MOVIE.exe, the two pictures,
+    # uninstall.exe) and the manifest.
+    check(sum(1 for w in words if w == "write") == 7, "not one line per file written: %s" % lines)
+
+    folder = drive_c(state, saver_dir(state))
+    in_the_way = os.path.join(folder, LATER_README)
+    os.mkdir(in_the_way)
+    with open(os.path.join(in_the_way, "mine.txt"), "w") as f:
+        f.write("the user's own file\n")
+    for path in (in_the_way, os.path.join(in_the_way, "mine.txt")):
+        as_test_user(path)
+    p = run_user(state, ["wine", state["later_installer"], "/S", "/LOG=" + windows_path(state, log)])
+    check(p.returncode == 1, "the failed reinstall ended with %d" % p.returncode)
+    with open(log, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    check(any("failed:" in line and LATER_README in line for line in lines), "the log does not say why: %s" % lines)
+    check(lines[-1].endswith("exit 1"), "the log does not end with exit 1: %s" % lines[-1:])
+    p = run_user(state, ["wine", saver_dir(state) + r"\uninstall.exe", "/uninstall", "/S"])
+    check(p.returncode == 0, "uninstall.exe /S after the failed install ended with %d:\n%s" % (p.returncode, p.stdout))
+    left = folder_contents(folder) if os.path.isdir(folder) else {}
+    check(set(left) == {LATER_README, os.path.join(LATER_README, "mine.txt")},
+          "after the uninstall the folder holds %s" % sorted(left))
+    check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None and not our_entries(state), "the registration stays")
+    shutil.rmtree(folder)
+    os.remove(log)
+
+
+def check_all_users(state, installer):
+    """The files of an install for all users, their registry, and the saver
+    in the system folder, which runs from there."""
+    folder = drive_c(state, ALL_USERS_DIR)
+    check_installed(state, folder)
+    system_saver = drive_c(state, SYSTEM_SAVER)
+    check(os.path.exists(system_saver) and same_bytes(system_saver, os.path.join(state["project"], "SCRSAVER.expected")),
+          "%s is not the screensaver" % SYSTEM_SAVER)
+    entry = entry_at(state, ALL_USERS_DIR, MACHINE_UNINSTALL_ROOT)
+    check(entry is not None, "no uninstall entry under HKLM")
+    check(not our_entries(state), "an install for all users made a per-user entry")
+    check(reg_value(state, MACHINE_SAVER_KEY, "InstallLocation") == ALL_USERS_DIR, "the saver's key is not set")
+    # As text: a 32-bit winepath would take system32 for syswow64.
+    saver = reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE")
+    check(saver is not None and saver.lower() == SYSTEM_SAVER.lower(), "SCRNSAVE.EXE is %r" % saver)
+
+
+def scenario_all_users(state):
+    """/ALLUSERS: the .scr in the system folder (where the Screen Saver
+    Settings dialog lists it), the files in %ProgramFiles%\\Lumivert\\MOVIE,
+    the uninstall entry under HKLM; the saver in the system folder plays the
+    movie from there; a reinstall that fails part way leaves the earlier
+    install whole; the uninstall takes everything back. Then the same chosen
+    in the installer's window, by the box of its question."""
+    folder = drive_c(state, ALL_USERS_DIR)
+    install_silently(state, ["/ALLUSERS"])
+    check_all_users(state, state["installer"])
+
+    marker = os.path.abspath(os.path.join(state["shots"], "..", "all-users-marker.txt"))
+    if os.path.exists(marker):
+        os.remove(marker)
+    x(state, "xdotool", "mousemove", "500", "400")
+    # A program in the 64-bit system folder, started as a 64-bit program
+    # starts it (wine's 32-bit loader would look for it in syswow64).
+    loader = "/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64") else "wine"
+    p = start_user(state, [loader, SYSTEM_SAVER, "/s"], env={"LUMIVERT_TEST_MARKER": windows_path(state, marker)})
+    end = time.time() + 20
+    while time.time() < end and not os.path.exists(marker):
+        time.sleep(0.2)
+    check(os.path.exists(marker), "the saver in the system folder did not start the projector")
+    time.sleep(1)
+    x(state, "xdotool", "mousemove", "600", "480")
+    p.wait(20)
+
+    before = folder_contents(folder)
+    with open(drive_c(state, SYSTEM_SAVER), "rb") as f:
+        system_before = f.read()
+    in_the_way = os.path.join(folder, LATER_README)
+    os.mkdir(in_the_way)
+    as_test_user(in_the_way)
+    p = run_user(state, ["wine", state["later_installer"], "/S", "/ALLUSERS"])
+    check(p.returncode == 1, "a failing reinstall for all users ended with %d" % p.returncode)
+    os.rmdir(in_the_way)
+    check_unchanged(folder, before, "a failed reinstall for all users")
+    with open(drive_c(state, SYSTEM_SAVER), "rb") as f:
+        check(f.read() == system_before, "a failed reinstall changed the saver in the system folder")
+
+    uninstall_silently(state, ALL_USERS_DIR, MACHINE_UNINSTALL_ROOT)
+    check(not os.path.exists(os.path.dirname(folder)), "%s is still there" % os.path.dirname(folder))
+    check(not os.path.exists(drive_c(state, SYSTEM_SAVER)), "%s is still there" % SYSTEM_SAVER)
+    check(not reg_values(state, MACHINE_SAVER_KEY) and entry_at(state, ALL_USERS_DIR, MACHINE_UNINSTALL_ROOT) is None,
+          "the machine's keys are still there")
+    check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None, "SCRNSAVE.EXE still names the saver")
+
+    # In the window: the box, then Return.
+    p = start_user(state, ["wine", state["installer"]])
+    question = find_window(state, "MOVIE")
+    check(question is not None, "no question window")
+    time.sleep(0.5)
+    x(state, "xdotool", "windowfocus", "--sync", question, "key", "alt+a", check_rc=False)
+    time.sleep(0.5)
+    screenshot(state, "installer-question-all-users")
+    press(state, question, "Return")
+    seen = {question}
+    end = time.time() + 40
+    while time.time() < end and p.process.poll() is None:
+        for w in x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split():
+            if w not in seen and os.path.exists(os.path.join(folder, "Lumivert.manifest")):
+                press(state, w, "Return")
+        time.sleep(0.5)
+    rc, out = p.wait(10)
+    check(rc == 0, "the installer ended with %d:\n%s" % (rc, out))
+    check_all_users(state, state["installer"])
+    uninstall_silently(state, ALL_USERS_DIR, MACHINE_UNINSTALL_ROOT)
+    check(not os.path.exists(drive_c(state, SYSTEM_SAVER)), "%s is still there" % SYSTEM_SAVER)
+
+
 def end_leftovers(state):
     """Ends the programs a scenario started that still run (by their ids),
     leaving wine's own services to the next scenario."""
@@ -1047,7 +1241,8 @@ SCENARIOS = {"silent": scenario_silent, "windows": scenario_windows, "decline": 
              "saver": scenario_saver, "settings": scenario_settings, "preview": scenario_preview,
              "rollback": scenario_rollback, "damaged": scenario_damaged, "killed": scenario_killed,
              "one-at-a-time": scenario_one_at_a_time, "killed-new-file": scenario_killed_new_file,
-             "signed": scenario_signed}
+             "signed": scenario_signed, "entry": scenario_entry, "log": scenario_log,
+             "all-users": scenario_all_users}
 
 
 def main():

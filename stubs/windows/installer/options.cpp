@@ -43,9 +43,18 @@ Options ReadOptions(const std::wstring& line) {
   std::vector<std::wstring> args;
   for (int i = 1; words != nullptr && i < count; ++i) args.emplace_back(words[i]);
   if (words != nullptr) LocalFree(words);
-  for (const std::wstring& a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::wstring& a = args[i];
     if (StartsWithText(a, L"/D=")) {
-      o.Target = a.substr(3);  // a quoted word; unquoted, the rest of the line below
+      // A quoted word; unquoted, the rest of the line below. Options after
+      // it are refused as they are when it is unquoted.
+      o.Target = a.substr(3);
+      std::wstring rest;
+      for (size_t j = i + 1; j < args.size(); ++j) rest += L" " + args[j];
+      if (HoldsAnOption(rest, &o.Silent)) {
+        o.Problem = L"/D= must be the last option: the options after it (\"" + rest.substr(1) +
+                    L"\") would be taken as part of the folder. Put them before it.";
+      }
       break;
     }
     if (SameText(a, L"/S")) o.Silent = true;
@@ -62,7 +71,7 @@ Options ReadOptions(const std::wstring& line) {
     if (o.Target.size() >= 2 && o.Target.front() == L'"' && o.Target.back() == L'"') {
       o.Target = o.Target.substr(1, o.Target.size() - 2);
     }
-    if (HoldsAnOption(o.Target, &o.Silent)) {
+    if (o.Problem.empty() && HoldsAnOption(o.Target, &o.Silent)) {
       o.Problem = L"/D= must be the last option: it takes the rest of the command line as the folder (\"" + o.Target +
                   L"\"). Put the other options before it.";
     }
