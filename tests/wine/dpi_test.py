@@ -9,15 +9,15 @@ beside the others as win32-dpi-PERCENT-NAME.png, to be compared by eye.
 
     dpi_test.py STATE LUMIVERT_EXE SHOTS
 """
+import json
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_test import Failure, check, drive_c, find_window, install_silently, load, run_user, saver_dir, \
-    start_user, uninstall_silently, windows_path, x  # noqa: E402
+from wine_test import Failure, check, find_window, install_silently, load, run_user, saver_dir, start_user, \
+    uninstall_silently, windows_path, x  # noqa: E402
 from wizard_test import Wizard  # noqa: E402
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
@@ -31,7 +31,6 @@ def set_dpi(state, dpi):
 
 
 def report(state, title):
-    import json
     p = run_user(state, ["wine", os.path.join(state["windows_dir"], "window-report.exe"), title])
     lines = [json.loads(line) for line in p.stdout.splitlines() if line.startswith("{")]
     check(lines, "no window titled %r to report" % title)
@@ -63,8 +62,8 @@ def compare(name, percent, base, now, failures):
             failures.append("%s at %d %%: control %d (%s) at %s, at 100 %% %s" % (name, percent, ident, kind, rect, brect))
 
 
-def window_of(state, argv, title, close_keys, env=None):
-    p = start_user(state, argv, env)
+def window_of(state, argv, title):
+    p = start_user(state, argv)
     window = find_window(state, title)
     check(window is not None, "no window titled %r from %s" % (title, argv))
     time.sleep(1)
@@ -106,7 +105,7 @@ def main():
                         subprocess.run(["chown", "-R", state["user"], os.path.dirname(os.path.dirname(wizard.ini))],
                                        check=True)
                     argv = ["wine", exe]
-                p, _, (window, controls) = window_of(state, argv, title, None)
+                p, _, (window, controls) = window_of(state, argv, title)
                 shoot(state, shots, "%d-%s" % (percent, name), window["rect"])
                 now = layout(window, controls)
                 if percent == 100:
