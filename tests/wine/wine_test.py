@@ -222,6 +222,15 @@ def user_processes(state, name):
 # ---------------------------------------------------------------------------
 # setup and cleanup
 
+def process_start(pid):
+    """When the process began (clock ticks since boot), or None."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
 def setup(state_dir, lumivert, glue, windows_dir):
     started = time.time()
     # A run that did not end (interrupted before its cleanup) leaves its wine
@@ -310,6 +319,7 @@ def setup(state_dir, lumivert, glue, windows_dir):
     check(number.isdigit(), "Xvfb did not start")
     prefix = os.path.join(state_dir, "prefix")
     state = {"user": user, "home": home, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
+             "xvfb_started": process_start(xvfb.pid),
              "bin": os.path.join(state_dir, "bin"), "shots": os.path.join(state_dir, "shots"), "opened": opened,
              "project": project, "installer": installer, "later_installer": later_installer,
              "windows_dir": windows_dir, "glue": glue}
@@ -344,10 +354,13 @@ def cleanup(state_dir):
         return
     state = load(state_dir)
     run_user(state, ["wineserver", "-k"], timeout=60)
-    try:
-        os.kill(state["xvfb"], 15)
-    except ProcessLookupError:
-        pass
+    # Only the display this state started: its process id may belong to
+    # another program by now (a run long gone, the id given out again).
+    if state.get("xvfb_started") and process_start(state["xvfb"]) == state["xvfb_started"]:
+        try:
+            os.kill(state["xvfb"], 15)
+        except ProcessLookupError:
+            pass
 
 
 # ---------------------------------------------------------------------------
@@ -461,9 +474,15 @@ def scenario_windows(state):
     before = {question}
     done = None
     end = time.time() + 40
+    pressed = time.time()
     while time.time() < end and done is None:
         complete = os.path.exists(manifest)
         ids = x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split()
+        # A key lost on a busy machine (the window not yet taking keys): the
+        # question still there and nothing written, Return again.
+        if not complete and question in ids and time.time() - pressed > 8:
+            press(state, question, "Return")
+            pressed = time.time()
         if not complete or len(before) < 2:
             before.update(ids)  # the question, then the progress window
         else:
