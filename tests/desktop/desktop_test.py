@@ -504,7 +504,7 @@ def case_offer():
         return
     shutil.copy(screenshot(), os.path.join(ARGS.shots, "installer-offer.png"))
     # OK has the keyboard; Tab reaches the offer beside it.
-    xdotool("windowactivate", "--sync", window, "key", "Tab", "key", "space")
+    xdotool("windowfocus", "--sync", window, "key", "Tab", "key", "space")
     end = time.time() + 20
     while time.time() < end and not os.path.exists(asked):
         time.sleep(0.3)
@@ -518,7 +518,7 @@ def case_offer():
         done = find_window("AURORA", 10)
         if done is not None:
             shutil.copy(screenshot(), os.path.join(ARGS.shots, "installer-offer-done.png"))
-            xdotool("windowactivate", "--sync", done, "key", "Return")
+            xdotool("windowfocus", "--sync", done, "key", "Return")
     status = ended(p, "the installer after the offer")
     if status != 0:
         fail("the installer ended with status %s" % status)
