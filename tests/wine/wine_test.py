@@ -1151,7 +1151,8 @@ def scenario_log(state):
     check(set(left) == {LATER_README, os.path.join(LATER_README, "mine.txt")},
           "after the uninstall the folder holds %s" % sorted(left))
     check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None and not our_entries(state), "the registration stays")
-    shutil.rmtree(folder)
+    # The user's folder kept the folders above it too: ...\Local\Lumivert goes with it.
+    shutil.rmtree(os.path.dirname(os.path.dirname(folder)))
     os.remove(log)
 
 
