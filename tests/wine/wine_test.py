@@ -222,6 +222,31 @@ def user_processes(state, name):
 # ---------------------------------------------------------------------------
 # setup and cleanup
 
+def start_display():
+    """An Xvfb of the run's own, that answers. Servers that start at the same
+    moment (the other tests' displays) can pick one display number, and the
+    one that loses ends after it has told its number: such a start is tried
+    again."""
+    for _ in range(5):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2048x1536x24", "-nolisten",
+                                 "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)  # it outlives this test
+        os.close(write_end)
+        number = os.read(read_end, 16).decode().strip()
+        os.close(read_end)
+        time.sleep(1)
+        answers = number.isdigit() and xvfb.poll() is None and subprocess.run(
+            ["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=":" + number),
+            capture_output=True).returncode == 0
+        if answers:
+            return xvfb, number
+        if xvfb.poll() is None:
+            xvfb.kill()
+        xvfb.wait()
+    raise Failure("Xvfb did not start")
+
+
 def process_start(pid):
     """When the process began (clock ticks since boot), or None."""
     try:
@@ -309,14 +334,7 @@ def setup(state_dir, lumivert, glue, windows_dir):
         check(pieces[0] != pieces[1], "the later version's %s is the first one's" % name)
 
     # The display, then the prefix.
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2048x1536x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            start_new_session=True)  # it outlives this test, to the cleanup
-    os.close(write_end)
-    number = os.read(read_end, 16).decode().strip()
-    os.close(read_end)
-    check(number.isdigit(), "Xvfb did not start")
+    xvfb, number = start_display()
     prefix = os.path.join(state_dir, "prefix")
     state = {"user": user, "home": home, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
              "xvfb_started": process_start(xvfb.pid),
