@@ -166,6 +166,9 @@ void SetProgressTotal(int32_t total, bool default_setting_counted) {
                 GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerSaverEntry))) +
                 GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerDllEntry)));
   if (default_setting_counted) sum += GlueStoredSize(RecordEntryName(InstallerSettingEntry));
+  if (Settings.TargetSystem == TargetLinux && GlueFind(IdleStarterEntry, FindData) != nullptr) {
+    sum += GlueStoredSize(IdleStarterEntry);
+  }
   // A 32-bit range, so that totals of 64 MiB and more still fill the bar.
   SendMessage(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(sum / 1024));
   StoreI32(InstallerRecord + InstallerProgressTotal, static_cast<int32_t>(sum));

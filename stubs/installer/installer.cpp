@@ -35,6 +35,7 @@
 #include "records/records.h"
 #include "stubs/common/runner.h"
 #include "stubs/installer/desktop.h"
+#include "stubs/installer/idle_starter.h"
 #include "stubs/installer/installer.h"
 #include "stubs/installer/manifest.h"
 #include "stubs/installer/register.h"
@@ -272,6 +273,7 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   }
   std::vector<std::string> problems, kept;
   UnregisterSaver(manifest, folder, &problems, &kept);
+  RemoveIdleStarterSaver(manifest.IdleStarter, manifest.IdleStarterSaver, &problems, &kept);
   // Only plain names inside the folder: a manifest names nothing outside it.
   for (const std::string& file : manifest.Files) {
     if (!GlueNameIsSafe(file.c_str())) continue;
@@ -314,6 +316,8 @@ void RecordInstall(const std::string& name, const std::string& folder, const std
     }
   }
   RegisterSaver({name, folder, folder + "/" + saver}, previous, &manifest, details, problems);
+  PlaceIdleStarter(folder + "/" + saver, &manifest.IdleStarter, details, problems);
+  if (!manifest.IdleStarter.empty()) manifest.IdleStarterSaver = folder + "/" + saver;
   if (manifest.XScreenSaverBackup) manifest.Files.push_back(XScreenSaverBackupName);
   if (!ReplaceFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
     problems->push_back(error + "; --uninstall will not find what was installed");

@@ -26,6 +26,8 @@ std::string ManifestText(const Manifest& m) {
   Put(&out, "XScreenSaverWritten", m.XScreenSaverWritten);
   Put(&out, "DesktopEntry", m.DesktopEntry);
   for (const std::string& f : m.DesktopMadeFolders) Put(&out, "DesktopMadeFolder", f);
+  Put(&out, "IdleStarter", m.IdleStarter);
+  Put(&out, "IdleStarterSaver", m.IdleStarterSaver);
   return out;
 }
 
@@ -51,6 +53,8 @@ int ParseManifest(const std::string& text, Manifest* m) {
     if (key == "XScreenSaverWritten") m->XScreenSaverWritten = value;
     if (key == "DesktopEntry") m->DesktopEntry = value;
     if (key == "DesktopMadeFolder") m->DesktopMadeFolders.push_back(value);
+    if (key == "IdleStarter") m->IdleStarter = value;
+    if (key == "IdleStarterSaver") m->IdleStarterSaver = value;
   }
   return 1;
 }

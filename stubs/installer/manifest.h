@@ -26,6 +26,8 @@ struct Manifest {
   std::string XScreenSaverWritten;      // Fingerprint of the file as the install left it
   std::string DesktopEntry;             // the desktop entry written ("" none)
   std::vector<std::string> DesktopMadeFolders;  // folders made for it, outermost first
+  std::string IdleStarter;              // the idle starter's settings file that lists the screensaver ("" none)
+  std::string IdleStarterSaver;         // the screensaver program as listed there
 };
 
 std::string ManifestText(const Manifest& manifest);
