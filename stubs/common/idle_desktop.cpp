@@ -1,5 +1,7 @@
 #include "stubs/common/idle_desktop.h"
 
+#include <X11/Xlib.h>
+
 #include <cerrno>
 #include <climits>
 #include <csignal>

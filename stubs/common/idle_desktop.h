@@ -3,7 +3,8 @@
 // screen by itself, so that the movie can play before that.
 #pragma once
 
-#include <X11/Xlib.h>
+// The X display, as Xlib declares it (its header's macros stay out of here).
+typedef struct _XDisplay Display;
 #include <string>
 
 enum class DesktopFamily {

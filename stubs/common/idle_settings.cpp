@@ -52,9 +52,17 @@ std::string IdleSettingsText(const IdleSettings& s) {
 
 int ParseIdleSettings(const std::string& text, IdleSettings* s) {
   *s = IdleSettings();
-  std::string header = std::string(Header) + "\n";
-  if (text.compare(0, header.size(), header) != 0) return 0;
+  // The first line, with the line ends of either system.
+  std::string header = Header;
   size_t at = header.size();
+  if (text.compare(0, at, header) != 0) return 0;
+  if (text.compare(at, 2, "\r\n") == 0) {
+    at += 2;
+  } else if (text.compare(at, 1, "\n") == 0) {
+    at += 1;
+  } else {
+    return 0;
+  }
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();

@@ -1,6 +1,7 @@
 #include "stubs/idle_starter/hosts.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <cstdlib>
 #include <unistd.h>
 

@@ -10,7 +10,8 @@
 //   (both list the screensaver by its desktop entry)
 #pragma once
 
-#include <X11/Xlib.h>
+// The X display, as Xlib declares it (its header's macros stay out of here).
+typedef struct _XDisplay Display;
 #include <string>
 
 #include "stubs/idle_starter/bus.h"

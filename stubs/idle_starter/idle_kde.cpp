@@ -18,32 +18,6 @@ bool AskIdle(SessionBus* bus, int64_t* idle, std::string* error) {
   return read;
 }
 
-class KdeWatch : public PolledIdleWatch {
- public:
-  explicit KdeWatch(SessionBus* bus) : bus_(bus) {}
-  std::string Name() const override { return "KDE's session idle time (org.freedesktop.ScreenSaver GetSessionIdleTime)"; }
-  bool Lost(std::string* why) override {
-    if (failures_ < 3) return false;
-    *why = "KDE's screen locker stopped answering GetSessionIdleTime";
-    return true;
-  }
-
- protected:
-  bool IdleMs(int64_t* idle) override {
-    std::string error;
-    if (AskIdle(bus_, idle, &error)) {
-      failures_ = 0;
-      return true;
-    }
-    ++failures_;
-    return false;
-  }
-
- private:
-  SessionBus* bus_;
-  int failures_ = 0;
-};
-
 }  // namespace
 
 std::unique_ptr<IdleWatch> KdeIdleWatch(SessionBus* bus, std::string* why) {
@@ -57,5 +31,10 @@ std::unique_ptr<IdleWatch> KdeIdleWatch(SessionBus* bus, std::string* why) {
     *why = std::string(Service) + " does not answer GetSessionIdleTime (" + error + ")";
     return nullptr;
   }
-  return std::make_unique<KdeWatch>(bus);
+  return std::make_unique<PolledIdleWatch>(
+      "KDE's session idle time (org.freedesktop.ScreenSaver GetSessionIdleTime)",
+      [bus](int64_t* ms) {
+        std::string ignored;
+        return AskIdle(bus, ms, &ignored);
+      });
 }

@@ -27,7 +27,11 @@ int PolledIdleWatch::WaitMs() {
 
 IdleEvent PolledIdleWatch::Step() {
   int64_t idle = 0;
-  if (!IdleMs(&idle)) return IdleEvent::Nothing;
+  if (!ask_(&idle)) {
+    ++failures_;
+    return IdleEvent::Nothing;
+  }
+  failures_ = 0;
   IdleEvent event = IdleEvent::Nothing;
   if (!reported_ && idle >= delay_) {
     reported_ = true;
@@ -38,6 +42,12 @@ IdleEvent PolledIdleWatch::Step() {
   }
   last_ = idle;
   return event;
+}
+
+bool PolledIdleWatch::Lost(std::string* why) {
+  if (failures_ < 3) return false;
+  *why = name_ + " stopped answering";
+  return true;
 }
 
 std::unique_ptr<IdleWatch> ChooseIdleWatch(const DesktopSession& session, SessionBus* bus, Display* x,

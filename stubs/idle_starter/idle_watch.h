@@ -9,8 +9,10 @@
 // been idle that long, and Active once the user is back, again and again.
 #pragma once
 
-#include <X11/Xlib.h>
+// The X display, as Xlib declares it (its header's macros stay out of here).
+typedef struct _XDisplay Display;
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,21 +41,26 @@ class IdleWatch {
 };
 
 // A watch over an idle time that is asked for again and again: the X
-// server's counter, KDE's GetSessionIdleTime.
-class PolledIdleWatch : public IdleWatch {
+// server's counter, KDE's GetSessionIdleTime. `ask` gives the idle time in
+// milliseconds, false when it cannot be had; three such answers in a row
+// and the source counts as lost.
+class PolledIdleWatch final : public IdleWatch {
  public:
+  using Ask = std::function<bool(int64_t* idle_ms)>;
+  PolledIdleWatch(std::string name, Ask ask) : name_(std::move(name)), ask_(std::move(ask)) {}
+  std::string Name() const override { return name_; }
   bool Arm(int64_t delay_ms) override;
   int WaitMs() override;
   IdleEvent Step() override;
-
- protected:
-  // The idle time in milliseconds; false when it cannot be had.
-  virtual bool IdleMs(int64_t* idle) = 0;
+  bool Lost(std::string* why) override;
 
  private:
+  std::string name_;
+  Ask ask_;
   int64_t delay_ = 0;
   int64_t last_ = 0;
   bool reported_ = false;  // Idle was reported; Active comes when the time falls
+  int failures_ = 0;
 };
 
 // The watches this session can have, in the desktop's own order; the first

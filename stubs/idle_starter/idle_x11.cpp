@@ -22,37 +22,26 @@ constexpr int QueryInfoMinor = 1;
 constexpr int QueryInfoRequestSize = 8;
 constexpr int IdleOffset = 16;
 
-class X11Watch : public PolledIdleWatch {
- public:
-  X11Watch(Display* x, int major) : x_(x), major_(major) {}
-  std::string Name() const override { return "the X server's idle counter (MIT-SCREEN-SAVER)"; }
-
- protected:
-  bool IdleMs(int64_t* idle) override {
-    Display* dpy = x_;  // the name libX11's request macros use
-    LockDisplay(dpy);
-    auto* request = static_cast<unsigned char*>(_XGetRequest(dpy, static_cast<CARD8>(major_), QueryInfoRequestSize));
-    request[1] = QueryInfoMinor;
-    CARD32 drawable = static_cast<CARD32>(DefaultRootWindow(dpy));
-    std::memcpy(request + 4, &drawable, sizeof drawable);
-    union {
-      xReply generic;
-      unsigned char bytes[32];
-    } reply;
-    Status ok = _XReply(dpy, &reply.generic, 0, xTrue);
-    UnlockDisplay(dpy);
-    SyncHandle();
-    if (!ok) return false;
-    CARD32 ms = 0;
-    std::memcpy(&ms, reply.bytes + IdleOffset, sizeof ms);
-    *idle = ms;
-    return true;
-  }
-
- private:
-  Display* x_;
-  int major_;
-};
+bool AskIdle(Display* x, int major, int64_t* idle) {
+  Display* dpy = x;  // the name libX11's request macros use
+  LockDisplay(dpy);
+  auto* request = static_cast<unsigned char*>(_XGetRequest(dpy, static_cast<CARD8>(major), QueryInfoRequestSize));
+  request[1] = QueryInfoMinor;
+  CARD32 drawable = static_cast<CARD32>(DefaultRootWindow(dpy));
+  std::memcpy(request + 4, &drawable, sizeof drawable);
+  union {
+    xReply generic;
+    unsigned char bytes[32];
+  } reply;
+  Status ok = _XReply(dpy, &reply.generic, 0, xTrue);
+  UnlockDisplay(dpy);
+  SyncHandle();
+  if (!ok) return false;
+  CARD32 ms = 0;
+  std::memcpy(&ms, reply.bytes + IdleOffset, sizeof ms);
+  *idle = ms;
+  return true;
+}
 
 }  // namespace
 
@@ -66,7 +55,8 @@ std::unique_ptr<IdleWatch> X11IdleWatch(Display* x, std::string* why) {
     *why = "the X server has no MIT-SCREEN-SAVER extension";
     return nullptr;
   }
-  return std::make_unique<X11Watch>(x, major);
+  return std::make_unique<PolledIdleWatch>("the X server's idle counter (MIT-SCREEN-SAVER)",
+                                           [x, major](int64_t* ms) { return AskIdle(x, major, ms); });
 }
 
 void ResetX11IdleTime(Display* x) {
