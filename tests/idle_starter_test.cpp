@@ -101,6 +101,19 @@ TEST(IdleDelay, ALittleUnderTheDesktopsBlankDelay) {
   // never blanks gets ten minutes.
   const Case cases[] = {{0, 600}, {1, 1}, {2, 1}, {8, 7}, {30, 27}, {300, 270}, {600, 540}, {3600, 3540}};
   for (const Case& c : cases) EXPECT_EQ(DefaultIdleDelay(c.Blank), c.Start) << c.Blank;
+  struct Printed {
+    const char* Out;
+    int Value;
+    bool Known;
+  };
+  // What gsettings prints: the type has digits of its own.
+  const Printed printed[] = {{"uint32 300\n", 300, true}, {"uint32 0\n", 0, true}, {"300", 300, true},
+                             {"", 0, false}, {"No such schema\n", 0, false}, {"uint32 99999999999\n", 0, false}};
+  for (const Printed& p : printed) {
+    bool known = !p.Known;
+    EXPECT_EQ(GsettingsUnsigned(p.Out, &known), p.Value) << p.Out;
+    EXPECT_EQ(known, p.Known) << p.Out;
+  }
   EXPECT_EQ(DurationText(45), "45 s");
   EXPECT_EQ(DurationText(270), "4 min 30 s");
   EXPECT_EQ(DurationText(3900), "1 h 5 min");

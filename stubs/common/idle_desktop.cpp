@@ -71,15 +71,9 @@ std::string OutputOf(const char* const* argv, int timeout_ms) {
   return out;
 }
 
-// GNOME's idle delay, as `gsettings get` prints it: "uint32 300".
 int GnomeIdleDelay(bool* known) {
   const char* argv[] = {"gsettings", "get", "org.gnome.desktop.session", "idle-delay", nullptr};
-  std::string out = OutputOf(argv, 5000);
-  size_t digits = out.find_first_of("0123456789");
-  *known = digits != std::string::npos;
-  if (!*known) return 0;
-  long value = std::strtol(out.c_str() + digits, nullptr, 10);
-  return value > 0 && value < INT_MAX ? static_cast<int>(value) : 0;
+  return GsettingsUnsigned(OutputOf(argv, 5000), known);
 }
 
 // The KDE screen locker's settings: [Daemon] Autolock and Timeout (minutes).
@@ -110,6 +104,16 @@ int KdeLockDelay() {
 }
 
 }  // namespace
+
+int GsettingsUnsigned(const std::string& printed, bool* known) {
+  std::string out = printed;
+  // The value is the last word; the type before it has digits of its own.
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  size_t word = out.find_last_of(' ');
+  std::string digits = out.substr(word == std::string::npos ? 0 : word + 1);
+  *known = !digits.empty() && digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos;
+  return *known ? std::atoi(digits.c_str()) : 0;
+}
 
 bool NamesDesktop(const std::string& names, const char* desktop) {
   size_t at = 0;

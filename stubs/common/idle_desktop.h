@@ -37,6 +37,10 @@ struct BlankDelay {
 // (`xset s`) on `x` when a display is given.
 BlankDelay DesktopBlankDelay(const DesktopSession& session, Display* x);
 
+// An unsigned value as `gsettings get` prints it ("uint32 300"); *known
+// false (and 0) for anything else.
+int GsettingsUnsigned(const std::string& printed, bool* known);
+
 // A little under the blank delay, so that the movie plays before the screen
 // blanks or locks: a tenth of it earlier, at least a second and at most a
 // minute; ten minutes when the desktop never blanks.

@@ -5,6 +5,9 @@
 namespace {
 
 constexpr const char* Service = "org.freedesktop.ScreenSaver";
+// The starter's own question on the service it serves: what keeps the
+// session from going idle, for `--status` in another process.
+constexpr const char* OwnInterface = "com.example.Lumivert.IdleStarter";
 constexpr const char* GnomeSession = "org.gnome.SessionManager";
 constexpr dbus_uint32_t GnomeInhibitIdle = 8;
 constexpr const char* KdePolicyAgent = "org.kde.Solid.PowerManagement.PolicyAgent";
@@ -24,6 +27,9 @@ const char* const IntrospectionXml =
     "  <method name=\"UnInhibit\"><arg name=\"cookie\" type=\"u\" direction=\"in\"/></method>\n"
     "  <method name=\"SimulateUserActivity\"/>\n"
     "  <method name=\"GetActive\"><arg type=\"b\" direction=\"out\"/></method>\n"
+    " </interface>\n"
+    " <interface name=\"com.example.Lumivert.IdleStarter\">\n"
+    "  <method name=\"Inhibitor\"><arg name=\"who\" type=\"s\" direction=\"out\"/></method>\n"
     " </interface>\n"
     " <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
     "  <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
@@ -106,6 +112,12 @@ bool Inhibitors::HandleMessage(DBusMessage* m) {
     Reply(m, DBUS_TYPE_STRING, &xml);
     return true;
   }
+  if (interface != nullptr && Is(interface, OwnInterface) && Is(member, "Inhibitor")) {
+    std::string who = Inhibitor();
+    const char* text = who.c_str();
+    Reply(m, DBUS_TYPE_STRING, &text);
+    return true;
+  }
   if (interface != nullptr && !Is(interface, Service)) return false;
   DBusError error;
   c.error_init(&error);
@@ -152,6 +164,15 @@ std::string Inhibitors::Inhibitor() {
     return h.Application + (h.Reason.empty() ? "" : " (" + h.Reason + ")") + " through org.freedesktop.ScreenSaver";
   }
   if (bus_ == nullptr || !bus_->Connected()) return "";
+  if (!serving_ && bus_->HasOwner(Service)) {
+    // A starter that serves org.freedesktop.ScreenSaver keeps its own list.
+    DBusMessage* reply = bus_->Call(Service, "/org/freedesktop/ScreenSaver", OwnInterface, "Inhibitor", nullptr,
+                                    DBUS_TYPE_INVALID);
+    const char* who = nullptr;
+    std::string held = bus_->ReplyValue(reply, DBUS_TYPE_STRING, &who) && who != nullptr ? who : "";
+    bus_->Done(reply);
+    if (!held.empty()) return held;
+  }
   if (bus_->HasOwner(GnomeSession)) {
     dbus_uint32_t flags = GnomeInhibitIdle;
     DBusMessage* reply = bus_->Call(GnomeSession, "/org/gnome/SessionManager", GnomeSession, "IsInhibited", nullptr,

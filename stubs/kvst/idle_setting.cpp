@@ -3,10 +3,12 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/file.h"
 #include "stubs/common/idle_desktop.h"
@@ -101,7 +103,12 @@ int AddIdleSetting(int x, int y, int width, const std::string& saver) {
 std::string SaveIdleSetting() {
   if (!Current.Shown) return "";
   bool plays = Current.Plays->value() != 0;
-  double minutes = Current.Minutes->value();
+  // The field as typed: a typed value reaches the spinner only when the field
+  // is left, and the window may close with the field still focused.
+  const char* typed = static_cast<Fl_Input*>(Current.Minutes->child(0))->value();
+  double minutes = typed != nullptr && typed[0] != '\0' ? std::atof(typed) : Current.Minutes->value();
+  if (!(minutes >= Current.Minutes->minimum())) minutes = Current.Minutes->minimum();
+  if (minutes > Current.Minutes->maximum()) minutes = Current.Minutes->maximum();
   bool delay_changed = std::fabs(minutes - Current.ShownMinutes) > 0.01;
   Current.Shown = false;
   if (plays == Current.ShownPlays && !delay_changed) return "";
