@@ -3,12 +3,11 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Check_Button.H>
-#include <FL/Fl_Input.H>
-#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Choice.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
+#include <vector>
 
 #include "platform/file.h"
 #include "stubs/common/idle_desktop.h"
@@ -17,9 +16,12 @@
 namespace {
 
 constexpr int RowHeight = 24;
-constexpr int SpinnerWidth = 70;
+constexpr int ChoiceWidth = 160;
 constexpr int Gap = 6;
 constexpr int TopGap = 8;
+// The delays offered, in seconds, as the desktops' own settings offer them;
+// before them, the desktop's own less a little (no Delay in the file).
+constexpr int Offered[] = {60, 120, 180, 300, 600, 900, 1200, 1800, 2700, 3600, 7200};
 
 // The window's one setting: what the file said, and the controls.
 struct Setting {
@@ -28,8 +30,9 @@ struct Setting {
   IdleSettings Settings;
   std::string Listed;  // this screensaver as the list names it
   Fl_Check_Button* Plays = nullptr;
-  Fl_Spinner* Minutes = nullptr;
-  double ShownMinutes = 0;
+  Fl_Choice* Delay = nullptr;
+  std::vector<int> Delays;  // each item's seconds; 0 the desktop's own
+  int ShownItem = 0;
   bool ShownPlays = false;
   std::string Hint;  // the box's label must outlive the box
 } Current;
@@ -54,6 +57,12 @@ bool Load(const std::string& saver, IdleSettings* settings, std::string* path, s
 
 int DefaultDelay(Display* x) { return DefaultIdleDelay(DesktopBlankDelay(CurrentSession(), x).Seconds); }
 
+std::string DelayItem(int seconds) {
+  if (seconds % 3600 == 0) return std::to_string(seconds / 3600) + (seconds == 3600 ? " hour" : " hours");
+  if (seconds % 60 == 0) return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
+  return DurationText(seconds);
+}
+
 }  // namespace
 
 int AddIdleSetting(int x, int y, int width, const std::string& saver) {
@@ -62,7 +71,6 @@ int AddIdleSetting(int x, int y, int width, const std::string& saver) {
   Current.Shown = true;
   y += TopGap;
   BlankDelay blank = DesktopBlankDelay(CurrentSession(), fl_display);
-  int delay = Current.Settings.DelaySeconds > 0 ? Current.Settings.DelaySeconds : DefaultIdleDelay(blank.Seconds);
 
   Current.Plays = new Fl_Check_Button(x, y, width, RowHeight, "Play this screensaver when idle");
   Current.ShownPlays = Current.Settings.Plays == Current.Listed;
@@ -74,17 +82,31 @@ int AddIdleSetting(int x, int y, int width, const std::string& saver) {
   int label_width = 0, label_height = 0;
   fl_font(label->labelfont(), label->labelsize());
   fl_measure(label->label(), label_width, label_height, 0);
-  Current.Minutes = new Fl_Spinner(x + label_width + Gap + 4, y, SpinnerWidth, RowHeight);
-  Current.Minutes->type(FL_FLOAT_INPUT);
-  Current.Minutes->minimum(0.5);
-  Current.Minutes->maximum(IdleDelayLongest / 60.0);
-  Current.Minutes->step(0.5);
-  Current.Minutes->format("%.1f");
-  Current.ShownMinutes = std::round(delay / 30.0) / 2.0;
-  if (Current.ShownMinutes < 0.5) Current.ShownMinutes = 0.5;
-  Current.Minutes->value(Current.ShownMinutes);
-  Fl_Box* unit = new Fl_Box(Current.Minutes->x() + SpinnerWidth + Gap, y, 0, RowHeight, "minutes of idle time");
-  unit->align(FL_ALIGN_RIGHT);
+  int left = x + label_width + Gap + 4;
+  Current.Delay = new Fl_Choice(left, y, std::max(ChoiceWidth, x + width - left), RowHeight);
+  // Menu items are paths: a '/' would make a submenu.
+  Current.Delays.push_back(0);
+  Current.Delay->add((DurationText(DefaultIdleDelay(blank.Seconds)) + ", before the screen blanks").c_str());
+  int chosen = Current.Settings.DelaySeconds;
+  bool listed = chosen == 0;
+  for (int seconds : Offered) {
+    if (!listed && chosen < seconds) {
+      Current.Delays.push_back(chosen);
+      Current.Delay->add(DelayItem(chosen).c_str());
+      listed = true;
+    }
+    if (seconds == chosen) listed = true;
+    Current.Delays.push_back(seconds);
+    Current.Delay->add(DelayItem(seconds).c_str());
+  }
+  if (!listed) {
+    Current.Delays.push_back(chosen);
+    Current.Delay->add(DelayItem(chosen).c_str());
+  }
+  for (size_t i = 0; i < Current.Delays.size(); ++i) {
+    if (Current.Delays[i] == chosen) Current.ShownItem = static_cast<int>(i);
+  }
+  Current.Delay->value(Current.ShownItem);
   y += RowHeight + Gap;
 
   Current.Hint = "Where xscreensaver or mate-screensaver runs, it plays the screensaver instead.";
@@ -103,15 +125,9 @@ int AddIdleSetting(int x, int y, int width, const std::string& saver) {
 std::string SaveIdleSetting() {
   if (!Current.Shown) return "";
   bool plays = Current.Plays->value() != 0;
-  // The field as typed: a typed value reaches the spinner only when the field
-  // is left, and the window may close with the field still focused.
-  const char* typed = static_cast<Fl_Input*>(Current.Minutes->child(0))->value();
-  double minutes = typed != nullptr && typed[0] != '\0' ? std::atof(typed) : Current.Minutes->value();
-  if (!(minutes >= Current.Minutes->minimum())) minutes = Current.Minutes->minimum();
-  if (minutes > Current.Minutes->maximum()) minutes = Current.Minutes->maximum();
-  bool delay_changed = std::fabs(minutes - Current.ShownMinutes) > 0.01;
+  int item = Current.Delay->value();
   Current.Shown = false;
-  if (plays == Current.ShownPlays && !delay_changed) return "";
+  if (plays == Current.ShownPlays && item == Current.ShownItem) return "";
   // The file as it is now: an install may have changed it meanwhile.
   IdleSettings settings;
   std::string path, listed;
@@ -120,11 +136,8 @@ std::string SaveIdleSetting() {
   }
   if (plays) settings.Plays = listed;
   if (!plays && settings.Plays == listed) settings.Plays.clear();
-  if (delay_changed) {
-    int seconds = static_cast<int>(std::lround(minutes * 60));
-    settings.DelaySeconds = seconds < IdleDelayShortest ? IdleDelayShortest
-                            : seconds > IdleDelayLongest ? IdleDelayLongest
-                                                         : seconds;
+  if (item != Current.ShownItem && item >= 0 && static_cast<size_t>(item) < Current.Delays.size()) {
+    settings.DelaySeconds = Current.Delays[static_cast<size_t>(item)];
   }
   std::string error;
   return WriteIdleSettings(path, settings, &error) ? "" : error + "; the setting was not kept";

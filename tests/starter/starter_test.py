@@ -16,7 +16,7 @@ hosts     it steps aside while xscreensaver runs with the screensaver in its
           list, and while mate-screensaver runs, and starts it when xscreensaver
           has gone
 settings  two screensavers share one starter; the settings window of the first
-          shows its setting, makes it the one that plays and sets the delay,
+          shows its setting, makes it the one that plays and chooses the delay,
           which the running starter takes; the uninstalls take the starter away
           with the last, and the home is as it was
 gnome     under GNOME's compositor (headless mutter with XWayland): the installer
@@ -349,7 +349,7 @@ def case_settings():
         starter = session.start([program], "starter.log")
         time.sleep(1)
         # AURORA's settings window: its setting is there; the keyboard checks
-        # the box and types two and a half minutes.
+        # the box and chooses two minutes.
         p = session.start([aurora, "-c"], "settings.log")
         window = d.find_window("AURORA")
         if window is None:
@@ -361,16 +361,17 @@ def case_settings():
             subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
                             os.path.join(ARGS.shots, "idle-starter-setting.png")], check=True)
             d.xdotool("mousemove", x + w // 2, y + 10)
-            for key in ("Tab", "space", "Tab", "ctrl+a"):
+            for key in ("Tab", "space", "Tab", "space", "Down", "Down", "Return"):
                 d.xdotool("key", key)
-            d.xdotool("type", "2.5")
+            subprocess.run(["convert", d.screenshot(), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                            os.path.join(ARGS.shots, "idle-starter-setting-chosen.png")], check=True)
             d.xdotool("key", "Return")
             if d.ended(p, "-c closed with Return") not in (0, None):
                 fail("-c ended with status %s" % p.returncode)
         values = settings_file(home)
-        if values.get("Plays") != [aurora] or values.get("Delay") != ["150"]:
-            fail("the settings window did not make AURORA play after 150 s: %s" % values)
-        if not wait_until(lambda: "Starts after:    2 min 30 s (chosen" in status(session, program), 10):
+        if values.get("Plays") != [aurora] or values.get("Delay") != ["120"]:
+            fail("the settings window did not make AURORA play after 2 minutes: %s" % values)
+        if not wait_until(lambda: "Starts after:    2 min (chosen" in status(session, program), 10):
             fail("the running starter did not take the new setting:\n%s" % status(session, program))
         expect_status(status(session, program), r"^Plays: +%s$" % re.escape(aurora), "after the settings window")
 
