@@ -404,6 +404,13 @@ int Starter::Run() {
       } else {
         pending_ = false;
         said_why_.clear();
+        // Under Wayland the screensaver's window, which the compositor does
+        // not manage, gets no keyboard: the desktop's word that the user is
+        // back ends it.
+        if (session_.Wayland && SaverRuns()) {
+          Say("the user is back: the screensaver ends");
+          EndSaver();
+        }
         if (NowMs() - blank_asked_at_ > BlankDelayAgainMs && delay_is_default_) {
           int old = delay_seconds_;
           ChooseDelay(true);

@@ -4,8 +4,9 @@
 // delay), starts the chosen Lumivert screensaver full screen (`-s`), unless a
 // screensaver host runs that plays it itself (hosts.h), or an application
 // keeps the session from going idle (inhibitors.h). The screensaver ends on
-// input as it always does; the starter waits for the user to come back
-// before it starts one again.
+// input as it always does; under Wayland, where its window gets no keyboard,
+// the starter ends it when the desktop says the user is back. It waits for
+// the user to come back before it starts one again.
 //
 // Its settings and the list of screensavers it serves are the file of
 // stubs/common/idle_settings.h, read again whenever it changes; when the

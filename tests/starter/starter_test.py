@@ -431,6 +431,18 @@ class Mutter:
         """An X client on XWayland, as the user."""
         return d.run(list(args), self.session.home, self.session.env(self.env), timeout=30)
 
+    def find(self, title):
+        """The shown window titled so (a reparenting window manager frames it), or None."""
+        found = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title).stdout.split()
+        return found[-1] if found else None
+
+    def colour(self, window, x, y):
+        """The colour (RRGGBB) at a point of a window on XWayland."""
+        shot = os.path.join(self.session.home, "window.png")
+        self.x("import", "-window", window, shot)
+        return subprocess.run(["convert", shot, "-crop", "1x1+%d+%d" % (x, y), "-format", "%[hex:p{0,0}]", "info:"],
+                              capture_output=True, text=True).stdout.strip()[:6].upper()
+
     def windows(self):
         """The top-level windows on XWayland that are shown: (id, name, geometry)."""
         out = self.x("xwininfo", "-root", "-children").stdout
@@ -459,15 +471,15 @@ def case_gnome():
         installer = session.start([setup], "installer.log", mutter.env)
         folder = os.path.join(home, ".local/share/lumivert/screensavers/AURORA")
         saver = os.path.join(folder, "AURORA.scr")
-        shown = wait_until(lambda: any(n == "AURORA" for _, n, _ in mutter.windows()), 30, 0.5)
-        if not shown:
+        if not wait_until(lambda: mutter.find("AURORA") is not None, 30, 0.5):
             fail("the installer under Wayland showed no window through XWayland: %s" %
                  open(os.path.join(home, "installer.log")).read())
         end = time.time() + 60
         while time.time() < end and installer.poll() is None:
-            for window, name, _ in mutter.windows():
-                if name == "AURORA":
-                    mutter.x("xdotool", "windowfocus", "--sync", window, "key", "Return")
+            window = mutter.find("AURORA")
+            if window is not None:
+                mutter.x("xdotool", "windowactivate", "--sync", window)
+                mutter.x("xdotool", "key", "Return")
             time.sleep(0.7)
         if d.ended(installer, "the installer's windows under Wayland", 5) != 0:
             fail("the installer under Wayland did not install: %s" % open(os.path.join(home, "installer.log")).read())
@@ -491,6 +503,11 @@ def case_gnome():
             full = wait_until(lambda: any(n == "AURORA" and g == "1024x768+0+0" for _, n, g in mutter.windows()), 20)
             if not full:
                 fail("under GNOME the screensaver shows no full-screen window through XWayland: %s" % mutter.windows())
+            else:
+                window = [w for w, n, g in mutter.windows() if n == "AURORA"][0]
+                if not wait_until(lambda: mutter.colour(window, 512, 384) == d.COLOUR, 30, 1):
+                    fail("under GNOME the screensaver's window does not show the movie: %s at its middle" %
+                         mutter.colour(window, 512, 384))
             key_ends_it(home, saver, "GNOME", press)
 
         # GNOME's session manager says idle is inhibited.
@@ -579,8 +596,9 @@ def case_wayland():
         started = expect_start(home, saver, 30, "the compositor's idle notification")
         if started is not None and started - began < 9.5:
             fail("the screensaver started %.1f s after the notification, before its 10 s" % (started - began))
-        key_ends_it(home, saver, "Wayland")
-        compositor.send_signal(signal.SIGUSR1)  # the compositor sees the key too
+        # Input the compositor sees (the screensaver's window gets none under
+        # Wayland): the starter ends the screensaver.
+        key_ends_it(home, saver, "Wayland", lambda: compositor.send_signal(signal.SIGUSR1))
         if compositor.stdout.readline().strip() != "active":
             fail("the stand-in compositor did not take the input")
         expect_no_start(home, saver, 7, "just after the user came back")
