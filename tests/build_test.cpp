@@ -306,6 +306,7 @@ TEST_F(Build, TwoFoldersTwoUmasksOneInstaller) {
 struct FailureCase {
   const char* Name;
   const char* Message;
+  const char* NotShown = nullptr;  // a message that must not come before it
 };
 
 class BuildFailure : public Build, public ::testing::WithParamInterface<FailureCase> {};
@@ -331,11 +332,19 @@ TEST_P(BuildFailure, ReportsLeavesNothingAndKeepsTheOldInstaller) {
   } else if (name == "unwritable folder") {
     WriteText(dir / "file", "a file, not a folder");
     installer = dir / "file/setup.exe";
+  } else if (name == "name not ending in exe and no folder for the output") {
+    // The output is made before the records are filled.
+    projector = dir / "extra.dat";
+    WriteAll(projector, projector_);
+    installer = "/nonexistent/dir/setup.exe";
   }
   WriteText(dir / "setup.exe", "the old installer");
   WriteIni("ProjectorFile=" + projector + "\nInstaller=" + installer + "\n");
   EXPECT_EQ(Run("-a"), 1);
   EXPECT_NE(Err.find(c.Message), std::string::npos) << Err;
+  if (c.NotShown != nullptr) {
+    EXPECT_EQ(Err.find(c.NotShown), std::string::npos) << Err;
+  }
   EXPECT_EQ(ReadAll(dir / "setup.exe"), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'i', 'n', 's', 't', 'a', 'l',
                                               'l', 'e', 'r'}));
   EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
@@ -347,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"flash projector", "lumivert: Lumivert: This is not a Director projector."},
                       FailureCase{"name of 64 characters", "lumivert: File name too long: Error reading input file."},
                       FailureCase{"name not ending in exe", "lumivert: File name not EXE: Error reading input file."},
-                      FailureCase{"unwritable folder", "lumivert: Lumivert: Can't create the installer file."}),
+                      FailureCase{"unwritable folder", "lumivert: Lumivert: Can't create the installer file."},
+                      FailureCase{"name not ending in exe and no folder for the output",
+                                  "lumivert: Lumivert: Can't create the installer file.", "File name not EXE"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) {
       std::string n = p.param.Name;
       for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -73,10 +73,38 @@ TEST(CommandLineRefusal, LongOrControlValuesAreRefusedNotCut) {
   EXPECT_EQ(ParseCommandLine(), 1) << "255 characters fit";
   EXPECT_EQ(std::string(Settings.ProjectorFile), std::string(255, 'y'));
 
-  ResetRunState();
-  SetCommandLine("-e a\nExtraKey=1 -a");
-  EXPECT_EQ(ParseCommandLine(), 0);
-  EXPECT_NE(CommandLineError.find("-e"), std::string::npos) << CommandLineError;
+}
+
+// Only a line break in a value that the settings file keeps is refused (it
+// would write keys of its own there). Blanks are spaces only, so a tab is a
+// character of the value; the extra file is never stored and takes any.
+TEST(CommandLineRefusal, OnlyLineBreaksInStoredValues) {
+  struct ControlCase {
+    const char* Line;
+    bool Accepted;
+    const char* Projector;
+    const char* Extra;
+  };
+  const ControlCase cases[] = {
+      {"-p a\nInstaller=/etc/x -a", false, "/m/movie.exe", ""},
+      {"-q a\r.swf", false, "/m/movie.exe", ""},
+      {"-p /m/tab\there.exe -a", true, "/m/tab\there.exe", ""},
+      {"-p\t/m/lead.exe", true, "\t/m/lead.exe", ""},
+      {"-e a\nExtraKey=1 -a", true, "/m/movie.exe", "a\nExtraKey=1"},
+      {"-e bell\a\ttab\x1f -a", true, "/m/movie.exe", "bell\a\ttab\x1f"},
+  };
+  for (const ControlCase& c : cases) {
+    ResetRunState();
+    CopyText(Settings.ProjectorFile, "/m/movie.exe", 256);
+    SetCommandLine(c.Line);
+    EXPECT_EQ(ParseCommandLine(), c.Accepted ? 1 : 0) << c.Line << ": " << CommandLineError;
+    if (!c.Accepted) {
+      EXPECT_NE(CommandLineError.find("line break"), std::string::npos) << CommandLineError;
+      continue;
+    }
+    EXPECT_STREQ(Settings.ProjectorFile, c.Projector) << c.Line;
+    EXPECT_STREQ(Settings.ExtraFile, c.Extra) << c.Line;
+  }
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ std::vector<TemplateCase> Cases() {
   std::vector<TemplateCase> cases = {
       BitmapPage("welcome", PageWelcome, {PictureWelcomeText}),
       BitmapPage("projector", PageProjector, {PictureProjectorText}),
-      BitmapPage("installer", PageInstaller, {PictureInstallerText, PictureInstallerOptionsText}),
+      BitmapPage("installer", PageInstaller, {PictureInstallerText, PictureInstallerOptionsText, PictureWindowsTargetText}),
       BitmapPage("action", PageAction, {PictureActionText}),
       BitmapPage("ready", PageReady, {PictureReadyText}),
       BitmapPage("settings screen", PageSettingsScreen,

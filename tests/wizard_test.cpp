@@ -159,13 +159,13 @@ TEST_P(BothSkins, InstallerForWindowsIsTheTargetSystem) {
     EXPECT_EQ(Settings.TargetSystem, TargetLinux);
   });
   if (skin == Bitmap) {
-    hl::ClickAt(240, 187);  // "Installer for Windows" on the page's picture
+    hl::ClickAt(330, 137);  // "Installer for Windows" on its picture, right of "Messages"
   } else {
     hl::Click(IdWindowsTarget);
   }
   Check([](const hl::DialogState& d) {
     EXPECT_EQ(d.Control(IdWindowsTarget)->Check, 1);
-    EXPECT_EQ(d.Control(IdInteractive)->Check, 0) << "the label above is another box's";
+    EXPECT_EQ(d.Control(IdInteractive)->Check, 0) << "another box's label";
     EXPECT_EQ(Settings.TargetSystem, TargetWindows);
   });
   hl::Then([] { SetFocus(GetDlgItem(CurrentPageWindow, IdWindowsTarget)); });
@@ -184,6 +184,108 @@ TEST_P(BothSkins, InstallerForWindowsIsTheTargetSystem) {
   ASSERT_GE(file.size(), 2u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 2), "MZ") << "a Windows installer";
 #endif
+}
+
+// Return presses the dialog's default id, IDOK, which no page handles: it
+// stays on the page (a field's text is taken). A forward button that Tab
+// reached is pressed by Return, as the dialog manager styles it the default.
+TEST_P(BothSkins, ReturnStaysOnThePageUnlessTabReachedTheForwardButton) {
+  int skin = GetParam();
+  Stored(skin, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
+  hl::Key(VK_RETURN);  // the focus is on Next, given it when the page opened
+  ExpectPage(Template(PageWelcome, skin));
+  hl::Click(IdNext);
+  hl::Type(IdProjectorPath, dir / "OTHER.EXE");
+  hl::Key(VK_RETURN);
+  ExpectPage(Template(PageProjector, skin));
+  Check([this](const hl::DialogState&) { EXPECT_EQ(std::string(Settings.ProjectorFile), dir / "OTHER.EXE"); });
+  hl::Type(IdProjectorPath, dir / "MOVIE.EXE");
+  // From the field past the browse, editor, help and back buttons to Next.
+  for (int i = 0; i < 6; ++i) hl::Key(VK_TAB);
+  Check([](const hl::DialogState& d) { EXPECT_EQ(d.FocusId, IdNext); });
+  hl::Key(VK_RETURN);
+  ExpectPage(Template(PageInstaller, skin));
+  hl::Click(IdMessages);
+  hl::Type(IdMessageText + 1, "Installed!");
+  hl::Key(VK_RETURN);
+  ExpectPage(Template(PageMessages, skin));
+  hl::Click(IdMessagesCancel);
+  ExpectPage(Template(PageInstaller, skin));
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(std::string(Settings.ProjectorFile), dir / "MOVIE.EXE");
+}
+
+// The installer page keeps "&Messages", both check boxes, their label areas
+// and the picture of their labels where the page's layout puts them; the
+// added "Installer for Windows" takes room of its own. A click at the place
+// of a box's label acts on that box alone.
+TEST_P(BothSkins, TheInstallerPageKeepsItsControlsInPlace) {
+  int skin = GetParam();
+  Stored(skin, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  ExpectPage(Template(PageInstaller, skin));
+  struct Place {
+    int Id;
+    RECT Rect;  // client pixels
+  };
+  auto units = [](int x, int y, int w, int h) {
+    RECT r{x, y, w, h};
+    MapDialogRect(0, &r);
+    return RECT{r.left, r.top, r.left + r.right, r.top + r.bottom};
+  };
+  std::vector<Place> places;
+  if (skin == Bitmap) {
+    places = {{IdMessages, {190, 124, 260, 148}},
+              {IdCompress, {190, 157, 204, 171}},
+              {IdInteractive, {190, 174, 204, 188}},
+              {IdTextPicture + 1, {212, 158, 382, 189}}};
+  } else {
+    places = {{IdMessages, units(247, 87, 47, 15)},
+              {IdCompress, units(125, 101, 115, 10)},
+              {IdInteractive, units(125, 112, 115, 10)}};
+  }
+  Check([places](const hl::DialogState& d) {
+    const hl::ControlState* windows = d.Control(IdWindowsTarget);
+    ASSERT_NE(windows, nullptr);
+    std::vector<RECT> added = {windows->Rect};
+    if (const hl::ControlState* label = d.Control(IdTextPicture + 2)) added.push_back(label->Rect);
+    for (const Place& p : places) {
+      const hl::ControlState* c = d.Control(p.Id);
+      ASSERT_NE(c, nullptr) << p.Id;
+      EXPECT_EQ(c->Rect.left, p.Rect.left) << p.Id;
+      EXPECT_EQ(c->Rect.top, p.Rect.top) << p.Id;
+      EXPECT_EQ(c->Rect.right, p.Rect.right) << p.Id;
+      EXPECT_EQ(c->Rect.bottom, p.Rect.bottom) << p.Id;
+      for (const RECT& a : added) {
+        bool apart = a.right <= c->Rect.left || c->Rect.right <= a.left || a.bottom <= c->Rect.top ||
+                     c->Rect.bottom <= a.top;
+        EXPECT_TRUE(apart) << "\"Installer for Windows\" lies over control " << p.Id;
+      }
+    }
+  });
+  if (skin == Bitmap) {
+    // The label areas: (210, 157) 138 x 16 and (210, 174) 168 x 16.
+    hl::ClickAt(210, 157);
+    hl::ClickAt(376, 189);
+    Check([](const hl::DialogState& d) {
+      EXPECT_EQ(d.Control(IdCompress)->Check, 1);
+      EXPECT_EQ(d.Control(IdInteractive)->Check, 1);
+      EXPECT_EQ(d.Control(IdWindowsTarget)->Check, 0);
+    });
+    hl::ClickAt(347, 172);  // the compress label's last pixel
+    hl::ClickAt(349, 172);  // beyond it: nothing
+    Check([](const hl::DialogState& d) {
+      EXPECT_EQ(d.Control(IdCompress)->Check, 0);
+      EXPECT_EQ(d.Control(IdInteractive)->Check, 1);
+    });
+    hl::ClickAt(225, 136);  // "&Messages"
+    ExpectPage(Template(PageMessages, skin));
+    hl::Click(IdMessagesCancel);
+  }
+  CancelRun();
+  Wizard_();
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, BothSkins, ::testing::Values(Bitmap, Plain),

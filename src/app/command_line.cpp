@@ -39,15 +39,18 @@ const char* ReadOptionValue(const char* text, char* destination) {
   const char* end = p;
   while (end > start && end[-1] == ' ') --end;
   size_t length = static_cast<size_t>(end - start);
-  // A value longer than its field, or one holding control characters (a line
-  // break would make a new key of the settings file), is refused, never cut.
-  bool controls = false;
-  for (const char* c = start; c < end; ++c) controls |= static_cast<unsigned char>(*c) < 0x20;
-  if (length > static_cast<size_t>(PathMax) || controls) {
+  // A value longer than its field is refused, never cut. So is a line break
+  // in a value the settings file keeps: it would write keys of its own there.
+  // Any other character is the value's, a tab too (blanks are spaces only).
+  bool line_break = false;
+  if (destination != Settings.ExtraFile) {  // the extra file is for the run only
+    for (const char* c = start; c < end; ++c) line_break |= *c == '\r' || *c == '\n';
+  }
+  if (length > static_cast<size_t>(PathMax) || line_break) {
     if (CommandLineError.empty()) {
       RefusedOption = text[-1];
       CommandLineError = std::string("the value of option -") + RefusedOption +
-                         (controls ? " holds a control character" : " is longer than 255 characters");
+                         (line_break ? " holds a line break" : " is longer than 255 characters");
     }
     return p;
   }

@@ -206,15 +206,6 @@ bool PlanBuild(HWND owner, BuildPlan* plan) {
   plan->Source = OpenSourceArchive(owner);
   if (plan->Source == InvalidFile) return false;
   SetProgressTotal(total, default_setting_counted);
-
-  if (!FillInstallerRecord()) {
-    GlueClose(plan->Source);
-    plan->Source = InvalidFile;
-    return false;
-  }
-  SaverRecord[SaverHasPreview] = static_cast<uint8_t>(Settings.UsePreviewPicture);
-  SaverRecord[SaverFlag851] = 1;
-  FillSaverRecord();
   return true;
 }
 

@@ -1,9 +1,11 @@
 // The first step of a build: everything that is checked, summed and filled in
 // before a byte is written. The projector and the pictures are checked, the
 // sizes summed for the progress bar, the settings picture's link resolved,
-// the program's own archive opened and verified, and both settings records
-// filled. Nothing is written and no output exists yet. An installer path that
-// names a folder, a device or one of the build's inputs is refused here.
+// and the program's own archive opened and verified. Nothing is written and
+// no output exists yet. An installer path that names a folder, a device or
+// one of the build's inputs is refused here. The settings records are filled
+// once the output exists (write.h), so an output that cannot be made is told
+// before a projector name the records refuse.
 #pragma once
 
 #include <cstdint>

@@ -92,7 +92,19 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
     return false;
   }
 
+  // The records are filled once the output exists; a projector name they
+  // refuse has been told, and the new file goes.
+  if (!FillInstallerRecord()) {
+    GlueClose(plan.Source);
+    GlueClose(output);
+    DiscardNewFile(&out);
+    DisarmCleanup();
+    return false;
+  }
   WriteInstallerEntries(plan.Compress);
+  SaverRecord[SaverHasPreview] = static_cast<uint8_t>(Settings.UsePreviewPicture);
+  SaverRecord[SaverFlag851] = 1;
+  FillSaverRecord();
   WriteSaverEntries(plan.Compress, plan.PictureUsable);
   WriteIdleStarter(plan.Compress);
   // The projector that was copied must be the one that was checked.

@@ -53,14 +53,6 @@ HWND CreatePageButton(const char* caption, int id, int x, int y) {
   return button;
 }
 
-HWND CreateDefaultButton(const char* caption, int id, int x, int y) {
-  NextButtonStyle |= BS_DEFPUSHBUTTON;
-  HWND button = CreatePageButton(caption, id, x, y);
-  // The style shows it; the dialog manager presses the id it is told.
-  SendMessage(ControlParent, DM_SETDEFID, static_cast<WPARAM>(id), 0);
-  return button;
-}
-
 HWND CreatePageEdit(const char* text, uint32_t style, int x, int y, int width, int height, int id) {
   uint32_t full = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | style;
   if (!(style & ES_READONLY)) full |= WS_TABSTOP;

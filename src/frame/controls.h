@@ -17,9 +17,6 @@ void CopyDialogFont(ui::HWND dialog);
 // Class "button", NextButtonWidth x 24; NextButtonWidth and NextButtonStyle
 // return to 70 and 0 afterwards.
 ui::HWND CreatePageButton(const char* caption, int id, int x, int y);
-// The same as the page's default push button, the one Return presses: the
-// forward button of a main page, OK of an editor.
-ui::HWND CreateDefaultButton(const char* caption, int id, int x, int y);
 ui::HWND CreatePageEdit(const char* text, uint32_t style, int x, int y, int width, int height, int id);
 // 14 x 14 with the text "&" + letter (the label is painted in a page
 // picture); with labelWidth > 0 a label area at (x + 20, y) of

@@ -169,6 +169,7 @@ enum PictureId : int {
   PictureTextSettingsText = 5060,
   PictureInstallerText = 5070,
   PictureInstallerOptionsText = 5071,
+  PictureWindowsTargetText = 5072,  // "Installer for Windows", right of "&Messages"
   PictureMessagesText = 5080,
   PictureActionText = 5085,
   PictureReadyText = 5090,

@@ -147,7 +147,7 @@ void CreateEditorControls(HWND page, int number) {
       CreatePageEdit("", 0, 247, 158, 30, 24, IdLinkY);
       CreatePageEdit("", 0, 320, 158, 30, 24, IdLinkWidth);
       CreatePageEdit("", 0, 412, 158, 30, 24, IdLinkHeight);
-      CreateDefaultButton("&OK", IdSettingsOk, 290, 204);
+      CreatePageButton("&OK", IdSettingsOk, 290, 204);
       CreatePageButton("&Cancel", IdSettingsCancel, 371, 204);
       break;
     case PagePreview:
@@ -157,7 +157,7 @@ void CreateEditorControls(HWND page, int number) {
       CreateBareButton(BS_AUTORADIOBUTTON, IdNoPreview, 183, 152);
       AddLabelArea(IdNoPreview, 202, 148, 199, 17, false);
       CreateBrowseButton(IdBrowsePreview, 86);
-      CreateDefaultButton("&OK", IdPreviewOk, 290, 204);
+      CreatePageButton("&OK", IdPreviewOk, 290, 204);
       CreatePageButton("&Cancel", IdPreviewCancel, 371, 204);
       break;
     case PageMessages:
@@ -166,7 +166,7 @@ void CreateEditorControls(HWND page, int number) {
         CreateBareButton(BS_AUTOCHECKBOX, IdMessageOn + s, 180, 55 + 30 * s);
       }
       CreatePageButton("&Reset", IdMessagesReset, 200, 204);
-      CreateDefaultButton("&OK", IdMessagesOk, 290, 204);
+      CreatePageButton("&OK", IdMessagesOk, 290, 204);
       CreatePageButton("&Cancel", IdMessagesCancel, 371, 204);
       break;
     default:

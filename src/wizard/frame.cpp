@@ -27,7 +27,8 @@ const PictureRow PictureLayout[] = {
     {PageTemplate(PageSettingsScreen), 189, 165, 210, 13},
     {PageTemplate(PageTextSettings), 189, 46, 237, 33},
     {PageTemplate(PageInstaller), 189, 45, 225, 33},
-    {PageTemplate(PageInstaller), 212, 148, 170, 47},
+    {PageTemplate(PageInstaller), 212, 158, 170, 31},
+    {PageTemplate(PageInstaller), 292, 130, 124, 15},
     {PageTemplate(PageMessages), 203, 14, 245, 33},
     {PageTemplate(PageAction), 189, 45, 203, 103},
     {PageTemplate(PageReady), 188, 46, 244, 114},
@@ -58,9 +59,9 @@ void CreateFrameControls(HWND page, int number) {
   bool main_page = IsMainPage(number);
   if (main_page) {
     if (number == PageReady) {
-      CreateDefaultButton("&Finish", IdFinish, 289, 204);
+      CreatePageButton("&Finish", IdFinish, 289, 204);
     } else {
-      CreateDefaultButton("&Next >", IdNext, 289, 204);
+      CreatePageButton("&Next >", IdNext, 289, 204);
     }
     CreatePageButton("&Cancel", IdCancelWizard, 371, 204);
   }

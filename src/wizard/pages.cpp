@@ -132,12 +132,12 @@ void CreatePageControls(HWND page, int number) {
     case PageInstaller:
       CreatePageEdit("", 0, 186, 86, 228, 24, IdInstallerPath);
       CreateBrowseButton(IdBrowseInstaller, 86);
-      // "&Messages" a little high, so that three check boxes fit above the
-      // line over the navigation buttons.
-      CreatePageButton("&Messages", IdMessages, 190, 118);
-      CreatePageCheckBox(IdCompress, 190, 147, 138 + 20, 16, 'o');
-      CreatePageCheckBox(IdInteractive, 190, 163, 168 + 20, 16, 'r');
-      CreatePageCheckBox(IdWindowsTarget, 190, 179, 118 + 20, 16, 'w');
+      CreatePageButton("&Messages", IdMessages, 190, 124);
+      // "Installer for Windows" to the right of "&Messages", where the page
+      // has room; its label is a picture of its own.
+      CreatePageCheckBox(IdWindowsTarget, 272, 129, 124 + 20, 16, 'w');
+      CreatePageCheckBox(IdCompress, 190, 157, 138 + 20, 16, 'o');
+      CreatePageCheckBox(IdInteractive, 190, 174, 168 + 20, 16, 'r');
       break;
     case PageAction:
       for (int i = 0; i < 4; ++i) CreatePageRadio(IdActionFirst + i, 190, 71 + 22 * i, 140 + 20, 14, '\0');

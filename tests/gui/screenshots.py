@@ -55,7 +55,7 @@ def shoot(name, title, timeout=10.0):
 # Centres of the controls used, in client pixels.
 BITMAP = {
     "next": (324, 216), "back": (253, 216), "cancel": (406, 216), "finish": (324, 216), "help": (195, 216),
-    "projector": (300, 98), "settings": (390, 156), "preview": (282, 156), "messages": (225, 130), "windows": (250, 187),
+    "projector": (300, 98), "settings": (390, 156), "preview": (282, 156), "messages": (225, 136), "windows": (330, 137),
     "browse": (430, 99), "editor_cancel": (406, 216), "readme_radio": (197, 144), "readme": (312, 171),
     "background": (300, 30),
 }
@@ -65,7 +65,7 @@ PLAIN = {
     "settings": du(222, 87, 72, 15), "preview": du(145, 87, 72, 15), "messages": du(247, 87, 47, 15),
     "browse": du(247, 67, 47, 15), "editor_cancel": du(247, 124, 47, 15), "messages_cancel": du(247, 129, 47, 15),
     "readme_radio": du(120, 71, 10, 11), "readme": du(131, 84, 163, 15), "background": (300, 30),
-    "windows": du(125, 112, 115, 10),
+    "windows": du(125, 88, 115, 10),
 }
 
 
