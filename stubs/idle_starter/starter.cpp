@@ -33,8 +33,6 @@ namespace {
 constexpr int RecheckMs = 10000;
 // A screensaver that ends sooner than this with a failure could not play.
 constexpr int64_t QuickEndMs = 5000;
-// The desktop's blank delay is asked again at most this often.
-constexpr int64_t BlankDelayAgainMs = 5 * 60 * 1000;
 constexpr int EndGraceMs = 5000;
 
 int SignalPipe[2] = {-1, -1};
@@ -84,6 +82,7 @@ class Starter {
   bool Open(bool watching, std::string* why);
   bool LoadSettings(std::string* why);
   void ChooseDelay(bool ask_desktop);
+  void FollowDesktopDelay();
   void HandleBus();
   void HandleDisplay();
   void HandleSignals();
@@ -161,6 +160,19 @@ void Starter::ChooseDelay(bool ask_desktop) {
   }
   delay_is_default_ = settings_.DelaySeconds <= 0;
   delay_seconds_ = delay_is_default_ ? DefaultIdleDelay(blank_.Seconds) : settings_.DelaySeconds;
+}
+
+// The desktop's blank delay changed (GNOME's settings said so, or the X
+// server's timeout is another now): a default delay follows it.
+void Starter::FollowDesktopDelay() {
+  if (!delay_is_default_ || watch_ == nullptr) return;
+  int old = delay_seconds_;
+  ChooseDelay(true);
+  if (delay_seconds_ == old) return;
+  Say("the desktop's blank delay is now " + (blank_.Seconds > 0 ? DurationText(blank_.Seconds) : "none") +
+      ": it starts after " + DurationText(delay_seconds_));
+  watch_->Arm(static_cast<int64_t>(delay_seconds_) * 1000);
+  pending_ = false;
 }
 
 std::string Starter::WhyNotNow() {
@@ -277,9 +289,12 @@ void Starter::HandleBus() {
     return;
   }
   while (DBusMessage* m = bus_->Next()) {
+    // GNOME's settings are kept by dconf, which tells every change.
+    bool dconf = bus_->Calls().message_is_signal(m, "ca.desrt.dconf.Writer", "Notify");
     bool taken = inhibitors_ != nullptr && inhibitors_->HandleMessage(m);
     if (!taken && watch_ != nullptr) watch_->BusMessage(m);
     bus_->Done(m);
+    if (dconf) FollowDesktopDelay();
   }
 }
 
@@ -342,6 +357,10 @@ int Starter::Run() {
   inhibitors_ = std::make_unique<Inhibitors>(
       bus_.get(), session_, [this] { ResetX11IdleTime(x_); }, [this] { return SaverRuns(); });
   inhibitors_->Serve();
+  if (bus_ != nullptr && session_.Family == DesktopFamily::Gnome) {
+    bus_->AddMatch("type='signal',interface='ca.desrt.dconf.Writer',member='Notify',"
+                   "arg0path='/org/gnome/desktop/session/'");
+  }
   watch_->Arm(static_cast<int64_t>(delay_seconds_) * 1000);
   Say("watches " + watch_->Name() + "; plays " + (settings_.Plays.empty() ? "nothing" : settings_.Plays) +
       " after " + DurationText(delay_seconds_) + " idle" +
@@ -397,6 +416,7 @@ int Starter::Run() {
       watch_ = std::move(next);
       watch_->Arm(static_cast<int64_t>(delay_seconds_) * 1000);
     }
+    if (session_.Family == DesktopFamily::Other && !session_.Wayland) FollowDesktopDelay();
     for (IdleEvent e = watch_->Step(); e != IdleEvent::Nothing; e = watch_->Step()) {
       if (e == IdleEvent::Idle) {
         pending_ = true;
@@ -411,11 +431,7 @@ int Starter::Run() {
           Say("the user is back: the screensaver ends");
           EndSaver();
         }
-        if (NowMs() - blank_asked_at_ > BlankDelayAgainMs && delay_is_default_) {
-          int old = delay_seconds_;
-          ChooseDelay(true);
-          if (old != delay_seconds_) watch_->Arm(static_cast<int64_t>(delay_seconds_) * 1000);
-        }
+        FollowDesktopDelay();
       }
     }
     if (pending_ && !SaverRuns() && NowMs() >= recheck_at_) Consider();

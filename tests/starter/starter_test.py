@@ -220,16 +220,18 @@ def idle_from_now():
 def case_x11():
     home, setup, saver = prepared_install("starter-x11")
     program = starter_program(home)
-    subprocess.run(["xset", "s", str(BLANK)], check=True)
     session = Session(home)
     again = None
     try:
         shown = status(session, program)
         expect_status(shown, r"^Idle time from: +the X server's idle counter \(MIT-SCREEN-SAVER\)$", "X11")
-        expect_status(shown, r"^Starts after: +%d s \(a little under the desktop's blank delay\)$" % DELAY, "X11")
+        expect_status(shown, r"^Starts after: +9 min \(a little under the desktop's blank delay\)$", "X11")
         expect_status(shown, r"^Plays: +%s$" % re.escape(saver), "X11")
         starter = session.start([program], "starter.log")
         time.sleep(1)
+        # The X server's delay changes while the starter runs: it follows.
+        subprocess.run(["xset", "s", str(BLANK)], check=True)
+        expect_status(status(session, program), r"^Starts after: +%d s " % DELAY, "after xset s %d" % BLANK)
         idle_from_now()
         began = time.time()
         started = expect_start(home, saver, DELAY + 20, "after the delay")
@@ -462,9 +464,6 @@ def case_gnome():
         if not mutter.ready:
             fail("mutter did not come up with XWayland: %s" % open(os.path.join(home, "mutter.log")).read())
             return
-        r = session.run(["gsettings", "set", "org.gnome.desktop.session", "idle-delay", str(BLANK)])
-        if r.returncode != 0:
-            fail("gsettings set idle-delay: %s" % r.stderr)
 
         # The installer, started without a terminal in a Wayland session,
         # shows its window through XWayland; Return answers.
@@ -490,8 +489,12 @@ def case_gnome():
             fail("the install did not start the starter under GNOME:\n%s" % status(session, program, mutter.env))
         shown = status(session, program, mutter.env)
         expect_status(shown, r"^Idle time from: +GNOME's idle monitor \(org.gnome.Mutter.IdleMonitor\)$", "GNOME")
-        expect_status(shown, r"^Desktop blanks: +after %d s, GNOME's screen blank delay" % BLANK, "GNOME")
-        expect_status(shown, r"^Starts after: +%d s " % DELAY, "GNOME")
+        expect_status(shown, r"^Desktop blanks: +after 5 min, GNOME's screen blank delay", "GNOME")
+        # GNOME's delay changes while the starter runs: it follows.
+        r = session.run(["gsettings", "set", "org.gnome.desktop.session", "idle-delay", str(BLANK)])
+        if r.returncode != 0:
+            fail("gsettings set idle-delay: %s" % r.stderr)
+        expect_status(status(session, program, mutter.env), r"^Starts after: +%d s " % DELAY, "GNOME")
 
         press = lambda: session.client("key")  # noqa: E731  a key press through the compositor
         press()
