@@ -45,17 +45,23 @@ bool MakeFolderFor(const std::string& path, IdleSettings* settings, std::string*
   return true;
 }
 
+// Whether the installer's own archive carries the starter.
+bool CarriesStarter() {
+  GlueResetErrors(0);
+  if (GlueOpen(nullptr) == InvalidFile) return false;
+  bool carried = GlueFind(IdleStarterEntry, FindData) != nullptr;
+  GlueClose(GlueReaderHandle());
+  return carried;
+}
+
 // The STARTER piece of the installer's own archive, written over the program.
-// 1 done, 0 failed (*error), -1 the installer carries no starter.
+// 1 done, 0 failed (*error).
 int UnpackStarter(const std::string& program, std::string* error) {
   GlueResetErrors(0);
-  if (GlueOpen(nullptr) == InvalidFile) {
+  if (GlueOpen(nullptr) == InvalidFile || GlueFind(IdleStarterEntry, FindData) == nullptr) {
     *error = std::string(OwnModulePath()) + ": the installer's pieces cannot be read";
+    if (GlueReaderHandle() != InvalidFile) GlueClose(GlueReaderHandle());
     return 0;
-  }
-  if (GlueFind(IdleStarterEntry, FindData) == nullptr) {
-    GlueClose(GlueReaderHandle());
-    return -1;
   }
   NewFile out;
   bool ok = CreateNewFile(&out, program.c_str(), FileModeProgram, ".lumivert-idle-starter.", ".lumivert-part");
@@ -110,7 +116,7 @@ void PlaceIdleStarter(const std::string& saver_path, std::string* settings_path,
                       std::vector<std::string>* problems) {
   settings_path->clear();
   std::string path = IdleSettingsPath();
-  if (path.empty()) return;
+  if (path.empty() || !CarriesStarter()) return;
   IdleSettings settings;
   bool exists = false;
   std::string error;
@@ -121,14 +127,11 @@ void PlaceIdleStarter(const std::string& saver_path, std::string* settings_path,
   if (settings.Program.empty()) settings.Program = DefaultProgram();
   if (settings.Autostart.empty()) settings.Autostart = DefaultAutostart();
 
-  if (!MakeFolderFor(settings.Program, &settings, &error)) {
+  size_t made_before = settings.MadeFolders.size();
+  if (!MakeFolderFor(settings.Program, &settings, &error) || !UnpackStarter(settings.Program, &error)) {
     problems->push_back(error + "; the idle starter was not set up");
+    for (size_t i = settings.MadeFolders.size(); i-- > made_before;) rmdir(settings.MadeFolders[i].c_str());
     return;
-  }
-  int unpacked = UnpackStarter(settings.Program, &error);
-  if (unpacked < 0) return;
-  if (unpacked == 0) {
-    problems->push_back(error + "; the idle starter was not set up");
   }
 
   // Its autostart entry, unless one of another program's has the name.
@@ -152,7 +155,6 @@ void PlaceIdleStarter(const std::string& saver_path, std::string* settings_path,
     return;
   }
   *settings_path = path;
-  if (unpacked == 0) return;
   std::string when = settings.DelaySeconds > 0 ? "after " + DurationText(settings.DelaySeconds) + " idle"
                                                 : "a little before the desktop blanks the screen";
   said->push_back("Where no screensaver host runs (GNOME, KDE Plasma, Wayland), the idle starter " + settings.Program +
