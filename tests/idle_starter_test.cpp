@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "glue/glue.h"
+#include "platform/file.h"
+#include "records/program_sets.h"
 #include "stubs/common/idle_desktop.h"
 #include "stubs/common/idle_settings.h"
 #include "stubs/idle_starter/hosts.h"
@@ -209,6 +212,82 @@ TEST(IdleStarterEntry, IsAValidAutostartEntryKnownAsOurs) {
   EXPECT_TRUE(IsOwnIdleStarterEntry(text));
   EXPECT_FALSE(IsOwnIdleStarterEntry("[Desktop Entry]\nExec=" + program + "\n"));
   EXPECT_EQ(IdleStarterEntryText("/a\nb"), "");
+}
+
+std::string ReadText(const std::string& path) {
+  Bytes bytes = ReadAll(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The installer's part: an archive that carries a stand-in starter is the
+// installer's own file, in a home of the test's.
+class IdleStarterInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", (dir / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "home/.local/share").c_str(), 1);
+    unsetenv("DISPLAY");  // nothing is started
+    WriteText(dir / "starter", "#!/bin/sh\n");
+    GlueResetErrors(1);
+    GlueCreate((dir / "setup").c_str());
+    GlueAddFile((dir / "starter").c_str(), IdleStarterEntry, 0);
+    GlueAddChecksums();
+    GlueClose(GlueWriterHandle());
+    ASSERT_FALSE(GlueError);
+    SetOwnModulePath((dir / "setup").c_str());
+  }
+  void TearDown() override { SetOwnModulePath(nullptr); }
+  std::string Entry() { return dir / "home/.config/autostart/lumivert-idle-starter.desktop"; }
+  std::string Program() { return dir / "home/.local/share/lumivert/idle-starter/lumivert-idle-starter"; }
+  ScratchDir dir;
+};
+
+TEST_F(IdleStarterInstall, TwoScreensaversShareItAndTheLastTakesItAway) {
+  std::string settings, a = "/s/A/A.scr", b = "/s/B/B.scr";
+  std::vector<std::string> said, problems, kept;
+  PlaceIdleStarter(a, &settings, &said, &problems);
+  PlaceIdleStarter(b, &settings, &said, &problems);
+  ASSERT_TRUE(problems.empty()) << problems[0];
+  EXPECT_EQ(settings, dir / "home/.config/lumivert/idle-starter.conf");
+  EXPECT_EQ(ReadText(Program()), "#!/bin/sh\n");
+  EXPECT_TRUE(IsOwnIdleStarterEntry(ReadText(Entry())));
+  IdleSettings s;
+  bool exists = false;
+  std::string error;
+  ASSERT_EQ(ReadIdleSettings(settings, &s, &exists, &error), 1) << error;
+  EXPECT_EQ(s.Savers, std::vector<std::string>({a, b}));
+  EXPECT_EQ(s.Plays, b) << "the last one installed plays";
+
+  // The one that plays goes: the other plays.
+  RemoveIdleStarterSaver(settings, b, &problems, &kept);
+  ASSERT_EQ(ReadIdleSettings(settings, &s, &exists, &error), 1) << error;
+  EXPECT_EQ(s.Savers, std::vector<std::string>({a}));
+  EXPECT_EQ(s.Plays, a);
+  EXPECT_TRUE(Exists(Program()));
+
+  RemoveIdleStarterSaver(settings, a, &problems, &kept);
+  EXPECT_TRUE(problems.empty() && kept.empty());
+  EXPECT_FALSE(Exists(settings));
+  EXPECT_FALSE(Exists(Program()));
+  EXPECT_FALSE(Exists(Entry()));
+  EXPECT_TRUE(RunCommand("find " + Quote(dir / "home") + " -mindepth 1").Out.empty())
+      << "the folders made for it went too: " << RunCommand("find " + Quote(dir / "home")).Out;
+}
+
+TEST_F(IdleStarterInstall, AnotherProgramsAutostartEntryIsLeftAsItIs) {
+  const std::string theirs = "[Desktop Entry]\nType=Application\nName=Theirs\nExec=theirs\n";
+  ASSERT_EQ(RunCommand("mkdir -p " + Quote(dir / "home/.config/autostart")).Status, 0);
+  WriteText(Entry(), theirs);
+  std::string settings;
+  std::vector<std::string> said, problems, kept;
+  PlaceIdleStarter("/s/A/A.scr", &settings, &said, &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find(Entry() + " belongs to another program"), std::string::npos) << problems[0];
+  EXPECT_EQ(ReadText(Entry()), theirs);
+  RemoveIdleStarterSaver(settings, "/s/A/A.scr", &problems, &kept);
+  EXPECT_EQ(ReadText(Entry()), theirs);
+  EXPECT_FALSE(Exists(Program()));
 }
 
 }  // namespace
