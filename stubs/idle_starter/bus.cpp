@@ -55,6 +55,7 @@ bool SessionBus::Connect(std::string* why) {
                Find(library_, "dbus_connection_get_unix_fd", &c.connection_get_unix_fd) &&
                Find(library_, "dbus_connection_read_write", &c.connection_read_write) &&
                Find(library_, "dbus_connection_pop_message", &c.connection_pop_message) &&
+               Find(library_, "dbus_connection_get_dispatch_status", &c.connection_get_dispatch_status) &&
                Find(library_, "dbus_connection_send", &c.connection_send) &&
                Find(library_, "dbus_connection_send_with_reply_and_block", &c.connection_send_with_reply_and_block) &&
                Find(library_, "dbus_connection_flush", &c.connection_flush) &&
@@ -107,6 +108,10 @@ bool SessionBus::Connect(std::string* why) {
 bool SessionBus::Pump() {
   if (connection_ == nullptr) return false;
   return calls_.connection_read_write(connection_, 0) && calls_.connection_get_is_connected(connection_);
+}
+
+bool SessionBus::HasQueued() {
+  return connection_ != nullptr && calls_.connection_get_dispatch_status(connection_) == DBUS_DISPATCH_DATA_REMAINS;
 }
 
 DBusMessage* SessionBus::Next() { return connection_ != nullptr ? calls_.connection_pop_message(connection_) : nullptr; }
@@ -164,6 +169,20 @@ bool SessionBus::ReplyValue(DBusMessage* reply, int type, void* value) {
   bool read = calls_.message_get_args(reply, &error, type, value, DBUS_TYPE_INVALID);
   calls_.error_free(&error);
   return read;
+}
+
+bool SessionBus::NameOwnerChange(DBusMessage* m, std::string* name, std::string* new_owner) {
+  if (!calls_.message_is_signal(m, "org.freedesktop.DBus", "NameOwnerChanged")) return false;
+  const char *changed = nullptr, *old_owner = nullptr, *owner = nullptr;
+  DBusError error;
+  calls_.error_init(&error);
+  bool read = calls_.message_get_args(m, &error, DBUS_TYPE_STRING, &changed, DBUS_TYPE_STRING, &old_owner,
+                                      DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID);
+  calls_.error_free(&error);
+  if (!read) return false;
+  *name = changed;
+  *new_owner = owner;
+  return true;
 }
 
 void SessionBus::Send(DBusMessage* message) {

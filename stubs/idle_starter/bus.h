@@ -20,6 +20,7 @@ struct DbusCalls {
   dbus_bool_t (*connection_get_unix_fd)(DBusConnection*, int*);
   dbus_bool_t (*connection_read_write)(DBusConnection*, int);
   DBusMessage* (*connection_pop_message)(DBusConnection*);
+  DBusDispatchStatus (*connection_get_dispatch_status)(DBusConnection*);
   dbus_bool_t (*connection_send)(DBusConnection*, DBusMessage*, dbus_uint32_t*);
   DBusMessage* (*connection_send_with_reply_and_block)(DBusConnection*, DBusMessage*, int, DBusError*);
   void (*connection_flush)(DBusConnection*);
@@ -60,6 +61,9 @@ class SessionBus {
 
   // Reads what has arrived without waiting; false when the bus went away.
   bool Pump();
+  // Messages that arrived while a call waited for its reply wait in the
+  // connection, not in its socket: the loop must not sleep then.
+  bool HasQueued();
   // The next message that arrived (unref it with Done), or null.
   DBusMessage* Next();
   void Done(DBusMessage* message) const;
@@ -75,6 +79,10 @@ class SessionBus {
                     std::string* error, int first_type, ...);
   // A reply's single basic value of that type; false when it has another.
   bool ReplyValue(DBusMessage* reply, int type, void* value);
+
+  // The bus's NameOwnerChanged signal: the name and its new owner ("" when
+  // it has none now); false for any other message.
+  bool NameOwnerChange(DBusMessage* message, std::string* name, std::string* new_owner);
 
   // Sends a message (a reply, an error) and forgets it.
   void Send(DBusMessage* message);

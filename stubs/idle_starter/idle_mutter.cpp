@@ -61,17 +61,13 @@ class MutterWatch : public IdleWatch {
         active_id_ = 0;  // a user-active watch fires once
         events_.push_back(IdleEvent::Active);
       }
-    } else if (c.message_is_signal(m, "org.freedesktop.DBus", "NameOwnerChanged")) {
-      const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
-      DBusError error;
-      c.error_init(&error);
-      bool read = c.message_get_args(m, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner,
-                                     DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID);
-      c.error_free(&error);
-      if (!read || std::string(name) != Service) return;
+      return;
+    }
+    std::string name, new_owner;
+    if (bus_->NameOwnerChange(m, &name, &new_owner) && name == Service) {
       // The compositor was restarted: its watches went with it.
       idle_id_ = active_id_ = 0;
-      if (new_owner[0] == '\0') {
+      if (new_owner.empty()) {
         lost_ = "GNOME's idle monitor went away";
       } else {
         Arm(delay_);

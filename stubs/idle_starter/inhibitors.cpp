@@ -74,15 +74,10 @@ bool Inhibitors::HandleMessage(DBusMessage* m) {
   const DbusCalls& c = bus_->Calls();
   int type = c.message_get_type(m);
   if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
-    if (c.message_is_signal(m, "org.freedesktop.DBus", "NameOwnerChanged")) {
-      const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
-      DBusError error;
-      c.error_init(&error);
-      bool read = c.message_get_args(m, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner,
-                                     DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID);
-      c.error_free(&error);
+    std::string name, new_owner;
+    if (bus_->NameOwnerChange(m, &name, &new_owner)) {
       // An application that left the bus holds nothing any more.
-      if (read && name[0] == ':' && new_owner[0] == '\0') {
+      if (name[0] == ':' && new_owner.empty()) {
         for (size_t i = held_.size(); i-- > 0;) {
           if (held_[i].Owner == name) held_.erase(held_.begin() + static_cast<long>(i));
         }
@@ -90,10 +85,10 @@ bool Inhibitors::HandleMessage(DBusMessage* m) {
       return false;
     }
     if (c.message_is_signal(m, "org.freedesktop.DBus", "NameLost")) {
-      const char* name = nullptr;
+      const char* lost = nullptr;
       DBusError error;
       c.error_init(&error);
-      if (c.message_get_args(m, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) && Is(name, Service)) {
+      if (c.message_get_args(m, &error, DBUS_TYPE_STRING, &lost, DBUS_TYPE_INVALID) && Is(lost, Service)) {
         // The desktop's own service took the name over: it keeps inhibitors now.
         serving_ = false;
         held_.clear();

@@ -397,7 +397,8 @@ int Starter::Run() {
     if (inotify_ >= 0) fds[count++] = {inotify_, POLLIN, 0};
     if (bus_ != nullptr && bus_->Fd() >= 0) fds[count++] = {bus_->Fd(), POLLIN, 0};
     if (watch_->Fd() >= 0) fds[count++] = {watch_->Fd(), POLLIN, 0};
-    if (XPending(x_) == 0) poll(fds, static_cast<nfds_t>(count), timeout);
+    bool queued = XPending(x_) > 0 || (bus_ != nullptr && bus_->HasQueued());
+    if (!queued) poll(fds, static_cast<nfds_t>(count), timeout);
     HandleSignals();
     HandleDisplay();
     HandleBus();

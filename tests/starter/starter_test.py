@@ -168,6 +168,17 @@ def key_ends_it(home, saver, what, press=None):
     return pressed
 
 
+def kept_from_idle(home, saver, what, held_for, release_it, press=None, check=None):
+    """While `what` holds, the screensaver does not start; once it is
+    released it starts (the session stayed idle), and a key press ends it."""
+    expect_no_start(home, saver, held_for, "while " + what)
+    if check is not None:
+        check()
+    release_it()
+    if expect_start(home, saver, 20, "once %s went" % what) is not None:
+        key_ends_it(home, saver, "after " + what, press)
+
+
 def status(session, program, more=None):
     r = session.run([program, "--status"], more)
     if r.returncode != 0:
@@ -253,13 +264,11 @@ def case_x11():
         if again is not None:
             key_ends_it(home, saver, "X11, the second time")
         idle_from_now()
-        expect_no_start(home, saver, DELAY + 6, "while an application inhibits idle")
-        expect_status(status(session, program),
-                      r"^Kept from idle: +by lumivert-test \(a video plays\) through org.freedesktop.ScreenSaver$",
-                      "while an application inhibits idle")
-        release(holder)
-        if expect_start(home, saver, 20, "once the inhibiting application went") is not None:
-            key_ends_it(home, saver, "after the inhibitor")
+        kept_from_idle(home, saver, "an application inhibits idle", DELAY + 6, lambda: release(holder),
+                       check=lambda: expect_status(
+                           status(session, program),
+                           r"^Kept from idle: +by lumivert-test \(a video plays\) through org.freedesktop.ScreenSaver$",
+                           "while an application inhibits idle"))
         stop(session, program, starter)
     finally:
         session.end()
@@ -516,12 +525,10 @@ def case_gnome():
         # GNOME's session manager says idle is inhibited.
         inhibitor = session.client("gnome-inhibitor")
         press()
-        expect_no_start(home, saver, DELAY + 6, "while GNOME's session manager inhibits idle")
-        expect_status(status(session, program, mutter.env),
-                      r"^Kept from idle: +by an application, through GNOME's session manager$", "GNOME inhibitor")
-        release(inhibitor)
-        if expect_start(home, saver, 20, "once GNOME's inhibitor went") is not None:
-            key_ends_it(home, saver, "GNOME, after the inhibitor", press)
+        kept_from_idle(home, saver, "GNOME's session manager inhibits idle", DELAY + 6, lambda: release(inhibitor),
+                       press, lambda: expect_status(
+                           status(session, program, mutter.env),
+                           r"^Kept from idle: +by an application, through GNOME's session manager$", "GNOME inhibitor"))
         stop(session, program, None, mutter.env)
 
         # Without any display the installer talks as text, even without a terminal.
@@ -561,10 +568,8 @@ def case_kde():
         key_ends_it(home, saver, "KDE")
         os.utime(active)
         open(os.path.join(state, "inhibited"), "w").close()
-        expect_no_start(home, saver, 16, "while KDE's power management holds an inhibition")
-        os.remove(os.path.join(state, "inhibited"))
-        if expect_start(home, saver, 20, "once KDE's inhibition went") is not None:
-            key_ends_it(home, saver, "KDE, after the inhibition")
+        kept_from_idle(home, saver, "KDE's power management holds an inhibition", 16,
+                       lambda: os.remove(os.path.join(state, "inhibited")))
         stop(session, program, starter)
     finally:
         session.end()
