@@ -146,7 +146,9 @@ def wait_until(condition, timeout, step=0.2):
 def expect_start(home, saver, within, what):
     """The screensaver runs full screen within the time; its start time."""
     if not wait_until(lambda: saver_runs(home, saver), within):
-        fail("%s: the screensaver did not start within %d s" % (what, within))
+        log = os.path.join(home, "starter.log")
+        said = open(log, errors="replace").read()[-2000:] if os.path.exists(log) else "(no starter log)"
+        fail("%s: the screensaver did not start within %d s; the starter said:\n%s" % (what, within, said))
         return None
     return time.time()
 
