@@ -21,9 +21,10 @@ PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libflt
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs
-  g++-mingw-w64-x86-64 wine64 fonts-wine procps xscreensaver wine
-  libdbus-1-dev libwayland-dev dbus-daemon python3-dbus python3-gi gir1.2-glib-2.0 mutter xwayland
-  gsettings-desktop-schemas libglib2.0-bin dconf-service mate-screensaver x11-xserver-utils)
+  g++-mingw-w64-x86-64 wine64 fonts-wine procps xscreensaver wine strace
+  openbox thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver
+  libdbus-1-dev libwayland-dev python3-dbus python3-gi gir1.2-glib-2.0 mutter xwayland
+  gsettings-desktop-schemas dconf-service x11-xserver-utils)
 
 ensure_packages() {
   local missing=()

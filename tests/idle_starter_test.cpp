@@ -244,12 +244,17 @@ class IdleStarterInstall : public ::testing::Test {
 };
 
 TEST_F(IdleStarterInstall, TwoScreensaversShareItAndTheLastTakesItAway) {
-  std::string settings, a = "/s/A/A.scr", b = "/s/B/B.scr";
+  std::string a = "/s/A/A.scr", b = "/s/B/B.scr";
   std::vector<std::string> said, problems, kept;
-  PlaceIdleStarter(a, &settings, &said, &problems);
-  PlaceIdleStarter(b, &settings, &said, &problems);
+  Manifest first, second;
+  PlanIdleStarter(true, a, &first);
+  PlanIdleStarter(true, b, &second);
+  EXPECT_TRUE(PlaceIdleStarter(&first, &said, &problems));
+  EXPECT_TRUE(PlaceIdleStarter(&second, &said, &problems));
   ASSERT_TRUE(problems.empty()) << problems[0];
+  std::string settings = first.IdleStarter;
   EXPECT_EQ(settings, dir / "home/.config/lumivert/idle-starter.conf");
+  EXPECT_EQ(second.IdleStarterSaver, b);
   EXPECT_EQ(ReadText(Program()), "#!/bin/sh\n");
   EXPECT_TRUE(IsOwnIdleStarterEntry(ReadText(Entry())));
   IdleSettings s;
@@ -279,9 +284,11 @@ TEST_F(IdleStarterInstall, AnotherProgramsAutostartEntryIsLeftAsItIs) {
   const std::string theirs = "[Desktop Entry]\nType=Application\nName=Theirs\nExec=theirs\n";
   ASSERT_EQ(RunCommand("mkdir -p " + Quote(dir / "home/.config/autostart")).Status, 0);
   WriteText(Entry(), theirs);
-  std::string settings;
   std::vector<std::string> said, problems, kept;
-  PlaceIdleStarter("/s/A/A.scr", &settings, &said, &problems);
+  Manifest m;
+  PlanIdleStarter(true, "/s/A/A.scr", &m);
+  PlaceIdleStarter(&m, &said, &problems);
+  std::string settings = m.IdleStarter;
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find(Entry() + " belongs to another program"), std::string::npos) << problems[0];
   EXPECT_EQ(ReadText(Entry()), theirs);

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/ui/headless.h"
 #include "records/program_sets.h"
+#include "records/program_sets.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "wizard/pages.h"
@@ -104,7 +105,7 @@ TEST_P(BothSkins, WholeRunToFinishWritesTheInstaller) {
   ExpectPage(Template(PageInstaller, skin));
   Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), ""); });
   hl::TypeAndLeave(IdInstallerPath, "setup");
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "setup.exe"); });
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "setup.run"); });
   hl::Click(IdCompress);
   hl::Click(IdNext);
   ExpectPage(Template(PageAction, skin));
@@ -115,7 +116,7 @@ TEST_P(BothSkins, WholeRunToFinishWritesTheInstaller) {
   hl::Click(IDOK);  // "The installer is created"
   EXPECT_EQ(Wizard_(), 0);
   EXPECT_EQ(hl::Messages().back(), "Lumivert: The installer is created");
-  EXPECT_TRUE(Exists(dir / "setup.exe"));
+  EXPECT_TRUE(Exists(dir / "setup.run"));
   EXPECT_NE(Ini().find("CompressInstaller=1"), std::string::npos) << Ini();
   EXPECT_NE(Ini().find("PostInstall=2"), std::string::npos) << Ini();
 }
@@ -362,7 +363,7 @@ TEST_F(Wizard, ProjectorCheckOnNextAndAMessageClosedByTheClickOnThePage) {
 }
 
 TEST_F(Wizard, BrowsingForTheProjector) {
-  Stored(Bitmap, "ProjectorFile=/old/movie.exe\n");
+  Stored(Bitmap, "ProjectorFile=/old/movie.exe\nTargetSystem=Windows\n");
   hl::Click(IdNext);
   hl::Click(IdBrowseProjector);
   hl::PickFile(dir / "MOVIE.EXE");
@@ -389,6 +390,7 @@ TEST_F(Wizard, CompleteInstallerPath) {
     const char* Projector;
     const char* Typed;
     const char* Installer;
+    int Target = TargetWindows;
   } cases[] = {
       {"C:\\movies\\intro.exe", "setup", "C:\\movies\\setup.exe"},
       {"C:\\movies\\intro.exe", "D:\\out\\Setup.EXE", "D:\\out\\Setup.EXE"},
@@ -399,9 +401,17 @@ TEST_F(Wizard, CompleteInstallerPath) {
       {"/intro.exe", "setup", "/setup.exe"},
       {"intro.exe", "setup", "setup.exe"},
       {"/m/intro.exe", "/out/prog", "/out/prog.exe"},
+      // A Linux installer: NAME.run, and a name ending in .run or .exe as it is.
+      {"/home/u/movies/intro.exe", "setup", "/home/u/movies/setup.run", TargetLinux},
+      {"/home/u/movies/intro.exe", "Setup.RUN", "/home/u/movies/Setup.RUN", TargetLinux},
+      {"/home/u/movies/intro.exe", "setup.exe", "/home/u/movies/setup.exe", TargetLinux},
+      {"/home/u/movies/intro.exe", ".run", "/home/u/movies/.run.run", TargetLinux},
+      {"/m/intro.exe", "/out/prog", "/out/prog.run", TargetLinux},
+      {"/m/intro.exe", "/out/prog.run", "/out/prog.run.exe", TargetWindows},
   };
   for (const Case& c : cases) {
     ResetRunState();
+    Settings.TargetSystem = c.Target;
     CopyText(Settings.ProjectorFile, c.Projector, 256);
     CopyText(Settings.Installer, c.Typed, 256);
     testing::internal::CaptureStderr();
@@ -421,7 +431,7 @@ TEST_F(Wizard, CompleteInstallerPath) {
 }
 
 TEST_F(Wizard, SaveInstallerAsStartsFromInstallExe) {
-  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nTargetSystem=Windows\n");
   hl::Click(IdNext);
   hl::Click(IdNext);
   hl::Click(IdBrowseInstaller);
@@ -437,6 +447,29 @@ TEST_F(Wizard, SaveInstallerAsStartsFromInstallExe) {
   EXPECT_EQ(hl::FileDialogs()[0].Title, "Save Installer As:");
   EXPECT_EQ(hl::FileDialogs()[0].Flags, 0x804u);
   EXPECT_EQ(hl::FileDialogs()[0].FileName, "install.exe");
+}
+
+// A Linux installer is NAME.run: the default names, the chooser's filter,
+// and the box "Installer for Windows", which switches the name's extension.
+TEST_F(Wizard, ALinuxInstallerIsNamedRun) {
+  Stored(Plain, "ProjectorFile=/old/movie.exe\n");
+  hl::Click(IdNext);
+  hl::Click(IdBrowseProjector);
+  hl::PickFile(dir / "MOVIE.EXE");
+  hl::Click(IdNext);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "install.run"); });
+  hl::Click(IdWindowsTarget);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "install.exe"); });
+  hl::Click(IdWindowsTarget);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "install.run"); });
+  hl::Click(IdBrowseInstaller);
+  hl::CancelFileDialog();
+  CancelRun();
+  Wizard_();
+  ASSERT_EQ(hl::FileDialogs().size(), 2u);
+  EXPECT_EQ(hl::FileDialogs()[1].Filter, std::vector<std::string>({"Linux Installers", "*.run"}));
+  EXPECT_EQ(hl::FileDialogs()[1].Title, "Save Installer As:");
+  EXPECT_EQ(hl::FileDialogs()[1].FileName, "install.run");
 }
 
 // --- the action page ------------------------------------------------------------------

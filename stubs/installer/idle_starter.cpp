@@ -15,7 +15,7 @@
 #include "stubs/common/idle_desktop.h"
 #include "stubs/common/idle_settings.h"
 #include "stubs/installer/desktop.h"
-#include "stubs/installer/register.h"
+#include "stubs/installer/own_files.h"
 
 namespace {
 
@@ -43,15 +43,6 @@ bool MakeFolderFor(const std::string& path, IdleSettings* settings, std::string*
   }
   for (const std::string& m : made) settings->MadeFolders.push_back(m);
   return true;
-}
-
-// Whether the installer's own archive carries the starter.
-bool CarriesStarter() {
-  GlueResetErrors(0);
-  if (GlueOpen(nullptr) == InvalidFile) return false;
-  bool carried = GlueFind(IdleStarterEntry, FindData) != nullptr;
-  GlueClose(GlueReaderHandle());
-  return carried;
 }
 
 // The STARTER piece of the installer's own archive, written over the program.
@@ -112,17 +103,24 @@ std::string IdleStarterEntryText(const std::string& program) {
 
 bool IsOwnIdleStarterEntry(const std::string& text) { return ("\n" + text).find(std::string("\n") + OwnKey + "\n") != std::string::npos; }
 
-void PlaceIdleStarter(const std::string& saver_path, std::string* settings_path, std::vector<std::string>* said,
-                      std::vector<std::string>* problems) {
-  settings_path->clear();
-  std::string path = IdleSettingsPath();
-  if (path.empty() || !CarriesStarter()) return;
+void PlanIdleStarter(bool carried, const std::string& saver_path, Manifest* manifest) {
+  std::string path = carried ? IdleSettingsPath() : "";
+  manifest->IdleStarter = path;
+  manifest->IdleStarterSaver = path.empty() ? "" : saver_path;
+}
+
+bool PlaceIdleStarter(Manifest* manifest, std::vector<std::string>* said, std::vector<std::string>* problems) {
+  if (manifest->IdleStarter.empty()) return true;
+  std::string path = manifest->IdleStarter, saver_path = manifest->IdleStarterSaver;
+  // What could not be set up is not noted as done.
+  manifest->IdleStarter.clear();
+  manifest->IdleStarterSaver.clear();
   IdleSettings settings;
   bool exists = false;
   std::string error;
   if (!ReadIdleSettings(path, &settings, &exists, &error)) {
     problems->push_back(error + "; the idle starter was not set up for this screensaver");
-    return;
+    return false;
   }
   if (settings.Program.empty()) settings.Program = DefaultProgram();
   if (settings.Autostart.empty()) settings.Autostart = DefaultAutostart();
@@ -131,7 +129,7 @@ void PlaceIdleStarter(const std::string& saver_path, std::string* settings_path,
   if (!MakeFolderFor(settings.Program, &settings, &error) || !UnpackStarter(settings.Program, &error)) {
     problems->push_back(error + "; the idle starter was not set up");
     for (size_t i = settings.MadeFolders.size(); i-- > made_before;) rmdir(settings.MadeFolders[i].c_str());
-    return;
+    return false;
   }
 
   // Its autostart entry, unless one of another program's has the name.
@@ -139,11 +137,13 @@ void PlaceIdleStarter(const std::string& saver_path, std::string* settings_path,
   bool entry_exists = false;
   if (entry.empty()) {
     problems->push_back(settings.Program + ": a path with a line break cannot start from an autostart entry");
-  } else if (ReadSmallFile(settings.Autostart, &old, &entry_exists) && entry_exists && !IsOwnIdleStarterEntry(old)) {
+  } else if (!ReadOwnFile(settings.Autostart, &old, &entry_exists, &error)) {
+    problems->push_back(error + "; it was left as it is, and the idle starter does not start at login");
+  } else if (entry_exists && !IsOwnIdleStarterEntry(old)) {
     problems->push_back(settings.Autostart + " belongs to another program and was left as it is; the idle starter "
                         "does not start at login");
   } else if (old != entry) {
-    if (!MakeFolderFor(settings.Autostart, &settings, &error) || !ReplaceFile(settings.Autostart, entry, 0644, &error)) {
+    if (!MakeFolderFor(settings.Autostart, &settings, &error) || !WriteOwnFile(settings.Autostart, entry, 0644, &error)) {
       problems->push_back(error + "; the idle starter does not start at login");
     }
   }
@@ -152,9 +152,10 @@ void PlaceIdleStarter(const std::string& saver_path, std::string* settings_path,
   settings.Plays = saver_path;
   if (!MakeFolderFor(path, &settings, &error) || !WriteIdleSettings(path, settings, &error)) {
     problems->push_back(error + "; the idle starter does not know this screensaver");
-    return;
+    return false;
   }
-  *settings_path = path;
+  manifest->IdleStarter = path;
+  manifest->IdleStarterSaver = saver_path;
   std::string when = settings.DelaySeconds > 0 ? "after " + DurationText(settings.DelaySeconds) + " idle"
                                                 : "a little before the desktop blanks the screen";
   said->push_back("Where no screensaver host runs (GNOME, KDE Plasma, Wayland), the idle starter " + settings.Program +
@@ -164,6 +165,7 @@ void PlaceIdleStarter(const std::string& saver_path, std::string* settings_path,
   } else {
     said->push_back("The idle starter starts with the next login.");
   }
+  return true;
 }
 
 void RemoveIdleStarterSaver(const std::string& path, const std::string& saver_path,
@@ -192,7 +194,7 @@ void RemoveIdleStarterSaver(const std::string& path, const std::string& saver_pa
   }
   std::string text;
   bool entry_exists = false;
-  if (!settings.Autostart.empty() && ReadSmallFile(settings.Autostart, &text, &entry_exists) && entry_exists) {
+  if (!settings.Autostart.empty() && ReadOwnFile(settings.Autostart, &text, &entry_exists, &error) && entry_exists) {
     if (!IsOwnIdleStarterEntry(text)) {
       kept->push_back(settings.Autostart + " was left as it is: it is no longer the idle starter's");
     } else if (!FileDelete(settings.Autostart.c_str())) {

@@ -11,14 +11,20 @@
 #include <string>
 #include <vector>
 
-// After the screensaver is installed at saver_path: the starter from the
-// installer's STARTER piece (the installer's own archive is opened again),
-// its autostart entry, and the screensaver added to its list. Nothing is done
-// for an installer without the piece. *settings gets the settings file's path
-// for the manifest ("" when nothing was set up); *said what the user is told,
-// *problems what could not be done (the install stands either way).
-void PlaceIdleStarter(const std::string& saver_path, std::string* settings, std::vector<std::string>* said,
-                      std::vector<std::string>* problems);
+#include "stubs/installer/manifest.h"
+
+// Notes in the manifest, before the install does anything, that the
+// screensaver at saver_path goes into the starter's list, when the installer
+// carries the starter (a per-user install with a STARTER piece).
+void PlanIdleStarter(bool carried, const std::string& saver_path, Manifest* manifest);
+
+// After the install, with the installer's own archive closed (it is opened
+// again): the starter from the STARTER piece, its autostart entry, and the
+// screensaver added to its list, as the manifest planned. *said gets what the
+// user is told, *problems what could not be done (the install stands either
+// way). False when it could not be set up: the manifest no longer names the
+// starter and must be written again.
+bool PlaceIdleStarter(Manifest* manifest, std::vector<std::string>* said, std::vector<std::string>* problems);
 
 // Takes the screensaver out of the starter's list in the settings file the
 // manifest named; with the last, everything the installs set up for the
