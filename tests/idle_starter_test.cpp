@@ -136,7 +136,8 @@ TEST(IdleDesktop, TheSessionIsToldFromItsVariables) {
       {"KDE", "wayland", nullptr, DesktopFamily::Kde, true},
       {"kde", nullptr, nullptr, DesktopFamily::Kde, false},
       {"sway", nullptr, "wayland-1", DesktopFamily::Other, true},
-      {"MATE", "x11", "", DesktopFamily::Other, false},
+      {"MATE", "x11", "", DesktopFamily::Mate, false},
+      {"XFCE", "x11", "", DesktopFamily::Other, false},
       {nullptr, nullptr, nullptr, DesktopFamily::Other, false},
       {"GNOMEish", nullptr, nullptr, DesktopFamily::Other, false},
   };

@@ -166,14 +166,10 @@ void SetProgressTotal(int32_t total, bool default_setting_counted) {
                 GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerSaverEntry))) +
                 GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerDllEntry)));
   if (default_setting_counted) sum += GlueStoredSize(RecordEntryName(InstallerSettingEntry));
-  // The bar also follows the copy of the idle starter, which the record's
-  // total (the pieces the installer's own bar follows) leaves out.
-  int64_t copied = sum;
-  if (Settings.TargetSystem == TargetLinux && GlueFind(IdleStarterEntry, FindData) != nullptr) {
-    copied += GlueStoredSize(IdleStarterEntry);
-  }
   // A 32-bit range, so that totals of 64 MiB and more still fill the bar.
-  SendMessage(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(copied / 1024));
+  // The idle starter, copied last, is left out: the bar is full as it is
+  // copied, as the position trails the bytes by one block.
+  SendMessage(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(sum / 1024));
   StoreI32(InstallerRecord + InstallerProgressTotal, static_cast<int32_t>(sum));
 }
 

@@ -76,6 +76,12 @@ int GnomeIdleDelay(bool* known) {
   return GsettingsUnsigned(OutputOf(argv, 5000), known);
 }
 
+int MateIdleDelay(bool* known) {
+  const char* argv[] = {"gsettings", "get", "org.mate.session", "idle-delay", nullptr};
+  int minutes = GsettingsUnsigned(OutputOf(argv, 5000), known);
+  return minutes < 24 * 60 ? minutes * 60 : 0;
+}
+
 // The KDE screen locker's settings: [Daemon] Autolock and Timeout (minutes).
 int KdeLockDelay() {
   std::string path = XdgFolder("XDG_CONFIG_HOME", "/.config") + "/kscreenlockerrc";
@@ -133,6 +139,7 @@ DesktopSession SessionFrom(const char* current_desktop, const char* session_type
     if (NamesDesktop(s.Names, gnome)) s.Family = DesktopFamily::Gnome;
   }
   if (NamesDesktop(s.Names, "KDE")) s.Family = DesktopFamily::Kde;
+  if (NamesDesktop(s.Names, "MATE")) s.Family = DesktopFamily::Mate;
   s.Wayland = (session_type != nullptr && strcasecmp(session_type, "wayland") == 0) ||
               (wayland_display != nullptr && wayland_display[0] != '\0');
   return s;
@@ -150,6 +157,14 @@ BlankDelay DesktopBlankDelay(const DesktopSession& session, Display* x) {
     delay.Seconds = GnomeIdleDelay(&known);
     if (known) {
       delay.From = "GNOME's screen blank delay (org.gnome.desktop.session idle-delay)";
+      return delay;
+    }
+  }
+  if (session.Family == DesktopFamily::Mate) {
+    bool known = false;
+    delay.Seconds = MateIdleDelay(&known);
+    if (known) {
+      delay.From = "MATE's idle delay (org.mate.session idle-delay)";
       return delay;
     }
   }

@@ -10,6 +10,7 @@ typedef struct _XDisplay Display;
 enum class DesktopFamily {
   Gnome,  // GNOME (and Unity, Budgie, Pantheon, which use its settings)
   Kde,    // KDE Plasma
+  Mate,   // MATE, whose mate-screensaver blanks after the session's idle delay
   Other,  // any other desktop or a bare window manager
 };
 
@@ -33,8 +34,9 @@ struct BlankDelay {
 };
 
 // GNOME: org.gnome.desktop.session idle-delay (gsettings); KDE: the screen
-// locker's Timeout; any other session: the X server's screen-saver timeout
-// (`xset s`) on `x` when a display is given.
+// locker's Timeout; MATE: org.mate.session idle-delay (minutes); any other
+// session: the X server's screen-saver timeout (`xset s`) on `x` when a
+// display is given.
 BlankDelay DesktopBlankDelay(const DesktopSession& session, Display* x);
 
 // An unsigned value as `gsettings get` prints it ("uint32 300"); *known

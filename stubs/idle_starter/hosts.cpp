@@ -3,10 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cstdlib>
-#include <unistd.h>
+#include <dirent.h>
 
 #include "platform/file.h"
-#include "platform/folders.h"
 
 namespace {
 
@@ -48,10 +47,33 @@ bool XScreenSaverRuns(Display* x) {
   return found;
 }
 
-std::string SaverName(const std::string& saver) {
-  std::string name = saver.substr(saver.rfind('/') + 1);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".scr") == 0) name.resize(name.size() - 4);
-  return name;
+// mate-screensaver and xfce4-screensaver run the system's screensaver
+// entries only ($XDG_DATA_DIRS/applications/screensavers/): one of them must
+// start this very program.
+bool SystemEntryRuns(const std::string& saver) {
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string list = dirs != nullptr && dirs[0] != '\0' ? dirs : "/usr/local/share:/usr/share";
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t end = list.find(':', at);
+    if (end == std::string::npos) end = list.size();
+    std::string folder = list.substr(at, end - at) + "/applications/screensavers";
+    at = end + 1;
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) continue;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0 &&
+          ReadText(folder + "/" + name).find(saver) != std::string::npos) {
+        found = true;
+        break;
+      }
+    }
+    closedir(d);
+    if (found) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -79,9 +101,7 @@ RunningHost FindRunningHost(Display* x, SessionBus* bus, const std::string& save
                            BusHost{"org.xfce.ScreenSaver", "xfce4-screensaver"}}) {
     if (bus != nullptr && bus->HasOwner(h.Service)) {
       host.Name = h.Name;
-      std::string entry = XdgFolder("XDG_DATA_HOME", "/.local/share") + "/applications/screensavers/" +
-                          SaverName(saver) + ".desktop";
-      host.HasSaver = access(entry.c_str(), R_OK) == 0;
+      host.HasSaver = !saver.empty() && SystemEntryRuns(saver);
       return host;
     }
   }

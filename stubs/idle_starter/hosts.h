@@ -1,13 +1,15 @@
-// The screensaver hosts that run the user's Lumivert screensavers themselves:
-// where one runs, the starter steps aside, so the screensaver never starts
-// twice.
+// The screensaver hosts that can run the user's Lumivert screensavers
+// themselves: where one runs and has the screensaver, the starter steps
+// aside, so the screensaver never starts twice; where one runs without it,
+// the starter plays it before the host blanks, as on a desktop without one.
 //   xscreensaver       its daemon's window on the X display (the
 //                      _SCREENSAVER_VERSION property that xscreensaver-command
 //                      finds it by); it has the screensaver when
 //                      ~/.xscreensaver lists it
 //   mate-screensaver   org.mate.ScreenSaver on the session bus
 //   xfce4-screensaver  org.xfce.ScreenSaver on the session bus
-//   (both list the screensaver by its desktop entry)
+//   (both run only the system's screensaver entries: they have the
+//   screensaver when one of those starts its program)
 #pragma once
 
 // The X display, as Xlib declares it (its header's macros stay out of here).

@@ -66,8 +66,10 @@ std::string SelectionName(Display* x) { return "_LUMIVERT_IDLE_STARTER_S" + std:
 Window RunningStarter(Display* x) { return XGetSelectionOwner(x, XInternAtom(x, SelectionName(x).c_str(), False)); }
 
 std::string SessionText(const DesktopSession& s) {
-  std::string desktop = s.Family == DesktopFamily::Gnome ? "GNOME" : s.Family == DesktopFamily::Kde ? "KDE Plasma"
-                                                                                                   : "a desktop";
+  std::string desktop = s.Family == DesktopFamily::Gnome ? "GNOME"
+                        : s.Family == DesktopFamily::Kde ? "KDE Plasma"
+                        : s.Family == DesktopFamily::Mate ? "MATE"
+                                                         : "a desktop";
   if (s.Family == DesktopFamily::Other && !s.Names.empty()) desktop = s.Names;
   if (s.Family == DesktopFamily::Other && s.Names.empty()) desktop = "a session without a named desktop";
   return desktop + (s.Wayland ? " on Wayland" : " on X11");
@@ -181,10 +183,7 @@ std::string Starter::WhyNotNow() {
     return settings_.Plays + " cannot be started (" + std::strerror(errno) + ")";
   }
   RunningHost host = FindRunningHost(x_, bus_.get(), settings_.Plays);
-  if (!host.Name.empty()) {
-    return host.Name + " runs" + (host.HasSaver ? " and plays the screensaver itself" :
-                                  ", though it does not list the screensaver; it keeps the screen");
-  }
+  if (host.HasSaver) return host.Name + " runs and plays the screensaver itself";
   std::string inhibitor = inhibitors_ != nullptr ? inhibitors_->Inhibitor() : "";
   if (!inhibitor.empty()) return "the session is kept from going idle by " + inhibitor;
   return "";
@@ -357,9 +356,10 @@ int Starter::Run() {
   inhibitors_ = std::make_unique<Inhibitors>(
       bus_.get(), session_, [this] { ResetX11IdleTime(x_); }, [this] { return SaverRuns(); });
   inhibitors_->Serve();
-  if (bus_ != nullptr && session_.Family == DesktopFamily::Gnome) {
-    bus_->AddMatch("type='signal',interface='ca.desrt.dconf.Writer',member='Notify',"
-                   "arg0path='/org/gnome/desktop/session/'");
+  if (bus_ != nullptr && (session_.Family == DesktopFamily::Gnome || session_.Family == DesktopFamily::Mate)) {
+    bus_->AddMatch(std::string("type='signal',interface='ca.desrt.dconf.Writer',member='Notify',arg0path='") +
+                   (session_.Family == DesktopFamily::Gnome ? "/org/gnome/desktop/session/" : "/org/mate/session/") +
+                   "'");
   }
   watch_->Arm(static_cast<int64_t>(delay_seconds_) * 1000);
   Say("watches " + watch_->Name() + "; plays " + (settings_.Plays.empty() ? "nothing" : settings_.Plays) +

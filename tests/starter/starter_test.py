@@ -13,8 +13,8 @@ x11       the X server's idle counter: after the delay (a little under `xset s`)
           org.freedesktop.ScreenSaver (which the starter serves here) keeps it
           from starting until the client goes; --stop ends the starter
 hosts     it steps aside while xscreensaver runs with the screensaver in its
-          list, and while mate-screensaver runs, and starts it when xscreensaver
-          has gone
+          list and starts it when xscreensaver has gone; beside mate-screensaver,
+          which runs only the system's screensavers, it plays this one
 settings  two screensavers share one starter; the settings window of the first
           shows its setting, makes it the one that plays and chooses the delay,
           which the running starter takes; the uninstalls take the starter away
@@ -298,14 +298,21 @@ def case_hosts():
         if expect_start(home, saver, 20, "after xscreensaver went") is not None:
             key_ends_it(home, saver, "after xscreensaver went")
 
+        # mate-screensaver runs only the system's screensavers: the starter
+        # plays this one, a user's own, before mate-screensaver blanks.
         mate = session.start(["mate-screensaver", "--no-daemon"], "mate-screensaver.log")
         if not wait_until(lambda: "mate-screensaver" in status(session, program), 20):
             fail("mate-screensaver did not come up on the session bus: %s" %
                  open(os.path.join(home, "mate-screensaver.log")).read())
-        expect_status(status(session, program), r"^Screensaver host: mate-screensaver, which lists the screensaver$",
-                      "mate-screensaver")
+        expect_status(status(session, program),
+                      r"^Screensaver host: mate-screensaver, which does not list the screensaver$", "mate-screensaver")
         idle_from_now()
-        expect_no_start(home, saver, delay + 5, "while mate-screensaver runs")
+        began = time.time()
+        started = expect_start(home, saver, delay + 20, "while mate-screensaver runs without the screensaver")
+        if started is not None:
+            if started - began < delay - 0.5:
+                fail("beside mate-screensaver the screensaver started %.1f s after the last input" % (started - began))
+            key_ends_it(home, saver, "beside mate-screensaver")
         mate.terminate()
         d.ended(mate, "mate-screensaver", 10)
         stop(session, program, starter)
