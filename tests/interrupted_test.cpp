@@ -77,13 +77,15 @@ class Interrupted : public LumivertTest {
 TEST_F(Interrupted, KilledReinstallLeavesOneWholeInstallAndTheNextRunClearsUp) {
   if (RunCommand("command -v strace").Status != 0) GTEST_SKIP() << "strace is not installed";
   const std::string calls = "rename,renameat,renameat2,link,linkat,unlink,unlinkat,rmdir,mkdir,mkdirat";
+  // LeakSanitizer (in the sanitizer build) cannot run under a tracer.
+  const std::string traced = "ASAN_OPTIONS=detect_leaks=0 strace -qq ";
   // What the old and the new install look like, and how many steps the
   // reinstall takes.
   FreshHome();
   ASSERT_EQ(Installer("setup-old.exe", "--yes").Status, 0);
   std::string old_state = State();
   std::string log = dir / "calls.log";
-  ASSERT_EQ(Installer("setup.exe", "--yes", "strace -qq -o " + Quote(log) + " -e trace=" + calls).Status, 0);
+  ASSERT_EQ(Installer("setup.exe", "--yes", traced + "-o " + Quote(log) + " -e trace=" + calls).Status, 0);
   std::string new_state = State();
   ASSERT_NE(old_state, new_state);
   int steps = std::stoi(RunCommand("grep -c . " + Quote(log)).Out);
@@ -93,7 +95,7 @@ TEST_F(Interrupted, KilledReinstallLeavesOneWholeInstallAndTheNextRunClearsUp) {
     FreshHome();
     ASSERT_EQ(Installer("setup-old.exe", "--yes").Status, 0);
     Installer("setup.exe", "--yes",
-              "strace -qq -o /dev/null -e trace=" + calls + " -e inject=" + calls + ":signal=SIGKILL:when=" +
+              traced + "-o /dev/null -e trace=" + calls + " -e inject=" + calls + ":signal=SIGKILL:when=" +
                   std::to_string(n));
     std::string state = State();
     EXPECT_TRUE(state == old_state || state == new_state) << "a mix:\n" << state;

@@ -49,13 +49,17 @@ int Replace(const std::string& name, const std::string& bytes, unsigned mode, in
 }  // namespace
 
 int ReadSmallFile(const std::string& path, std::string* bytes, bool* exists) {
+  return ReadFileUpTo(path, SmallFileLimit, bytes, exists);
+}
+
+int ReadFileUpTo(const std::string& path, int64_t limit, std::string* bytes, bool* exists) {
   bytes->clear();
   *exists = false;
   FileHandle f = FileOpenRead(path.c_str());
   if (f == InvalidFile) return FileErrorCode() == ENOENT ? 1 : 0;
   *exists = true;
   int64_t size = FileSize(f);
-  if (size < 0 || size > SmallFileLimit) {
+  if (size < 0 || size > limit) {
     FileClose(f);
     return 0;
   }

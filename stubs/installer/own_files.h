@@ -13,10 +13,13 @@
 //   belongs to somebody else, nor one that somebody else can swap.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// A file of at most 16 MiB read whole, through links; *exists false (and 1)
-// when there is none. 0 when it exists but cannot be read.
+// A file of at most `limit` bytes read whole, through links; *exists false
+// (and 1) when there is none. 0 when it exists but cannot be read.
+int ReadFileUpTo(const std::string& path, int64_t limit, std::string* bytes, bool* exists);
+// The same for at most 16 MiB.
 int ReadSmallFile(const std::string& path, std::string* bytes, bool* exists);
 
 // One of the installer's own files read back: 1 with the bytes when `path`

@@ -20,23 +20,6 @@ namespace {
 // of code.
 constexpr int64_t ProgramFileLimit = 64 * 1024 * 1024;
 
-int ReadLimited(const std::string& path, int64_t limit, std::string* bytes, bool* exists) {
-  bytes->clear();
-  *exists = false;
-  FileHandle f = FileOpenRead(path.c_str());
-  if (f == InvalidFile) return FileErrorCode() == ENOENT ? 1 : 0;
-  *exists = true;
-  int64_t size = FileSize(f);
-  if (size < 0 || size > limit) {
-    FileClose(f);
-    return 0;
-  }
-  bytes->resize(static_cast<size_t>(size));
-  int64_t n = size > 0 ? FileRead(f, bytes->data(), bytes->size()) : 0;
-  FileClose(f);
-  return n == size;
-}
-
 std::string Tilde(const std::string& path) {
   const char* home = std::getenv("HOME");
   std::string h = home != nullptr ? home : "";
@@ -363,7 +346,7 @@ std::vector<std::string> MachineDefaultHacks() {
   for (const std::string& path : candidates) {
     std::string bytes;
     bool exists = false;
-    if (!ReadLimited(path, ProgramFileLimit, &bytes, &exists) || !exists) continue;
+    if (!ReadFileUpTo(path, ProgramFileLimit, &bytes, &exists) || !exists) continue;
     std::vector<std::string> hacks = DefaultHacksIn(bytes);
     if (!hacks.empty()) return hacks;
   }

@@ -504,7 +504,8 @@ def case_offer():
         return
     shutil.copy(screenshot(), os.path.join(ARGS.shots, "installer-offer.png"))
     # OK has the keyboard; Tab reaches the offer beside it.
-    xdotool("windowfocus", "--sync", window, "key", "Tab", "key", "space")
+    x, y, w, h = geometry(window)
+    xdotool("mousemove", x + w // 2, y + h // 3, "key", "Tab", "key", "space")
     end = time.time() + 20
     while time.time() < end and not os.path.exists(asked):
         time.sleep(0.3)
@@ -518,7 +519,8 @@ def case_offer():
         done = find_window("AURORA", 10)
         if done is not None:
             shutil.copy(screenshot(), os.path.join(ARGS.shots, "installer-offer-done.png"))
-            xdotool("windowfocus", "--sync", done, "key", "Return")
+            x, y, w, h = geometry(done)
+            xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
     status = ended(p, "the installer after the offer")
     if status != 0:
         fail("the installer ended with status %s" % status)

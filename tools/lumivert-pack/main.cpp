@@ -3,9 +3,9 @@
 // screensaver program), DLL (its run-time library), SETTING (the default
 // settings picture) and the inline ICON; with three more files, the Windows
 // program set as WIN-INSTALLER (XOR-scrambled like INSTALLER), WIN-SCRSAVER
-// and WIN-DLL.
+// and WIN-DLL; with --idle-starter, the Linux idle starter as STARTER.
 //
-//   lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT
+//   lumivert-pack [--idle-starter STARTER] OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT
 //                 [WIN-INSTALLER WIN-SCREENSAVER WIN-LIBRARY]
 //
 // A program that is to carry a settings record must hold exactly one marker,
@@ -111,10 +111,17 @@ int64_t FindMarker(const std::vector<uint8_t>& program, std::string* reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* starter = nullptr;
+  if (argc >= 3 && std::strcmp(argv[1], "--idle-starter") == 0) {
+    starter = argv[2];
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 8 && argc != 11) {
     std::fprintf(stderr,
-                 "Usage: lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT\n"
-                 "                     [WIN-INSTALLER WIN-SCREENSAVER WIN-LIBRARY]\n");
+                 "Usage: lumivert-pack [--idle-starter STARTER] OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING\n"
+                 "                     ICON-TEXT [WIN-INSTALLER WIN-SCREENSAVER WIN-LIBRARY]\n");
     return 2;
   }
   bool windows = argc == 11;
@@ -155,6 +162,7 @@ int main(int argc, char** argv) {
   GlueAddFile(library, "DLL", 0);
   GlueAddFile(setting, "SETTING", 0);
   GlueAddInline("ICON", reinterpret_cast<const uint8_t*>(icon.data()), static_cast<int>(icon.size()));
+  if (starter != nullptr) GlueAddFile(starter, IdleStarterEntry, 0);
   if (windows) {
     const char* installer_entry = OwnProgramEntry(TargetWindows, "INSTALLER");
     const char* saver_entry = OwnProgramEntry(TargetWindows, "SCRSAVER");
