@@ -16,14 +16,19 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # i386 architecture, which is enabled when missing; fonts-wine: the fonts the
 # Windows programs' windows are drawn with), xscreensaver, strace, and the
 # desktops the desktop tests start things from (openbox, thunar, pcmanfm,
-# dbus, gio, mate-screensaver).
+# dbus, gio, mate-screensaver); then the idle starter's headers (D-Bus,
+# Wayland) and what its tests run: a session bus with the system's python3
+# bindings, GNOME's compositor with XWayland and its settings, xset;
+# osslsigncode and openssl sign a Windows installer with a test certificate.
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev libxxhash-dev
   libxext-dev libxft-dev libxrender-dev libxfixes-dev libxcursor-dev libxinerama-dev libfontconfig-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 fonts-wine procps xscreensaver wine strace
-  openbox thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver)
+  openbox thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver
+  libdbus-1-dev libwayland-dev python3-dbus python3-gi gir1.2-glib-2.0 mutter xwayland
+  gsettings-desktop-schemas dconf-service x11-xserver-utils osslsigncode openssl)
 # Packages of the i386 architecture, on an amd64 machine.
 if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
   PACKAGES+=(wine32:i386)

@@ -263,13 +263,10 @@ def case_two_screens():
     folder = dt.install(home, setup)
     saver = os.path.join(folder, "AURORA.scr")
     number = dt.hack_number(os.path.join(home, ".xscreensaver"), saver)
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-screen", "1",
-                             "800x600x24", "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    display = ":" + os.read(read_end, 16).decode().strip()
-    os.close(read_end)
+    xvfb, display = two_screens()
+    if xvfb is None:
+        fail("Xvfb with two screens did not start")
+        return
     env = {"DISPLAY": display}
 
     def screen_colour(screen, x, y):
@@ -314,6 +311,31 @@ def case_two_screens():
         dt.none_left(home, "after xscreensaver")
         xvfb.terminate()
         xvfb.wait()
+
+
+def two_screens():
+    """An Xvfb of two X screens that answers on both, and its display. Two
+    servers that start at one moment (other tests' displays) can pick the
+    same number, and the one that loses ends after it has told it: such a
+    start is tried again."""
+    for _ in range(5):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-screen", "1",
+                                 "800x600x24", "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = os.read(read_end, 16).decode().strip()
+        os.close(read_end)
+        display = ":" + number
+        time.sleep(1)
+        if number.isdigit() and xvfb.poll() is None and all(
+                subprocess.run(["xdpyinfo", "-display", "%s.%d" % (display, n)], capture_output=True).returncode == 0
+                for n in (0, 1)) and xvfb.poll() is None:
+            return xvfb, display
+        if xvfb.poll() is None:
+            xvfb.kill()
+        xvfb.wait()
+    return None, ""
 
 
 def watcher(process):
