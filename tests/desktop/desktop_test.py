@@ -859,9 +859,9 @@ def case_mate():
     user = pwd.getpwuid(UID).pw_name
     name = "Aurora " + user  # a name of this test user's, for files all users share
     home, setup = prepared("mate", saver=name)
-    # mate-screensaver starts its hacks without the session's WINEPREFIX:
-    # the movie's wine runs in ~/.wine, here the tests' booted prefix.
-    os.symlink(ARGS.prefix, os.path.join(home, ".wine"))
+    # The movie's wine is the screensavers' own prefix of this user, which
+    # an install for all users does not make: the saver's first start (the
+    # preview below) makes it.
     owned(home)
     plain = "lumivert-Aurora-" + user
     if system_files(plain):
@@ -902,7 +902,7 @@ def case_mate():
                 else:
                     rect = geometry(window)
                     share = 0.0
-                    end = time.time() + 60
+                    end = time.time() + 2 * MARGIN  # the saver's first start makes its wine ready
                     while time.time() < end and share < 0.05:
                         time.sleep(1)
                         share = colour_share(rect, COLOUR)
@@ -913,12 +913,12 @@ def case_mate():
             finally:
                 os.killpg(prefs.pid, signal.SIGTERM)
                 ended(prefs, "mate-screensaver-preferences", 10)
-            end = time.time() + 15
+            end = time.time() + MARGIN
             while time.time() < end and any(name in p or plain in p for p in processes_of(home)):
                 time.sleep(0.3)
             daemon = start(["mate-screensaver", "--no-daemon"], home, session, log=os.path.join(home, "mate.log"))
             try:
-                end = time.time() + 20
+                end = time.time() + MARGIN
                 while time.time() < end and run(["mate-screensaver-command", "--query"], home, session).returncode:
                     time.sleep(0.3)
                 a = run(["mate-screensaver-command", "--activate"], home, session)
