@@ -147,6 +147,50 @@ TEST_F(Attack, DanglingLinkAtTheDesktopEntryIsLeftAlone) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// A link at the install folder's own name in the shared folder, to a folder
+// of U's that holds a file of a piece's name: V's link is not followed (the
+// install would replace U's file there); a link of U's own is, and stays a
+// link.
+struct FolderLinkCase {
+  const char* Name;
+  bool Vs;  // planted by V, else made by U
+};
+void PrintTo(const FolderLinkCase& c, std::ostream* os) { *os << c.Name; }
+class LinkAtTheFolder : public Attack, public ::testing::WithParamInterface<FolderLinkCase> {};
+
+TEST_P(LinkAtTheFolder, IsFollowedOnlyWhenItIsTheUsers) {
+  const FolderLinkCase& c = GetParam();
+  std::string documents = home_ + "/Documents";
+  MakeFolder(documents, u_, 0755);
+  OwnFile(documents + "/MOVIE.exe", VictimText, u_);
+  std::string at = shared_ + "/saver";
+  PlantLink(at, documents);
+  if (!c.Vs) {
+    ASSERT_EQ(lchown(at.c_str(), static_cast<uid_t>(u_), static_cast<gid_t>(-1)), 0);
+  }
+  CommandResult r = AsVictim("--yes --target " + Quote(at));
+  struct stat st {};
+  ASSERT_EQ(lstat(at.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  if (c.Vs) {
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_NE(r.Err.find(at + " is a link that belongs to another user"), std::string::npos) << r.Err;
+    EXPECT_TRUE(Text(ReadAll(documents + "/MOVIE.exe")) == VictimText) << "U's file was replaced";
+    EXPECT_EQ(RunCommand("ls -A " + Quote(documents)).Out, "MOVIE.exe\n");
+    EXPECT_EQ(Text(ReadAll(home_ + "/.xscreensaver")), Settings);
+  } else {
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ReadAll(documents + "/MOVIE.exe"), ReadAll(dir / "MOVIE.EXE"));
+    CommandResult u = AsVictim("--yes --uninstall --target " + Quote(at));
+    EXPECT_EQ(u.Status, 0) << u.Err;
+    EXPECT_EQ(RunCommand("ls -A " + Quote(documents)).Out, "") << "the user's own file was replaced by the piece";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkAtTheFolder,
+                         ::testing::Values(FolderLinkCase{"AnotherUsersLink", true}, FolderLinkCase{"OwnLink", false}),
+                         [](const ::testing::TestParamInfo<FolderLinkCase>& p) { return std::string(p.param.Name); });
+
 // ~/.xscreensaver as a link: written through only to a file of U's in a
 // folder of U's; a file of another user's (or root's) stays as it was, with
 // its owner, and U is told.

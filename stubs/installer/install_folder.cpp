@@ -41,6 +41,26 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The first link on the way from `folder` to the folder it leads to that
+// belongs neither to the user nor to the owner of the folder it lies in
+// ("" when there is none): the rule the system's protected links follow in
+// shared folders, which a link resolved here by hand would escape.
+std::string ForeignLink(const std::string& folder) {
+  std::string at = Trimmed(folder);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st, holder;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string();
+    if (st.st_uid != geteuid() && (stat(ParentOf(at).c_str(), &holder) != 0 || holder.st_uid != st.st_uid)) return at;
+    char link[4096];
+    ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
+    if (n <= 0) return std::string();
+    link[n] = '\0';
+    std::string next = link;
+    at = Trimmed(next[0] == '/' ? next : ParentOf(at) + "/" + next);
+  }
+  return std::string();
+}
+
 std::string Reason() { return std::strerror(errno); }
 
 // A folder (not a link) of the user's.
@@ -195,6 +215,14 @@ std::string BesideFolder(const std::string& folder, const char* what) {
 
 int LockInstallFolder(const std::string& folder, FolderLock* lock, bool* in_place, int wait_seconds,
                       void (*waiting)(const std::string& folder), std::string* error) {
+  // A link another user put at the folder's name is not followed: the
+  // install and the uninstall would act on whatever folder of the user's it
+  // leads to.
+  std::string foreign = ForeignLink(folder);
+  if (!foreign.empty()) {
+    *error = foreign + " is a link that belongs to another user: it is not followed; choose another folder";
+    return 0;
+  }
   std::string f = SwapPath(folder);
   bool told = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
