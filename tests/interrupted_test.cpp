@@ -173,6 +173,38 @@ TEST_F(Interrupted, TwoInstallsAtOnceTakeTurns) {
   }
 }
 
+// Two screensavers of one user: installed one after the other and removed in
+// the same order, or installed at once and removed at once, again and again.
+// Both are in xscreensaver's list and in the idle starter's, as each
+// installer says (they share these files, which each reads, changes and
+// writes whole), and the two uninstalls give the home back as it was, the
+// folders the first install made for both included.
+TEST_F(Interrupted, TwoScreensaversAreBothMadeKnownAndBothGo) {
+  WriteAll(dir / "OTHER.EXE", MakeProjector(200000, 3));
+  WriteIni("ProjectorFile=" + (dir / "OTHER.EXE") + "\nInstaller=" + (dir / "other.exe") + "\n");
+  ASSERT_EQ(Run("-a"), 0) << Err;
+  auto both = [&](const std::string& options, bool at_once) {
+    std::string one = Env() + Quote(dir / "setup.exe") + " " + options, two = Env() + Quote(dir / "other.exe") + " " + options;
+    return RunCommand("(" + one + (at_once ? " & " : "; ") + two + (at_once ? " & wait" : "") + ") >/dev/null 2>&1; echo done").Out;
+  };
+  for (int round = 0; round < 6; ++round) {
+    bool at_once = round > 0;
+    SCOPED_TRACE(at_once ? "at once, round " + std::to_string(round) : "one after the other");
+    FreshHome();
+    ASSERT_EQ(both("--yes", at_once), "done\n");
+    Bytes list = ReadAll(dir / "home/.xscreensaver");
+    std::string settings(list.begin(), list.end());
+    EXPECT_NE(settings.find("\"MOVIE\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"OTHER\""), std::string::npos) << settings;
+    Bytes starter = ReadAll(dir / "home/.config/lumivert/idle-starter.conf");
+    std::string serves(starter.begin(), starter.end());
+    EXPECT_NE(serves.find("MOVIE/MOVIE.scr\n"), std::string::npos) << serves;
+    EXPECT_NE(serves.find("OTHER/OTHER.scr\n"), std::string::npos) << serves;
+    ASSERT_EQ(both("--yes --uninstall", at_once), "done\n");
+    EXPECT_EQ(Tree(), home_);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -378,6 +378,23 @@ void SayWaiting(const std::string& folder) {
   User->Note("another installer is installing into " + folder + "; waiting for it to finish");
 }
 
+void SayWaitingForSettings() {
+  User->Note("another installer is changing this user's screensaver settings; waiting for it to finish");
+}
+
+// The user's settings that the installs of different screensavers share
+// (~/.xscreensaver, the idle starter's list) are read, changed and written
+// whole by one installer at a time, from its plan to its last write: a lock
+// file beside ~/.xscreensaver. A home that takes no file goes without (its
+// settings cannot be written either, which is told where it fails).
+bool LockUserSettings(FolderLock* lock, std::string* error) {
+  std::string path = XScreenSaverSettingsPath() + ".lumivert-lock";
+  if (access(ParentOf(path).c_str(), W_OK | X_OK) != 0) return true;
+  return LockFile(path, 120, SayWaitingForSettings,
+                  "another installer is changing this user's screensaver settings; try again when it has finished",
+                  lock, error) != 0;
+}
+
 // The run's hold on the install folder: the lock, and what a run that was
 // killed there left, finished or undone.
 bool TakeFolder(const std::string& folder, const std::vector<Piece>& pieces, FolderLock* lock, bool* in_place,
@@ -421,11 +438,19 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   bool in_place = false;
   std::string error;
   if (!TakeFolder(folder, pieces, &lock, &in_place, &error)) return Fail(error);
+  // The user's shared settings are held from the reading of the manifest
+  // (which another uninstall may hand folders on to) to the last folder.
+  FolderLock settings_lock;
+  if (!options.AllUsers && !LockUserSettings(&settings_lock, &error)) {
+    UnlockInstallFolder(&lock, true);
+    return Fail(error);
+  }
   std::string text;
   bool exists = false;
   Manifest manifest;
   if (!ReadOwnFile(path, &text, &exists, &error) || !exists || !ParseManifest(text, &manifest) ||
       manifest.Name != name) {
+    UnlockInstallFolder(&settings_lock, true);
     UnlockInstallFolder(&lock, true);
     std::string why = !error.empty()                 ? " (" + error + ")"
                       : !exists                      ? ""
@@ -444,15 +469,19 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   }
   FileDelete(path.c_str());
   UnlockInstallFolder(&lock, true);
-  // The folders the install made, deepest first, when they are empty.
+  // The folders the install made, deepest first, when they are empty;
+  // those that screensavers installed since still lie in are handed on.
+  std::vector<std::string> still_used;
   for (auto it = manifest.MadeFolders.rbegin(); it != manifest.MadeFolders.rend(); ++it) {
     if (MadeFolderMayGo(*it, folder, manifest.AllUsers)) {
-      rmdir(it->c_str());
+      if (rmdir(it->c_str()) != 0 && (errno == ENOTEMPTY || errno == EEXIST)) still_used.insert(still_used.begin(), *it);
     } else {
       problems.push_back("the record of the install names the folder " + *it +
                          ", which this installer does not make: it was left as it is");
     }
   }
+  HandOnMadeFolders(folder, still_used);
+  UnlockInstallFolder(&settings_lock, true);
   for (const std::string& p : problems) User->Note(p);
   std::vector<std::string> details;
   for (const std::string& k : kept) details.push_back(k + ".");
@@ -470,8 +499,9 @@ struct OwnFile {
   unsigned Mode;
 };
 // Makes them once the pieces are written, from the projector as written
-// (how its movie runs depends on what it is).
-using OwnFilesMaker = std::function<std::vector<OwnFile>(const std::string& projector)>;
+// (how its movie runs depends on what it is); false with the reason when the
+// install cannot go on.
+using OwnFilesMaker = std::function<bool(const std::string& projector, std::vector<OwnFile>* own, std::string* error)>;
 
 // The reason a piece could not be written, as the user is told it.
 int PieceFailure(const std::string& folder, const Piece& p, int error) {
@@ -546,7 +576,9 @@ int PlaceStaged(const std::vector<Piece>& pieces, const OwnFilesMaker& make_own,
   }
   EndStreamWork();
   // The manifest last: a staged folder with it is whole.
-  for (const OwnFile& f : make_own(staged.Staging + "/" + pieces[2].File)) {
+  std::vector<OwnFile> own;
+  if (!make_own(staged.Staging + "/" + pieces[2].File, &own, &error)) return give_up(Fail(error));
+  for (const OwnFile& f : own) {
     if (!WriteStagedFile(staged, f.Name, f.Bytes, f.Mode, &error)) return give_up(Fail(error));
   }
   bool made_folder = false;
@@ -620,7 +652,13 @@ int PlaceInPlace(const std::vector<Piece>& pieces, const OwnFilesMaker& make_own
   EndStreamWork();
   // The installer's own files join the pieces, the manifest last, each a new
   // file of its own.
-  for (const OwnFile& f : make_own(placing[2].New.Path)) {
+  std::vector<OwnFile> own;
+  std::string own_error;
+  if (!make_own(placing[2].New.Path, &own, &own_error)) {
+    undo();
+    return Fail(own_error);
+  }
+  for (const OwnFile& f : own) {
     placing.emplace_back();
     Placing& q = placing.back();
     q.Final = folder + "/" + f.Name;
@@ -806,34 +844,47 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   manifest.Name = name;
   for (const Piece& p : pieces) manifest.Files.push_back(p.File);
   // The folders this run made, and those an earlier install made (another
-  // run may have made some of them while this one waited for the lock),
+  // run may have made some of them while this one waited for the lock, and
+  // an uninstall of another screensaver may have handed some on to it),
   // outermost first.
-  manifest.MadeFolders = made;
-  if (previous.Name == name) {
-    for (const std::string& f : previous.MadeFolders) {
-      if (std::find(made.begin(), made.end(), f) == made.end()) manifest.MadeFolders.push_back(f);
+  auto note_made_folders = [&] {
+    manifest.MadeFolders = made;
+    if (previous.Name == name) {
+      for (const std::string& f : previous.MadeFolders) {
+        if (std::find(made.begin(), made.end(), f) == made.end()) manifest.MadeFolders.push_back(f);
+      }
     }
-  }
-  std::stable_sort(manifest.MadeFolders.begin(), manifest.MadeFolders.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    std::stable_sort(manifest.MadeFolders.begin(), manifest.MadeFolders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  };
   RegistrationPlan plan;
   SaverToRegister to_register{name, folder, folder + "/" + saver, options.AllUsers};
-  PlanRegistration(to_register, previous, folder, &plan, &manifest, &details, &problems);
-  PlanIdleStarter(!options.AllUsers && Present(IdleStarterEntry), folder + "/" + saver, &manifest);
-  auto make_own = [&](const std::string& projector_written) {
-    std::vector<OwnFile> own;
+  bool carries_starter = !options.AllUsers && Present(IdleStarterEntry);
+  // The registration is planned once the pieces are written, with the
+  // user's shared settings held until the last of them is written.
+  FolderLock settings_lock;
+  auto make_own = [&](const std::string& projector_written, std::vector<OwnFile>* own, std::string* why) {
+    if (!options.AllUsers && !LockUserSettings(&settings_lock, why)) return false;
+    // The earlier install's record as it is now, under the lock.
+    std::string now;
+    bool found = false, read = ReadOwnFile(folder + "/" + ManifestName, &now, &found, why);
+    why->clear();
+    if (read && found && now != old_manifest) ParseManifest(now, &previous);
+    note_made_folders();
+    PlanRegistration(to_register, previous, folder, &plan, &manifest, &details, &problems);
+    PlanIdleStarter(carries_starter, folder + "/" + saver, &manifest);
     std::string runner = RunnerToRecord(projector_written, std::getenv("LUMIVERT_RUNNER"));
     if (!runner.empty()) {
-      own.push_back({RunnerFileName, RunnerFileText(runner), 0644});
+      own->push_back({RunnerFileName, RunnerFileText(runner), 0644});
       manifest.Files.push_back(RunnerFileName);
       details.push_back("Its movie plays through " + runner + ".");
     }
     if (plan.KeepBackup) {
-      own.push_back({XScreenSaverBackupName, plan.Backup, 0600});
+      own->push_back({XScreenSaverBackupName, plan.Backup, 0600});
       manifest.Files.push_back(XScreenSaverBackupName);
     }
-    own.push_back({ManifestName, ManifestText(manifest), 0644});
-    return own;
+    own->push_back({ManifestName, ManifestText(manifest), 0644});
+    return true;
   };
 
   int status;
@@ -845,7 +896,10 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     replaced.push_back(InPlaceLockName);
     status = PlaceStaged(pieces, make_own, replaced, folder, unpacking, need - 65536);
   }
-  if (status != ExitInstalled) return give_up(status);
+  if (status != ExitInstalled) {
+    UnlockInstallFolder(&settings_lock, true);
+    return give_up(status);
+  }
 
   // The desktop told, now that the folder is in place; the manifest follows
   // what could not be done.
@@ -859,6 +913,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
       !WriteOwnFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
     problems.push_back(error);
   }
+  UnlockInstallFolder(&settings_lock, true);
   UnlockInstallFolder(&lock, true);
   for (const std::string& p : problems) User->Note(p);
 
