@@ -266,13 +266,13 @@ TEST_F(IdleStarterInstall, TwoScreensaversShareItAndTheLastTakesItAway) {
   EXPECT_EQ(s.Plays, b) << "the last one installed plays";
 
   // The one that plays goes: the other plays.
-  RemoveIdleStarterSaver(settings, b, &problems, &kept);
+  RemoveIdleStarterSaver(settings, b, {}, &problems, &kept);
   ASSERT_EQ(ReadIdleSettings(settings, &s, &exists, &error), 1) << error;
   EXPECT_EQ(s.Savers, std::vector<std::string>({a}));
   EXPECT_EQ(s.Plays, a);
   EXPECT_TRUE(Exists(Program()));
 
-  RemoveIdleStarterSaver(settings, a, &problems, &kept);
+  RemoveIdleStarterSaver(settings, a, {}, &problems, &kept);
   EXPECT_TRUE(problems.empty() && kept.empty());
   EXPECT_FALSE(Exists(settings));
   EXPECT_FALSE(Exists(Program()));
@@ -293,7 +293,7 @@ TEST_F(IdleStarterInstall, AnotherProgramsAutostartEntryIsLeftAsItIs) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find(Entry() + " belongs to another program"), std::string::npos) << problems[0];
   EXPECT_EQ(ReadText(Entry()), theirs);
-  RemoveIdleStarterSaver(settings, "/s/A/A.scr", &problems, &kept);
+  RemoveIdleStarterSaver(settings, "/s/A/A.scr", {}, &problems, &kept);
   EXPECT_EQ(ReadText(Entry()), theirs);
   EXPECT_FALSE(Exists(Program()));
 }

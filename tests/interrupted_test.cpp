@@ -6,6 +6,7 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,51 @@ TEST_F(Interrupted, KilledReinstallLeavesOneWholeInstallAndTheNextRunClearsUp) {
     EXPECT_EQ(removed.Out.find("holds other files"), std::string::npos) << removed.Out;
     EXPECT_EQ(Tree(), home_);
   }
+}
+
+// Kills a first install at each step that changes a name after its folder is
+// in place, where it makes the screensaver known (xscreensaver's list, the
+// idle starter, its autostart entry and settings, the manifest written
+// again): the uninstall then removes all of it, temporaries included, and
+// gives the home back as it was.
+TEST_F(Interrupted, KilledWhileMadeKnownTheUninstallTakesAllAway) {
+  if (RunCommand("command -v strace").Status != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string calls = "rename,renameat,renameat2,link,linkat,symlink,unlink,unlinkat,rmdir,mkdir,mkdirat";
+  const std::string traced = "ASAN_OPTIONS=detect_leaks=0 strace -qq ";
+  FreshHome();
+  std::string log = dir / "calls.log";
+  ASSERT_EQ(Installer("setup.exe", "--yes", traced + "-o " + Quote(log) + " -e trace=" + calls).Status, 0);
+  ASSERT_EQ(Installer("setup.exe", "--yes --uninstall").Status, 0);
+  // strace counts each call by itself: the steps after the swap are the
+  // calls of each name after the ones before it.
+  std::map<std::string, int> before, all;
+  bool swapped = false;
+  std::string lines = RunCommand("cat " + Quote(log)).Out;
+  for (size_t at = 0; at < lines.size();) {
+    size_t end = lines.find('\n', at);
+    std::string line = lines.substr(at, end - at);
+    at = end == std::string::npos ? lines.size() : end + 1;
+    std::string call = line.substr(0, line.find('('));
+    if (call.empty()) continue;
+    ++all[call];
+    if (!swapped) ++before[call];
+    swapped = swapped || (call == "renameat2" && line.find("lumivert-new") != std::string::npos);
+  }
+  ASSERT_TRUE(swapped) << lines;
+  int kills = 0;
+  for (const auto& [call, count] : all) {
+    for (int n = before[call] + 1; n <= count; ++n, ++kills) {
+      SCOPED_TRACE("killed at " + call + " " + std::to_string(n) + " of " + std::to_string(count));
+      FreshHome();
+      Installer("setup.exe", "--yes",
+                traced + "-o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=SIGKILL:when=" +
+                    std::to_string(n));
+      CommandResult removed = Installer("setup.exe", "--yes --uninstall");
+      EXPECT_EQ(removed.Status, 0) << removed.Out << removed.Err;
+      EXPECT_EQ(Tree(), home_);
+    }
+  }
+  EXPECT_GT(kills, 6) << lines;
 }
 
 // A file system with room for the pieces but too few inodes for all the

@@ -40,6 +40,7 @@
 #include "lzhuf/stream.h"
 #include "records/program_sets.h"
 #include "records/records.h"
+#include "stubs/common/idle_settings.h"
 #include "stubs/common/runner.h"
 #include "stubs/installer/desktop.h"
 #include "stubs/installer/idle_starter.h"
@@ -387,12 +388,19 @@ void SayWaitingForSettings() {
 // whole by one installer at a time, from its plan to its last write: a lock
 // file beside ~/.xscreensaver. A home that takes no file goes without (its
 // settings cannot be written either, which is told where it fails).
-bool LockUserSettings(FolderLock* lock, std::string* error) {
+// Held, it also clears what a run killed while it wrote them left: their
+// temporaries (and the launcher's, for the screensaver `name`).
+bool LockUserSettings(const std::string& name, FolderLock* lock, std::string* error) {
   std::string path = XScreenSaverSettingsPath() + ".lumivert-lock";
   if (access(ParentOf(path).c_str(), W_OK | X_OK) != 0) return true;
-  return LockFile(path, 120, SayWaitingForSettings,
-                  "another installer is changing this user's screensaver settings; try again when it has finished",
-                  lock, error) != 0;
+  if (!LockFile(path, 120, SayWaitingForSettings,
+                "another installer is changing this user's screensaver settings; try again when it has finished", lock,
+                error)) {
+    return false;
+  }
+  RemoveOwnTemporaries(XScreenSaverSettingsPath());
+  RemoveOwnTemporaries(LauncherPath(name, false));
+  return true;
 }
 
 // The run's hold on the install folder: the lock, and what a run that was
@@ -441,7 +449,7 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   // The user's shared settings are held from the reading of the manifest
   // (which another uninstall may hand folders on to) to the last folder.
   FolderLock settings_lock;
-  if (!options.AllUsers && !LockUserSettings(&settings_lock, &error)) {
+  if (!options.AllUsers && !LockUserSettings(name, &settings_lock, &error)) {
     UnlockInstallFolder(&lock, true);
     return Fail(error);
   }
@@ -460,7 +468,25 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   }
   std::vector<std::string> problems, kept;
   UnregisterSaver(manifest, {name, folder, folder + "/" + saver, manifest.AllUsers}, &problems, &kept);
-  RemoveIdleStarterSaver(manifest.IdleStarter, manifest.IdleStarterSaver, &problems, &kept);
+  // The idle starter's list only where the installer keeps it, and only this
+  // screensaver taken out of it.
+  if (!manifest.IdleStarter.empty() &&
+      (manifest.IdleStarter != IdleSettingsPath() || manifest.IdleStarterSaver != folder + "/" + saver)) {
+    problems.push_back("the record of the install names " + manifest.IdleStarter + " and " + manifest.IdleStarterSaver +
+                       " as the idle starter's list and the screensaver in it, which are not this installer's: they "
+                       "were left as they are");
+  } else {
+    std::vector<std::string> made_for_list;
+    for (const std::string& f : manifest.IdleStarterMadeFolders) {
+      if (MadeFolderMayGo(f, ParentOf(manifest.IdleStarter))) {
+        made_for_list.push_back(f);
+      } else {
+        problems.push_back("the record of the install names the folder " + f +
+                           ", which this installer does not make: it was left as it is");
+      }
+    }
+    RemoveIdleStarterSaver(manifest.IdleStarter, manifest.IdleStarterSaver, made_for_list, &problems, &kept);
+  }
   // Only plain names inside the folder: a manifest names nothing outside it.
   for (const std::string& file : manifest.Files) {
     if (!GlueNameIsSafe(file.c_str())) continue;
@@ -864,7 +890,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   // user's shared settings held until the last of them is written.
   FolderLock settings_lock;
   auto make_own = [&](const std::string& projector_written, std::vector<OwnFile>* own, std::string* why) {
-    if (!options.AllUsers && !LockUserSettings(&settings_lock, why)) return false;
+    if (!options.AllUsers && !LockUserSettings(name, &settings_lock, why)) return false;
     // The earlier install's record as it is now, under the lock.
     std::string now;
     bool found = false, read = ReadOwnFile(folder + "/" + ManifestName, &now, &found, why);

@@ -33,6 +33,7 @@ std::string ManifestText(const Manifest& m) {
   for (const std::string& f : m.HackDescriptionMadeFolders) Put(&out, "HackDescriptionMadeFolder", f);
   Put(&out, "IdleStarter", m.IdleStarter);
   Put(&out, "IdleStarterSaver", m.IdleStarterSaver);
+  for (const std::string& f : m.IdleStarterMadeFolders) Put(&out, "IdleStarterMadeFolder", f);
   return out;
 }
 
@@ -65,6 +66,7 @@ int ParseManifest(const std::string& text, Manifest* m) {
     if (key == "DesktopMadeFolder") m->DesktopMadeFolders.push_back(value);
     if (key == "IdleStarter") m->IdleStarter = value;
     if (key == "IdleStarterSaver") m->IdleStarterSaver = value;
+    if (key == "IdleStarterMadeFolder") m->IdleStarterMadeFolders.push_back(value);
   }
   return 1;
 }

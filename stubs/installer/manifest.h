@@ -33,6 +33,7 @@ struct Manifest {
   std::vector<std::string> HackDescriptionMadeFolders;
   std::string IdleStarter;              // the idle starter's settings file that lists the screensaver ("" none)
   std::string IdleStarterSaver;         // the screensaver program as listed there
+  std::vector<std::string> IdleStarterMadeFolders;  // folders made for that file, outermost first
 };
 
 std::string ManifestText(const Manifest& manifest);
