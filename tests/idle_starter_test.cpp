@@ -196,6 +196,18 @@ TEST(IdleHosts, XScreenSaverListsTheProgramInItsProgramsOnly) {
   EXPECT_FALSE(XScreenSaverListsProgram("# " + saver + "\nprograms:\tmaze --root\\n\n", saver));
   EXPECT_FALSE(XScreenSaverListsProgram("mode:\trandom\n", saver));
   EXPECT_FALSE(XScreenSaverListsProgram(listed, ""));
+  // A program whose path xscreensaver cannot take is listed by its launcher,
+  // a link to it; a link to another program is not it.
+  ScratchDir dir;
+  std::string blank = dir / "screensavers/My Movie/My Movie.scr", launcher = dir / "hacks/My-Movie-0a1b2c3d";
+  ASSERT_EQ(RunCommand("mkdir -p " + Quote(dir / "screensavers/My Movie") + " " + Quote(dir / "hacks") + " && : > " +
+                       Quote(blank) + " && ln -s " + Quote(blank) + " " + Quote(launcher) + " && ln -s /bin/true " +
+                       Quote(dir / "hacks/other"))
+                .Status,
+            0);
+  EXPECT_TRUE(XScreenSaverListsProgram("programs:\t\\\n  \"My Movie\"  " + launcher + " --root \\n\n", blank));
+  EXPECT_TRUE(XScreenSaverListsProgram("programs:\t\"My Movie\"  " + launcher + " --root\\n\n", blank));
+  EXPECT_FALSE(XScreenSaverListsProgram("programs:\t\"Other\"  " + (dir / "hacks/other") + " --root \\n\n", blank));
 }
 
 TEST(IdleStarterEntry, IsAValidAutostartEntryKnownAsOurs) {
