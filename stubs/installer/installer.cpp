@@ -165,6 +165,21 @@ std::string DefaultTarget(const std::string& name, bool all_users) {
   return DataHome() + "/lumivert/screensavers/" + name;
 }
 
+// A file name as a word that sh reads as that name, for the commands the
+// texts give to type: in single quotes when it holds anything but letters,
+// digits and /._+,@%=:-.
+std::string ShellWord(const std::string& text) {
+  bool plain = !text.empty();
+  for (unsigned char c : text) {
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::strchr("/._+,@%=:-", c) != nullptr);
+  }
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // Started as root through sudo or pkexec: the install is for all users.
 bool StartedToInstallForAllUsers() {
   return geteuid() == 0 && (std::getenv("SUDO_USER") != nullptr || std::getenv("PKEXEC_UID") != nullptr);
@@ -220,7 +235,7 @@ std::vector<std::string> HowToChooseIt(const std::string& name, const Manifest& 
   }
   if (OnlySystemScreensaversRun()) {
     lines.push_back("MATE's screensaver runs only screensavers installed for all users: to use it there, install it "
-                    "with \"sudo sh " + self + " --all-users\".");
+                    "with \"sudo sh " + ShellWord(self) + " --all-users\".");
   }
   return lines;
 }
@@ -797,9 +812,11 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
 
   std::string folder = Trimmed(options.Target.empty() ? DefaultTarget(name, options.AllUsers) : options.Target);
   if (options.AllUsers && geteuid() != 0 && !options.List && !options.Check && !options.Info) {
-    std::string file = self;
-    return Fail("installing for all users needs root: run \"sudo sh " + file + " --all-users\"" +
-                (options.Uninstall ? " --uninstall" : ""));
+    std::string command = "sudo sh " + ShellWord(self) + " --all-users" + (options.Uninstall ? " --uninstall" : "");
+    std::string refusal = "installing for all users needs root: run \"" + command + "\"";
+    if (!options.Uninstall) return Fail(refusal);
+    User->Error("The screensaver \"" + name + "\" could not be removed.", refusal);
+    return ExitFailed;
   }
   if (options.List || options.Check || options.Info) {
     if (options.Info) PrintInfo(name, folder, pieces, options.AllUsers);
