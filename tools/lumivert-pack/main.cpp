@@ -44,6 +44,41 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
   return ok;
 }
 
+// Sets the PE checksum of a Windows program to 0, "not computed": the one
+// the linker wrote no longer holds once a build writes a record into the
+// program, and a signature sets its own. With 0 there, a reader sees a signed
+// installer's program as it was before the signing (glue/reader.cpp).
+bool ClearPeChecksum(std::vector<uint8_t>* bytes) {
+  if (bytes->size() < 0x40 || (*bytes)[0] != 'M' || (*bytes)[1] != 'Z') return false;
+  uint64_t pe = LoadU32(bytes->data() + 0x3C);
+  if (pe + 24 + 68 > bytes->size() || LoadU32(bytes->data() + pe) != 0x00004550) return false;
+  std::memset(bytes->data() + pe + 24 + 64, 0, 4);
+  return true;
+}
+
+// The Windows installer program as it goes into the archive: a copy of the
+// file with its PE checksum cleared, in a temporary beside `out` that the
+// caller removes.
+bool PreparedWindowsInstaller(const char* path, const char* out, NewFile* copy, std::string* reason) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(path, &bytes)) {
+    *reason = "cannot be read";
+    return false;
+  }
+  if (!ClearPeChecksum(&bytes)) {
+    *reason = "is not a Windows program";
+    return false;
+  }
+  bool ok = CreateNewFile(copy, out, FileModeData) &&
+            FileWrite(copy->Handle, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()) &&
+            FinishNewFile(copy, FlushWhenReplacing);
+  if (!ok) {
+    *reason = std::string("cannot be copied beside the output (") + FileErrorText() + ")";
+    DiscardNewFile(copy);
+  }
+  return ok;
+}
+
 bool FitsBlock(int64_t position, int block) {
   // The 8 marker bytes and one more in the same block.
   return position % block + InjectionMarkerSize < block;
@@ -131,7 +166,14 @@ int main(int argc, char** argv) {
   if (windows) {
     const char* installer_entry = OwnProgramEntry(TargetWindows, "INSTALLER");
     const char* saver_entry = OwnProgramEntry(TargetWindows, "SCRSAVER");
-    GlueAddFile(argv[8], installer_entry, InstallerXor);
+    NewFile prepared;
+    std::string reason;
+    if (!PreparedWindowsInstaller(argv[8], out, &prepared, &reason)) {
+      DiscardNewFile(&packed);
+      return Fail(argv[8], reason);
+    }
+    GlueAddFile(prepared.Path, installer_entry, InstallerXor);
+    FileDelete(prepared.Path);
     GlueSetMarkerPosition(installer_entry, static_cast<int32_t>(markers[2]));
     GlueAddFile(argv[9], saver_entry, 0);
     GlueSetMarkerPosition(saver_entry, static_cast<int32_t>(markers[3]));
