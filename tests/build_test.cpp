@@ -753,4 +753,21 @@ TEST_F(Registration, TheCommandItGivesNamesItsFile) {
   }
 }
 
+// A folder given from the current folder: what the hosts run (the hack, the
+// idle starter's list, the launcher's link) names the screensaver by its whole
+// path, so that it runs from wherever they start it; the same words remove it.
+TEST_F(Registration, AFolderFromTheCurrentFolderIsRegisteredByItsWholePath) {
+  std::string tree = Tree();
+  CommandResult installed = Installer("--yes --target ./saver//");
+  ASSERT_EQ(installed.Status, 0) << installed.Err;
+  std::string saver = dir / "saver/MOVIE.scr";
+  EXPECT_NE(Settings().find("\"MOVIE\"  " + saver + " --root"), std::string::npos) << Settings();
+  EXPECT_NE(Text(ReadAll(dir / "cfg/lumivert/idle-starter.conf")).find("\nSaver=" + saver + "\n"), std::string::npos);
+  EXPECT_NE(installed.Out.find("is in " + (dir / "saver") + "\n"), std::string::npos) << installed.Out;
+  CommandResult removed = Installer("--yes --uninstall --target saver");
+  EXPECT_EQ(removed.Status, 0) << removed.Err;
+  EXPECT_FALSE(Exists(dir / "saver"));
+  EXPECT_EQ(Tree(), tree);
+}
+
 }  // namespace

@@ -377,6 +377,28 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A folder given on the command line as a path from the current folder: the
+// screensaver's path is written into the user's settings and run by hosts
+// from elsewhere, so it is made absolute ("." parts and doubled slashes go).
+std::string Absolute(const std::string& path) {
+  std::string full = path;
+  if (path[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return path;
+    full = std::string(here) + "/" + path;
+  }
+  std::string out;
+  size_t at = 0;
+  while (at < full.size()) {
+    size_t end = full.find('/', at);
+    if (end == std::string::npos) end = full.size();
+    std::string part = full.substr(at, end - at);
+    if (!part.empty() && part != ".") out += "/" + part;
+    at = end + 1;
+  }
+  return out.empty() ? "/" : out;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -810,7 +832,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   std::string saver_problem = SaverRecordProblem(pieces[0].Entry, projector, library);
   if (!saver_problem.empty()) return Fail(std::string(self) + ": " + saver_problem);
 
-  std::string folder = Trimmed(options.Target.empty() ? DefaultTarget(name, options.AllUsers) : options.Target);
+  std::string folder = Trimmed(options.Target.empty() ? DefaultTarget(name, options.AllUsers) : Absolute(options.Target));
   if (options.AllUsers && geteuid() != 0 && !options.List && !options.Check && !options.Info) {
     std::string command = "sudo sh " + ShellWord(self) + " --all-users" + (options.Uninstall ? " --uninstall" : "");
     std::string refusal = "installing for all users needs root: run \"" + command + "\"";
