@@ -69,6 +69,41 @@ class Interrupted : public LumivertTest {
                       "find home data -type f -exec md5sum {} + 2>/dev/null | sort")
         .Out;
   }
+  // The calls that change a name, as strace names them.
+  static constexpr const char* NameCalls = "rename,renameat,renameat2,link,linkat,symlink,unlink,unlinkat,rmdir,mkdir,mkdirat";
+  // strace before the program (LeakSanitizer, in the sanitizer build, cannot
+  // run under a tracer).
+  static std::string Traced(const std::string& options) { return "ASAN_OPTIONS=detect_leaks=0 strace -qq " + options; }
+  // One call that strace kills the program at: the Nth of its name (strace
+  // counts each call by itself).
+  struct KillPoint {
+    std::string Call;
+    int N;
+    std::string Inject() const {
+      return "-o /dev/null -e trace=" + Call + " -e inject=" + Call + ":signal=SIGKILL:when=" + std::to_string(N);
+    }
+  };
+  // The calls of a log of strace, after the first line that holds `after`
+  // ("" from the start) and up to the first that holds `until` ("" to the end).
+  std::vector<KillPoint> KillPoints(const std::string& log, const std::string& after, const std::string& until) {
+    std::map<std::string, int> seen;
+    std::vector<KillPoint> points;
+    bool started = after.empty();
+    std::string lines = RunCommand("cat " + Quote(log)).Out;
+    for (size_t at = 0; at < lines.size();) {
+      size_t end = lines.find('\n', at);
+      std::string line = lines.substr(at, end - at);
+      at = end == std::string::npos ? lines.size() : end + 1;
+      std::string call = line.substr(0, line.find('('));
+      if (call.empty()) continue;
+      int n = ++seen[call];
+      if (started) points.push_back({call, n});
+      if (!until.empty() && line.find(until) != std::string::npos) break;
+      started = started || line.find(after) != std::string::npos;
+    }
+    EXPECT_TRUE(started) << lines;
+    return points;
+  }
   std::string home_;
 };
 
@@ -120,42 +155,43 @@ TEST_F(Interrupted, KilledReinstallLeavesOneWholeInstallAndTheNextRunClearsUp) {
 // gives the home back as it was.
 TEST_F(Interrupted, KilledWhileMadeKnownTheUninstallTakesAllAway) {
   if (RunCommand("command -v strace").Status != 0) GTEST_SKIP() << "strace is not installed";
-  const std::string calls = "rename,renameat,renameat2,link,linkat,symlink,unlink,unlinkat,rmdir,mkdir,mkdirat";
-  const std::string traced = "ASAN_OPTIONS=detect_leaks=0 strace -qq ";
   FreshHome();
   std::string log = dir / "calls.log";
-  ASSERT_EQ(Installer("setup.exe", "--yes", traced + "-o " + Quote(log) + " -e trace=" + calls).Status, 0);
+  ASSERT_EQ(Installer("setup.exe", "--yes", Traced("-o " + Quote(log) + " -e trace=" + NameCalls)).Status, 0);
   ASSERT_EQ(Installer("setup.exe", "--yes --uninstall").Status, 0);
-  // strace counts each call by itself: the steps after the swap are the
-  // calls of each name after the ones before it.
-  std::map<std::string, int> before, all;
-  bool swapped = false;
-  std::string lines = RunCommand("cat " + Quote(log)).Out;
-  for (size_t at = 0; at < lines.size();) {
-    size_t end = lines.find('\n', at);
-    std::string line = lines.substr(at, end - at);
-    at = end == std::string::npos ? lines.size() : end + 1;
-    std::string call = line.substr(0, line.find('('));
-    if (call.empty()) continue;
-    ++all[call];
-    if (!swapped) ++before[call];
-    swapped = swapped || (call == "renameat2" && line.find("lumivert-new") != std::string::npos);
+  // After the swap.
+  std::vector<KillPoint> points = KillPoints(log, "lumivert-new\", AT_FDCWD", "");
+  EXPECT_GT(points.size(), 6u);
+  for (const KillPoint& p : points) {
+    SCOPED_TRACE("killed at " + p.Call + " " + std::to_string(p.N));
+    FreshHome();
+    Installer("setup.exe", "--yes", Traced(p.Inject()));
+    CommandResult removed = Installer("setup.exe", "--yes --uninstall");
+    EXPECT_EQ(removed.Status, 0) << removed.Out << removed.Err;
+    EXPECT_EQ(Tree(), home_);
   }
-  ASSERT_TRUE(swapped) << lines;
-  int kills = 0;
-  for (const auto& [call, count] : all) {
-    for (int n = before[call] + 1; n <= count; ++n, ++kills) {
-      SCOPED_TRACE("killed at " + call + " " + std::to_string(n) + " of " + std::to_string(count));
-      FreshHome();
-      Installer("setup.exe", "--yes",
-                traced + "-o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=SIGKILL:when=" +
-                    std::to_string(n));
-      CommandResult removed = Installer("setup.exe", "--yes --uninstall");
-      EXPECT_EQ(removed.Status, 0) << removed.Out << removed.Err;
-      EXPECT_EQ(Tree(), home_);
-    }
+}
+
+// Kills an uninstall at each step that changes a name while it takes the
+// screensaver's registration away and removes its files (up to its record's
+// removal): the next uninstall finishes it, and the home is as it was.
+TEST_F(Interrupted, KilledUninstallIsFinishedByTheNext) {
+  if (RunCommand("command -v strace").Status != 0) GTEST_SKIP() << "strace is not installed";
+  FreshHome();
+  ASSERT_EQ(Installer("setup.exe", "--yes").Status, 0);
+  std::string log = dir / "calls.log";
+  ASSERT_EQ(Installer("setup.exe", "--yes --uninstall", Traced("-o " + Quote(log) + " -e trace=" + NameCalls)).Status, 0);
+  std::vector<KillPoint> points = KillPoints(log, "", std::string("/") + ManifestName + "\"");
+  EXPECT_GT(points.size(), 6u);
+  for (const KillPoint& p : points) {
+    SCOPED_TRACE("killed at " + p.Call + " " + std::to_string(p.N));
+    FreshHome();
+    ASSERT_EQ(Installer("setup.exe", "--yes").Status, 0);
+    Installer("setup.exe", "--yes --uninstall", Traced(p.Inject()));
+    CommandResult again = Installer("setup.exe", "--yes --uninstall");
+    EXPECT_EQ(again.Status, 0) << again.Out << again.Err;
+    EXPECT_EQ(Tree(), home_);
   }
-  EXPECT_GT(kills, 6) << lines;
 }
 
 // A file system with room for the pieces but too few inodes for all the

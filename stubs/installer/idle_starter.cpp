@@ -285,17 +285,22 @@ void RemoveIdleStarterSaver(const std::string& path, const std::string& saver_pa
       problems->push_back(settings.Autostart + ": cannot be removed (" + FileErrorText() + ")");
     }
   }
+  // The folders made for them, deepest first, when empty; only folders on
+  // the way to one of the three. Those on the way to the settings go after
+  // the settings file, which names them all until then: a run killed on the
+  // way leaves them named.
+  auto on_the_way = [](const std::string& folder, const std::string& file) {
+    return !file.empty() && file.compare(0, folder.size() + 1, folder + "/") == 0;
+  };
+  for (auto it = settings.MadeFolders.rbegin(); it != settings.MadeFolders.rend(); ++it) {
+    if (!on_the_way(*it, path) && (on_the_way(*it, settings.Program) || on_the_way(*it, settings.Autostart))) {
+      rmdir(it->c_str());
+    }
+  }
   if (!FileDelete(path.c_str()) && FileErrorCode() != ENOENT) {
     problems->push_back(path + ": cannot be removed (" + FileErrorText() + ")");
   }
-  // The folders made for them, deepest first, when empty; only folders on
-  // the way to one of the three.
   for (auto it = settings.MadeFolders.rbegin(); it != settings.MadeFolders.rend(); ++it) {
-    for (const std::string& file : {settings.Program, settings.Autostart, path}) {
-      if (!file.empty() && file.compare(0, it->size() + 1, *it + "/") == 0) {
-        rmdir(it->c_str());
-        break;
-      }
-    }
+    if (on_the_way(*it, path)) rmdir(it->c_str());
   }
 }
