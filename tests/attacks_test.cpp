@@ -147,14 +147,59 @@ TEST_F(Attack, DanglingLinkAtTheDesktopEntryIsLeftAlone) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-// ~/.xscreensaver as a link: written through only to a file of U's in a
-// folder of U's; a file of another user's (or root's) stays as it was, with
-// its owner, and U is told.
+// A link at the install folder's own name in the shared folder, to a folder
+// of U's that holds a file of a piece's name: V's link is not followed (the
+// install would replace U's file there); a link of U's own is, and stays a
+// link.
+struct FolderLinkCase {
+  const char* Name;
+  bool Vs;  // planted by V, else made by U
+};
+void PrintTo(const FolderLinkCase& c, std::ostream* os) { *os << c.Name; }
+class LinkAtTheFolder : public Attack, public ::testing::WithParamInterface<FolderLinkCase> {};
+
+TEST_P(LinkAtTheFolder, IsFollowedOnlyWhenItIsTheUsers) {
+  const FolderLinkCase& c = GetParam();
+  std::string documents = home_ + "/Documents";
+  MakeFolder(documents, u_, 0755);
+  OwnFile(documents + "/MOVIE.exe", VictimText, u_);
+  std::string at = shared_ + "/saver";
+  PlantLink(at, documents);
+  if (!c.Vs) {
+    ASSERT_EQ(lchown(at.c_str(), static_cast<uid_t>(u_), static_cast<gid_t>(-1)), 0);
+  }
+  CommandResult r = AsVictim("--yes --target " + Quote(at));
+  struct stat st {};
+  ASSERT_EQ(lstat(at.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  if (c.Vs) {
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_NE(r.Err.find(at + " is a link that belongs to another user"), std::string::npos) << r.Err;
+    EXPECT_TRUE(Text(ReadAll(documents + "/MOVIE.exe")) == VictimText) << "U's file was replaced";
+    EXPECT_EQ(RunCommand("ls -A " + Quote(documents)).Out, "MOVIE.exe\n");
+    EXPECT_EQ(Text(ReadAll(home_ + "/.xscreensaver")), Settings);
+  } else {
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ReadAll(documents + "/MOVIE.exe"), ReadAll(dir / "MOVIE.EXE"));
+    CommandResult u = AsVictim("--yes --uninstall --target " + Quote(at));
+    EXPECT_EQ(u.Status, 0) << u.Err;
+    EXPECT_EQ(RunCommand("ls -A " + Quote(documents)).Out, "") << "the user's own file was replaced by the piece";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkAtTheFolder,
+                         ::testing::Values(FolderLinkCase{"AnotherUsersLink", true}, FolderLinkCase{"OwnLink", false}),
+                         [](const ::testing::TestParamInfo<FolderLinkCase>& p) { return std::string(p.param.Name); });
+
+// ~/.xscreensaver, or the idle starter's settings, as a link: written
+// through only to a file of U's in a folder of U's; a file of another
+// user's (or root's) stays as it was, with its owner, and U is told.
 struct SettingsLinkCase {
   const char* Name;
   int Owner;          // of the file the link leads to: 0 root, 1 V, 2 U
   bool InUsersFolder; // else in the shared folder
   bool Written;
+  bool Starter;       // the idle starter's settings, else ~/.xscreensaver
 };
 void PrintTo(const SettingsLinkCase& c, std::ostream* os) { *os << c.Name; }
 class SettingsLink : public Attack, public ::testing::WithParamInterface<SettingsLinkCase> {};
@@ -164,9 +209,15 @@ TEST_P(SettingsLink, IsFollowedOnlyToTheUsersOwnFile) {
   int owner = c.Owner == 0 ? 0 : c.Owner == 1 ? v_ : u_;
   std::string folder = c.InUsersFolder ? home_ + "/dotfiles" : shared_;
   MakeFolder(folder, c.InUsersFolder ? u_ : 0, c.InUsersFolder ? 0755 : 0777);
-  std::string target = folder + "/xscreensaver";
-  OwnFile(target, Settings, owner, 0666);
+  std::string target = folder + (c.Starter ? "/idle-starter.conf" : "/xscreensaver");
+  std::string original = c.Starter ? "Lumivert-Idle-Starter=1\nDelay=600\n" : Settings;
+  OwnFile(target, original, owner, 0666);
   std::string link = home_ + "/.xscreensaver";
+  if (c.Starter) {
+    MakeFolder(home_ + "/.config", u_, 0755);
+    MakeFolder(home_ + "/.config/lumivert", u_, 0755);
+    link = home_ + "/.config/lumivert/idle-starter.conf";
+  }
   unlink(link.c_str());
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   lchown(link.c_str(), static_cast<uid_t>(u_), static_cast<gid_t>(-1));
@@ -183,18 +234,22 @@ TEST_P(SettingsLink, IsFollowedOnlyToTheUsersOwnFile) {
   if (c.Written) {
     EXPECT_NE(now.find("MOVIE.scr"), std::string::npos) << now;
   } else {
-    EXPECT_EQ(now, Settings);
+    EXPECT_EQ(now, original);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_NE(r.Err.find("belongs to another user: it was left as it is"), std::string::npos) << r.Err;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsLink,
-                         ::testing::Values(SettingsLinkCase{"AnotherUsersFile", 1, false, false},
-                                           SettingsLinkCase{"RootsFileInASharedFolder", 0, false, false},
-                                           SettingsLinkCase{"OwnFileInASharedFolder", 2, false, false},
-                                           SettingsLinkCase{"OwnFileInOwnFolder", 2, true, true}),
-                         [](const ::testing::TestParamInfo<SettingsLinkCase>& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsLink,
+    ::testing::Values(SettingsLinkCase{"AnotherUsersFile", 1, false, false, false},
+                      SettingsLinkCase{"RootsFileInASharedFolder", 0, false, false, false},
+                      SettingsLinkCase{"OwnFileInASharedFolder", 2, false, false, false},
+                      SettingsLinkCase{"OwnFileInOwnFolder", 2, true, true, false},
+                      SettingsLinkCase{"StarterAnotherUsersFile", 1, false, false, true},
+                      SettingsLinkCase{"StarterOwnFileInASharedFolder", 2, false, false, true},
+                      SettingsLinkCase{"StarterOwnFileInOwnFolder", 2, true, true, true}),
+    [](const ::testing::TestParamInfo<SettingsLinkCase>& p) { return std::string(p.param.Name); });
 
 // A manifest that names paths no install of this screensaver makes: U's own
 // manifest edited, or one V put in its place. The uninstall acts on none of
@@ -237,5 +292,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ManifestCase{"Edited", false, "which is not where this installer puts it: it was left as it is"},
                       ManifestCase{"AnotherUsers", true, "belongs to another user"}),
     [](const ::testing::TestParamInfo<ManifestCase>& p) { return std::string(p.param.Name); });
+
+// The records of the idle starter that an uninstall acts on, made to lie:
+// the manifest names another list, or another screensaver in the list; the
+// list names a file of U's as the starter program or its autostart entry.
+// The uninstall takes none of them away and says so.
+struct StarterLieCase {
+  const char* Name;
+  const char* Refusal;
+};
+void PrintTo(const StarterLieCase& c, std::ostream* os) { *os << c.Name; }
+class LyingStarterRecord : public Attack, public ::testing::WithParamInterface<StarterLieCase> {};
+
+TEST_P(LyingStarterRecord, RemovesNothingItNames) {
+  const std::string name = GetParam().Name;
+  ASSERT_EQ(Install().Status, 0);
+  std::string path = shared_ + "/" + ManifestName, list = home_ + "/.config/lumivert/idle-starter.conf";
+  Manifest m;
+  ASSERT_TRUE(ParseManifest(Text(ReadAll(path)), &m));
+  ASSERT_EQ(m.IdleStarter, list) << "the install put the starter in place";
+  // U's own file with the starter list's first line, and another screensaver of U's in the list.
+  std::string copy = home_ + "/keep.conf";
+  OwnFile(copy, "Lumivert-Idle-Starter=1\nProgram=" + home_ + "/victim\n", u_);
+  std::string other = home_ + "/other/OTHER.scr";
+  std::string text = Text(ReadAll(list));
+  if (name == "AnotherList") m.IdleStarter = copy;
+  if (name == "AnotherScreensaver") {
+    text += "Saver=" + other + "\n";
+    m.IdleStarterSaver = other;
+  }
+  if (name == "ProgramIsAFileOfTheUsers") text += "Program=" + home_ + "/victim\n";
+  if (name == "EntryIsAFileOfTheUsers") {
+    OwnFile(home_ + "/entry", "[Desktop Entry]\nX-Lumivert-Idle-Starter=1\n", u_);
+    text += "Autostart=" + home_ + "/entry\n";
+  }
+  unlink(list.c_str());
+  OwnFile(list, text, u_);
+  unlink(path.c_str());
+  OwnFile(path, ManifestText(m), u_);
+  CommandResult u = Uninstall();
+  ExpectVictimUntouched();
+  EXPECT_TRUE(Exists(copy));
+  EXPECT_TRUE(name != "EntryIsAFileOfTheUsers" || Exists(home_ + "/entry"));
+  EXPECT_TRUE(name != "AnotherScreensaver" || Text(ReadAll(list)).find("Saver=" + other + "\n") != std::string::npos)
+      << "the other screensaver stays listed";
+  EXPECT_NE((u.Out + u.Err).find(GetParam().Refusal), std::string::npos) << u.Out << u.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LyingStarterRecord,
+    ::testing::Values(StarterLieCase{"AnotherList", "which are not this installer's: they were left as they are"},
+                      StarterLieCase{"AnotherScreensaver", "which are not this installer's: they were left as they are"},
+                      StarterLieCase{"ProgramIsAFileOfTheUsers", "the installer does not put it there"},
+                      StarterLieCase{"EntryIsAFileOfTheUsers", "the installer does not put it there"}),
+    [](const ::testing::TestParamInfo<StarterLieCase>& p) { return std::string(p.param.Name); });
 
 }  // namespace

@@ -730,4 +730,49 @@ TEST_F(Registration, OptionsOfTheInstaller) {
   }
 }
 
+// The command the installer gives for an install (here an uninstall) for
+// all users (sudo sh FILE ...) names its file as sh reads it, whatever the
+// file's name: sh given the word prints the path of the file the user
+// started. The failure says that it could not be removed.
+TEST_F(Registration, TheCommandItGivesNamesItsFile) {
+  int uid = -1, gid = -1;
+  std::string user;
+  if (!VictimUser(&uid, &gid, &user)) GTEST_SKIP() << "no unprivileged user can be made here (not root)";
+  std::string downloads = dir / "downloads";
+  mkdir(downloads.c_str(), 0755);
+  chmod(dir.Path().c_str(), 0755);
+  for (const std::string name : {"setup.run", "My Movie.run", "it's $HOME (1).run"}) {
+    SCOPED_TRACE(name);
+    std::string file = downloads + "/" + name;
+    ASSERT_EQ(RunCommand("cp " + Quote(dir / "setup.exe") + " " + Quote(file)).Status, 0);
+    CommandResult r = RunCommand("cd " + Quote(downloads) + " && setpriv --reuid=" + std::to_string(uid) +
+                                 " --regid=" + std::to_string(gid) + " --clear-groups env -i HOME=/nonexistent " +
+                                 "PATH=/usr/bin:/bin sh " + Quote("./" + name) + " --all-users --uninstall --text");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("The screensaver \"MOVIE\" could not be removed.\n"), std::string::npos) << r.Err;
+    const std::string opening = "needs root: run \"sudo sh ", closing = " --all-users --uninstall\"\n";
+    size_t at = r.Err.find(opening), end = r.Err.rfind(closing);
+    ASSERT_TRUE(at != std::string::npos && end != std::string::npos && end > at) << r.Err;
+    std::string word = r.Err.substr(at + opening.size(), end - at - opening.size());
+    EXPECT_EQ(RunCommand("printf '%s' " + word).Out, file) << word;
+  }
+}
+
+// A folder given from the current folder: what the hosts run (the hack, the
+// idle starter's list, the launcher's link) names the screensaver by its whole
+// path, so that it runs from wherever they start it; the same words remove it.
+TEST_F(Registration, AFolderFromTheCurrentFolderIsRegisteredByItsWholePath) {
+  std::string tree = Tree();
+  CommandResult installed = Installer("--yes --target ./saver//");
+  ASSERT_EQ(installed.Status, 0) << installed.Err;
+  std::string saver = dir / "saver/MOVIE.scr";
+  EXPECT_NE(Settings().find("\"MOVIE\"  " + saver + " --root"), std::string::npos) << Settings();
+  EXPECT_NE(Text(ReadAll(dir / "cfg/lumivert/idle-starter.conf")).find("\nSaver=" + saver + "\n"), std::string::npos);
+  EXPECT_NE(installed.Out.find("is in " + (dir / "saver") + "\n"), std::string::npos) << installed.Out;
+  CommandResult removed = Installer("--yes --uninstall --target saver");
+  EXPECT_EQ(removed.Status, 0) << removed.Err;
+  EXPECT_FALSE(Exists(dir / "saver"));
+  EXPECT_EQ(Tree(), tree);
+}
+
 }  // namespace

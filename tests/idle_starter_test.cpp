@@ -196,6 +196,18 @@ TEST(IdleHosts, XScreenSaverListsTheProgramInItsProgramsOnly) {
   EXPECT_FALSE(XScreenSaverListsProgram("# " + saver + "\nprograms:\tmaze --root\\n\n", saver));
   EXPECT_FALSE(XScreenSaverListsProgram("mode:\trandom\n", saver));
   EXPECT_FALSE(XScreenSaverListsProgram(listed, ""));
+  // A program whose path xscreensaver cannot take is listed by its launcher,
+  // a link to it; a link to another program is not it.
+  ScratchDir dir;
+  std::string blank = dir / "screensavers/My Movie/My Movie.scr", launcher = dir / "hacks/My-Movie-0a1b2c3d";
+  ASSERT_EQ(RunCommand("mkdir -p " + Quote(dir / "screensavers/My Movie") + " " + Quote(dir / "hacks") + " && : > " +
+                       Quote(blank) + " && ln -s " + Quote(blank) + " " + Quote(launcher) + " && ln -s /bin/true " +
+                       Quote(dir / "hacks/other"))
+                .Status,
+            0);
+  EXPECT_TRUE(XScreenSaverListsProgram("programs:\t\\\n  \"My Movie\"  " + launcher + " --root \\n\n", blank));
+  EXPECT_TRUE(XScreenSaverListsProgram("programs:\t\"My Movie\"  " + launcher + " --root\\n\n", blank));
+  EXPECT_FALSE(XScreenSaverListsProgram("programs:\t\"Other\"  " + (dir / "hacks/other") + " --root \\n\n", blank));
 }
 
 TEST(IdleStarterEntry, IsAValidAutostartEntryKnownAsOurs) {
@@ -266,13 +278,13 @@ TEST_F(IdleStarterInstall, TwoScreensaversShareItAndTheLastTakesItAway) {
   EXPECT_EQ(s.Plays, b) << "the last one installed plays";
 
   // The one that plays goes: the other plays.
-  RemoveIdleStarterSaver(settings, b, &problems, &kept);
+  RemoveIdleStarterSaver(settings, b, {}, &problems, &kept);
   ASSERT_EQ(ReadIdleSettings(settings, &s, &exists, &error), 1) << error;
   EXPECT_EQ(s.Savers, std::vector<std::string>({a}));
   EXPECT_EQ(s.Plays, a);
   EXPECT_TRUE(Exists(Program()));
 
-  RemoveIdleStarterSaver(settings, a, &problems, &kept);
+  RemoveIdleStarterSaver(settings, a, {}, &problems, &kept);
   EXPECT_TRUE(problems.empty() && kept.empty());
   EXPECT_FALSE(Exists(settings));
   EXPECT_FALSE(Exists(Program()));
@@ -293,7 +305,7 @@ TEST_F(IdleStarterInstall, AnotherProgramsAutostartEntryIsLeftAsItIs) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find(Entry() + " belongs to another program"), std::string::npos) << problems[0];
   EXPECT_EQ(ReadText(Entry()), theirs);
-  RemoveIdleStarterSaver(settings, "/s/A/A.scr", &problems, &kept);
+  RemoveIdleStarterSaver(settings, "/s/A/A.scr", {}, &problems, &kept);
   EXPECT_EQ(ReadText(Entry()), theirs);
   EXPECT_FALSE(Exists(Program()));
 }

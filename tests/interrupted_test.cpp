@@ -6,6 +6,7 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,41 @@ class Interrupted : public LumivertTest {
                       "find home data -type f -exec md5sum {} + 2>/dev/null | sort")
         .Out;
   }
+  // The calls that change a name, as strace names them.
+  static constexpr const char* NameCalls = "rename,renameat,renameat2,link,linkat,symlink,unlink,unlinkat,rmdir,mkdir,mkdirat";
+  // strace before the program (LeakSanitizer, in the sanitizer build, cannot
+  // run under a tracer).
+  static std::string Traced(const std::string& options) { return "ASAN_OPTIONS=detect_leaks=0 strace -qq " + options; }
+  // One call that strace kills the program at: the Nth of its name (strace
+  // counts each call by itself).
+  struct KillPoint {
+    std::string Call;
+    int N;
+    std::string Inject() const {
+      return "-o /dev/null -e trace=" + Call + " -e inject=" + Call + ":signal=SIGKILL:when=" + std::to_string(N);
+    }
+  };
+  // The calls of a log of strace, after the first line that holds `after`
+  // ("" from the start) and up to the first that holds `until` ("" to the end).
+  std::vector<KillPoint> KillPoints(const std::string& log, const std::string& after, const std::string& until) {
+    std::map<std::string, int> seen;
+    std::vector<KillPoint> points;
+    bool started = after.empty();
+    std::string lines = RunCommand("cat " + Quote(log)).Out;
+    for (size_t at = 0; at < lines.size();) {
+      size_t end = lines.find('\n', at);
+      std::string line = lines.substr(at, end - at);
+      at = end == std::string::npos ? lines.size() : end + 1;
+      std::string call = line.substr(0, line.find('('));
+      if (call.empty()) continue;
+      int n = ++seen[call];
+      if (started) points.push_back({call, n});
+      if (!until.empty() && line.find(until) != std::string::npos) break;
+      started = started || line.find(after) != std::string::npos;
+    }
+    EXPECT_TRUE(started) << lines;
+    return points;
+  }
   std::string home_;
 };
 
@@ -108,6 +144,52 @@ TEST_F(Interrupted, KilledReinstallLeavesOneWholeInstallAndTheNextRunClearsUp) {
     CommandResult removed = Installer("setup.exe", "--yes --uninstall");
     EXPECT_EQ(removed.Status, 0) << removed.Err;
     EXPECT_EQ(removed.Out.find("holds other files"), std::string::npos) << removed.Out;
+    EXPECT_EQ(Tree(), home_);
+  }
+}
+
+// Kills a first install at each step that changes a name after its folder is
+// in place, where it makes the screensaver known (xscreensaver's list, the
+// idle starter, its autostart entry and settings, the manifest written
+// again): the uninstall then removes all of it, temporaries included, and
+// gives the home back as it was.
+TEST_F(Interrupted, KilledWhileMadeKnownTheUninstallTakesAllAway) {
+  if (RunCommand("command -v strace").Status != 0) GTEST_SKIP() << "strace is not installed";
+  FreshHome();
+  std::string log = dir / "calls.log";
+  ASSERT_EQ(Installer("setup.exe", "--yes", Traced("-o " + Quote(log) + " -e trace=" + NameCalls)).Status, 0);
+  ASSERT_EQ(Installer("setup.exe", "--yes --uninstall").Status, 0);
+  // After the swap.
+  std::vector<KillPoint> points = KillPoints(log, "lumivert-new\", AT_FDCWD", "");
+  EXPECT_GT(points.size(), 6u);
+  for (const KillPoint& p : points) {
+    SCOPED_TRACE("killed at " + p.Call + " " + std::to_string(p.N));
+    FreshHome();
+    Installer("setup.exe", "--yes", Traced(p.Inject()));
+    CommandResult removed = Installer("setup.exe", "--yes --uninstall");
+    EXPECT_EQ(removed.Status, 0) << removed.Out << removed.Err;
+    EXPECT_EQ(Tree(), home_);
+  }
+}
+
+// Kills an uninstall at each step that changes a name while it takes the
+// screensaver's registration away and removes its files (up to its record's
+// removal): the next uninstall finishes it, and the home is as it was.
+TEST_F(Interrupted, KilledUninstallIsFinishedByTheNext) {
+  if (RunCommand("command -v strace").Status != 0) GTEST_SKIP() << "strace is not installed";
+  FreshHome();
+  ASSERT_EQ(Installer("setup.exe", "--yes").Status, 0);
+  std::string log = dir / "calls.log";
+  ASSERT_EQ(Installer("setup.exe", "--yes --uninstall", Traced("-o " + Quote(log) + " -e trace=" + NameCalls)).Status, 0);
+  std::vector<KillPoint> points = KillPoints(log, "", std::string("/") + ManifestName + "\"");
+  EXPECT_GT(points.size(), 6u);
+  for (const KillPoint& p : points) {
+    SCOPED_TRACE("killed at " + p.Call + " " + std::to_string(p.N));
+    FreshHome();
+    ASSERT_EQ(Installer("setup.exe", "--yes").Status, 0);
+    Installer("setup.exe", "--yes --uninstall", Traced(p.Inject()));
+    CommandResult again = Installer("setup.exe", "--yes --uninstall");
+    EXPECT_EQ(again.Status, 0) << again.Out << again.Err;
     EXPECT_EQ(Tree(), home_);
   }
 }
@@ -169,6 +251,38 @@ TEST_F(Interrupted, TwoInstallsAtOnceTakeTurns) {
     EXPECT_EQ(ReadAll(Folder() + "/MOVIE.exe"), ReadAll(dir / "MOVIE.EXE"));
     CommandResult u = Installer("setup.exe", "--yes --uninstall");
     EXPECT_EQ(u.Status, 0) << u.Err;
+    EXPECT_EQ(Tree(), home_);
+  }
+}
+
+// Two screensavers of one user: installed one after the other and removed in
+// the same order, or installed at once and removed at once, again and again.
+// Both are in xscreensaver's list and in the idle starter's, as each
+// installer says (they share these files, which each reads, changes and
+// writes whole), and the two uninstalls give the home back as it was, the
+// folders the first install made for both included.
+TEST_F(Interrupted, TwoScreensaversAreBothMadeKnownAndBothGo) {
+  WriteAll(dir / "OTHER.EXE", MakeProjector(200000, 3));
+  WriteIni("ProjectorFile=" + (dir / "OTHER.EXE") + "\nInstaller=" + (dir / "other.exe") + "\n");
+  ASSERT_EQ(Run("-a"), 0) << Err;
+  auto both = [&](const std::string& options, bool at_once) {
+    std::string one = Env() + Quote(dir / "setup.exe") + " " + options, two = Env() + Quote(dir / "other.exe") + " " + options;
+    return RunCommand("(" + one + (at_once ? " & " : "; ") + two + (at_once ? " & wait" : "") + ") >/dev/null 2>&1; echo done").Out;
+  };
+  for (int round = 0; round < 6; ++round) {
+    bool at_once = round > 0;
+    SCOPED_TRACE(at_once ? "at once, round " + std::to_string(round) : "one after the other");
+    FreshHome();
+    ASSERT_EQ(both("--yes", at_once), "done\n");
+    Bytes list = ReadAll(dir / "home/.xscreensaver");
+    std::string settings(list.begin(), list.end());
+    EXPECT_NE(settings.find("\"MOVIE\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"OTHER\""), std::string::npos) << settings;
+    Bytes starter = ReadAll(dir / "home/.config/lumivert/idle-starter.conf");
+    std::string serves(starter.begin(), starter.end());
+    EXPECT_NE(serves.find("MOVIE/MOVIE.scr\n"), std::string::npos) << serves;
+    EXPECT_NE(serves.find("OTHER/OTHER.scr\n"), std::string::npos) << serves;
+    ASSERT_EQ(both("--yes --uninstall", at_once), "done\n");
     EXPECT_EQ(Tree(), home_);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file.h"
 #include "platform/folders.h"
@@ -112,11 +114,32 @@ int ReadIdleSettings(const std::string& path, IdleSettings* settings, bool* exis
   return 1;
 }
 
-int WriteIdleSettings(const std::string& path, const IdleSettings& settings, std::string* error) {
-  std::string target = LinkTarget(path);
+int WriteIdleSettings(const std::string& path, const IdleSettings& settings, std::string* error, const char* prefix,
+                      const char* suffix) {
+  std::string target = path;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A file kept elsewhere and linked here stays the file that is written,
+    // but only when it and its folder are the user's: otherwise its owner
+    // could swap it, or the write would take it over.
+    target = LinkTarget(path);
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    struct stat file, holder;
+    bool exists = lstat(target.c_str(), &file) == 0;
+    if ((exists && (!S_ISREG(file.st_mode) || file.st_uid != geteuid())) || stat(folder.c_str(), &holder) != 0 ||
+        holder.st_uid != geteuid()) {
+      *error = path + " leads to " + target +
+               (exists && !S_ISREG(file.st_mode)   ? ", which is not a plain file"
+                : exists && file.st_uid != geteuid() ? ", which belongs to another user"
+                                                     : ", whose folder belongs to another user") +
+               ": it was left as it is";
+      return 0;
+    }
+  }
   std::string text = IdleSettingsText(settings);
   NewFile file;
-  if (!CreateNewFile(&file, target.c_str(), FileModeData)) {
+  if (!CreateNewFile(&file, target.c_str(), FileModeData, prefix, suffix)) {
     *error = target + ": cannot be written (" + FileErrorText() + ")";
     return 0;
   }

@@ -51,10 +51,13 @@ int ParseIdleSettings(const std::string& text, IdleSettings* settings);
 // or is not such a file (*error says which and why).
 int ReadIdleSettings(const std::string& path, IdleSettings* settings, bool* exists, std::string* error);
 
-// Writes the file whole: a new file beside it, flushed, then renamed over it
-// (a symbolic link is followed). 1 on success, else 0 with *error naming the
-// file and the reason.
-int WriteIdleSettings(const std::string& path, const IdleSettings& settings, std::string* error);
+// Writes the file whole: a new file beside it (its temporary named as
+// CreateNewFile names one with `prefix` and `suffix`), flushed, then renamed
+// over it. A symbolic link is followed only to a file of the user's in a
+// folder of the user's, as for the user's other settings files. 1 on
+// success, else 0 with *error naming the file and the reason.
+int WriteIdleSettings(const std::string& path, const IdleSettings& settings, std::string* error,
+                      const char* prefix = nullptr, const char* suffix = nullptr);
 
 // Whether the list holds the screensaver program.
 bool IdleServes(const IdleSettings& settings, const std::string& saver);

@@ -82,7 +82,42 @@ bool XScreenSaverListsProgram(const std::string& text, const std::string& progra
   if (program.empty()) return false;
   size_t list = text.rfind("\nprograms:");
   if (list == std::string::npos && text.rfind("programs:", 0) == 0) list = 0;
-  return list != std::string::npos && text.find(program, list) != std::string::npos;
+  if (list == std::string::npos) return false;
+  if (text.find(program, list) != std::string::npos) return true;
+  // A program whose path xscreensaver cannot take runs through a launcher,
+  // a link of a plain name to it: any path in the list that leads to it.
+  char* real = realpath(program.c_str(), nullptr);
+  if (real == nullptr) return false;
+  std::string wanted = real;
+  free(real);
+  // The list ends at the first line that does not go on ("\" at its end).
+  size_t end = list + 1;
+  while (end < text.size()) {
+    size_t line_end = text.find('\n', end);
+    if (line_end == std::string::npos) {
+      end = text.size();
+      break;
+    }
+    bool goes_on = line_end > 0 && text[line_end - 1] == '\\';
+    end = line_end + 1;
+    if (!goes_on) break;
+  }
+  bool found = false;
+  for (size_t at = list; at < end && !found;) {
+    size_t start = text.find('/', at);
+    if (start == std::string::npos || start >= end) break;
+    size_t stop = text.find_first_of(" \t\n\\", start);
+    if (stop == std::string::npos || stop > end) stop = end;
+    // Only a word that begins with the slash is a path.
+    if (start == list || text[start - 1] == ' ' || text[start - 1] == '\t') {
+      std::string word = text.substr(start, stop - start);
+      char* resolved = realpath(word.c_str(), nullptr);
+      found = resolved != nullptr && wanted == resolved;
+      free(resolved);
+    }
+    at = stop + 1;
+  }
+  return found;
 }
 
 RunningHost FindRunningHost(Display* x, SessionBus* bus, const std::string& saver) {

@@ -28,9 +28,12 @@ bool PlaceIdleStarter(Manifest* manifest, std::vector<std::string>* said, std::v
 
 // Takes the screensaver out of the starter's list in the settings file the
 // manifest named; with the last, everything the installs set up for the
-// starter goes. *problems gets what failed, *kept what was rightly left.
+// starter goes. Where the install was ended before it wrote the file, the
+// folders it made for it (`made`, outermost first) go when empty. *problems
+// gets what failed, *kept what was rightly left.
 void RemoveIdleStarterSaver(const std::string& settings, const std::string& saver_path,
-                            std::vector<std::string>* problems, std::vector<std::string>* kept);
+                            const std::vector<std::string>& made, std::vector<std::string>* problems,
+                            std::vector<std::string>* kept);
 
 // The autostart entry's text for the starter program; "" when the path
 // cannot be written into one.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,26 @@ std::string ParentOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The first link on the way from `folder` to the folder it leads to that
+// belongs neither to the user nor to the owner of the folder it lies in
+// ("" when there is none): the rule the system's protected links follow in
+// shared folders, which a link resolved here by hand would escape.
+std::string ForeignLink(const std::string& folder) {
+  std::string at = Trimmed(folder);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st, holder;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string();
+    if (st.st_uid != geteuid() && (stat(ParentOf(at).c_str(), &holder) != 0 || holder.st_uid != st.st_uid)) return at;
+    char link[4096];
+    ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
+    if (n <= 0) return std::string();
+    link[n] = '\0';
+    std::string next = link;
+    at = Trimmed(next[0] == '/' ? next : ParentOf(at) + "/" + next);
+  }
+  return std::string();
 }
 
 std::string Reason() { return std::strerror(errno); }
@@ -193,8 +214,67 @@ std::string BesideFolder(const std::string& folder, const char* what) {
   return ParentOf(f) + "/." + base + ".lumivert-" + what;
 }
 
+namespace {
+
+// Opens the lock file at `path` (made by this call, never through a link)
+// and locks it, waiting as LockInstallFolder says. 1 when held and still the
+// file at the name; -1 when the name changed meanwhile (to be tried again);
+// 0 with the reason in *error.
+int HoldLockFile(const std::string& path, int wait_seconds, const std::function<void()>& waiting, bool* told,
+                 const std::string& busy, FolderLock* lock, std::string* error) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = path + ": the installer's lock cannot be made (" + Reason() + ")";
+    return 0;
+  }
+  struct stat held;
+  if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != geteuid()) {
+    close(fd);
+    *error = path + ": is not the installer's lock file (it belongs to another user); remove it, then run the "
+             "installer again";
+    return 0;
+  }
+  int waited = 0;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      close(fd);
+      *error = path + ": cannot be locked (" + Reason() + ")";
+      return 0;
+    }
+    if (!*told && waiting) waiting();
+    *told = true;
+    if (waited >= wait_seconds * 10) {
+      close(fd);
+      *error = busy;
+      return 0;
+    }
+    SleepMilliseconds(100);
+    ++waited;
+  }
+  // The lock file the run holds must still be the one at the name: the run
+  // that held it before removed it while it held it.
+  struct stat now;
+  if (stat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+    lock->Fd = fd;
+    lock->Path = path;
+    return 1;
+  }
+  close(fd);
+  return -1;
+}
+
+}  // namespace
+
 int LockInstallFolder(const std::string& folder, FolderLock* lock, bool* in_place, int wait_seconds,
                       void (*waiting)(const std::string& folder), std::string* error) {
+  // A link another user put at the folder's name is not followed: the
+  // install and the uninstall would act on whatever folder of the user's it
+  // leads to.
+  std::string foreign = ForeignLink(folder);
+  if (!foreign.empty()) {
+    *error = foreign + " is a link that belongs to another user: it is not followed; choose another folder";
+    return 0;
+  }
   std::string f = SwapPath(folder);
   bool told = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -204,46 +284,23 @@ int LockInstallFolder(const std::string& folder, FolderLock* lock, bool* in_plac
     *in_place = lstat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
                 (st.st_uid != geteuid() || faccessat(AT_FDCWD, ParentOf(f).c_str(), W_OK | X_OK, AT_EACCESS) != 0);
     std::string path = *in_place ? f + "/" + InPlaceLockName : BesideFolder(f, "lock");
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      *error = path + ": the installer's lock cannot be made (" + Reason() + ")";
-      return 0;
-    }
-    struct stat held;
-    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != geteuid()) {
-      close(fd);
-      *error = path + ": is not the installer's lock file (it belongs to another user); remove it, then run the "
-               "installer again";
-      return 0;
-    }
-    int waited = 0;
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        close(fd);
-        *error = path + ": cannot be locked (" + Reason() + ")";
-        return 0;
-      }
-      if (!told && waiting != nullptr) waiting(folder);
-      told = true;
-      if (waited >= wait_seconds * 10) {
-        close(fd);
-        *error = "another installer is installing into " + folder + "; try again when it has finished";
-        return 0;
-      }
-      SleepMilliseconds(100);
-      ++waited;
-    }
-    // The lock file the run holds must still be the one at the name: an
-    // uninstall removes it while it holds it.
-    struct stat now;
-    if (stat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
-      lock->Fd = fd;
-      lock->Path = path;
-      return 1;
-    }
-    close(fd);
+    int held = HoldLockFile(path, wait_seconds, [&] { if (waiting != nullptr) waiting(folder); }, &told,
+                            "another installer is installing into " + folder + "; try again when it has finished",
+                            lock, error);
+    if (held >= 0) return held;
   }
   *error = folder + ": the installer's lock keeps changing";
+  return 0;
+}
+
+int LockFile(const std::string& path, int wait_seconds, void (*waiting)(), const std::string& busy, FolderLock* lock,
+             std::string* error) {
+  bool told = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int held = HoldLockFile(path, wait_seconds, [&] { if (waiting != nullptr) waiting(); }, &told, busy, lock, error);
+    if (held >= 0) return held;
+  }
+  *error = path + ": the installer's lock keeps changing";
   return 0;
 }
 
@@ -279,6 +336,9 @@ void RecoverInstallFolder(const std::string& folder, const std::vector<std::stri
   }
   if (IsOwnFolder(f)) {
     if (HasJournal(f)) unlink((f + "/" + StagingJournalName).c_str());
+    // The manifest is written again after the swap (what the registration
+    // could not do is taken out of it).
+    RemoveOwnTemporaries(f + "/" + ManifestName);
     std::vector<std::string> names = own;
     std::string text, error;
     bool exists = false;
@@ -379,6 +439,30 @@ int CommitStagedFolder(StagedFolder* staged, bool* made_folder, std::vector<std:
   if (!earlier.empty()) CleanEarlier(earlier, f, notes);
   unlink((f + "/" + StagingJournalName).c_str());
   return 1;
+}
+
+void HandOnMadeFolders(const std::string& folder, const std::vector<std::string>& made) {
+  std::string parent = ParentOf(Trimmed(folder));
+  std::vector<std::string> shared;
+  for (const std::string& m : made) {
+    if (m == parent || parent.compare(0, m.size() + 1, m + "/") == 0) shared.push_back(m);
+  }
+  if (shared.empty()) return;
+  for (const std::string& e : Entries(parent)) {
+    std::string other = parent + "/" + e;
+    struct stat st;
+    if (e[0] == '.' || !IsOwnFolder(other) || lstat((other + "/" + ManifestName).c_str(), &st) != 0) continue;
+    std::string error, text;
+    bool exists = false;
+    Manifest m;
+    if (!ReadOwnFile(other + "/" + ManifestName, &text, &exists, &error) || !exists || !ParseManifest(text, &m)) continue;
+    for (const std::string& f : shared) {
+      if (!Contains(m.MadeFolders, f)) m.MadeFolders.push_back(f);
+    }
+    std::stable_sort(m.MadeFolders.begin(), m.MadeFolders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    if (WriteOwnFile(other + "/" + ManifestName, ManifestText(m), 0644, &error)) return;
+  }
 }
 
 void AbandonStagedFolder(StagedFolder* staged, std::vector<std::string>* notes) {

@@ -51,6 +51,12 @@ struct FolderLock {
 int LockInstallFolder(const std::string& folder, FolderLock* lock, bool* in_place, int wait_seconds,
                       void (*waiting)(const std::string& folder), std::string* error);
 
+// Takes a lock of its own for something other than a folder: the lock file
+// at `path`, made as the folder's is, waited for as long and told once by
+// `waiting`; `busy` is the reason given when the wait is over. 1 when held.
+int LockFile(const std::string& path, int wait_seconds, void (*waiting)(), const std::string& busy, FolderLock* lock,
+             std::string* error);
+
 // Lets the lock go; with `remove` its file goes too (the uninstall's last
 // step), while still held, so that a run waiting for it starts again.
 void UnlockInstallFolder(FolderLock* lock, bool remove);
@@ -92,6 +98,14 @@ int CarryOverUserFiles(StagedFolder* staged, const std::vector<std::string>& rep
 // `made_folder` is set when F did not exist before. 1 on success; on failure
 // F is as it was.
 int CommitStagedFolder(StagedFolder* staged, bool* made_folder, std::vector<std::string>* notes, std::string* error);
+
+// An uninstall's folders that its install made and that others need too
+// (`made`: those still there, because screensavers installed beside this one
+// lie in them): handed on to the manifest of one of those installs, so that
+// the last uninstall takes them away. The caller holds what keeps the others' manifests
+// from changing meanwhile (the user's settings lock, which installs hold
+// while they write their manifests and uninstalls while they read theirs).
+void HandOnMadeFolders(const std::string& folder, const std::vector<std::string>& made);
 
 // Takes the staging folder away again: F stays as it was.
 void AbandonStagedFolder(StagedFolder* staged, std::vector<std::string>* notes);

@@ -40,6 +40,7 @@
 #include "lzhuf/stream.h"
 #include "records/program_sets.h"
 #include "records/records.h"
+#include "stubs/common/idle_settings.h"
 #include "stubs/common/runner.h"
 #include "stubs/installer/desktop.h"
 #include "stubs/installer/idle_starter.h"
@@ -165,6 +166,21 @@ std::string DefaultTarget(const std::string& name, bool all_users) {
   return DataHome() + "/lumivert/screensavers/" + name;
 }
 
+// A file name as a word that sh reads as that name, for the commands the
+// texts give to type: in single quotes when it holds anything but letters,
+// digits and /._+,@%=:-.
+std::string ShellWord(const std::string& text) {
+  bool plain = !text.empty();
+  for (unsigned char c : text) {
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::strchr("/._+,@%=:-", c) != nullptr);
+  }
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // Started as root through sudo or pkexec: the install is for all users.
 bool StartedToInstallForAllUsers() {
   return geteuid() == 0 && (std::getenv("SUDO_USER") != nullptr || std::getenv("PKEXEC_UID") != nullptr);
@@ -220,7 +236,7 @@ std::vector<std::string> HowToChooseIt(const std::string& name, const Manifest& 
   }
   if (OnlySystemScreensaversRun()) {
     lines.push_back("MATE's screensaver runs only screensavers installed for all users: to use it there, install it "
-                    "with \"sudo sh " + self + " --all-users\".");
+                    "with \"sudo sh " + ShellWord(self) + " --all-users\".");
   }
   return lines;
 }
@@ -362,6 +378,28 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A folder given on the command line as a path from the current folder: the
+// screensaver's path is written into the user's settings and run by hosts
+// from elsewhere, so it is made absolute ("." parts and doubled slashes go).
+std::string Absolute(const std::string& path) {
+  std::string full = path;
+  if (path[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return path;
+    full = std::string(here) + "/" + path;
+  }
+  std::string out;
+  size_t at = 0;
+  while (at < full.size()) {
+    size_t end = full.find('/', at);
+    if (end == std::string::npos) end = full.size();
+    std::string part = full.substr(at, end - at);
+    if (!part.empty() && part != ".") out += "/" + part;
+    at = end + 1;
+  }
+  return out.empty() ? "/" : out;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -377,6 +415,30 @@ std::vector<std::string> OwnNames(const std::vector<Piece>& pieces) {
 
 void SayWaiting(const std::string& folder) {
   User->Note("another installer is installing into " + folder + "; waiting for it to finish");
+}
+
+void SayWaitingForSettings() {
+  User->Note("another installer is changing this user's screensaver settings; waiting for it to finish");
+}
+
+// The user's settings that the installs of different screensavers share
+// (~/.xscreensaver, the idle starter's list) are read, changed and written
+// whole by one installer at a time, from its plan to its last write: a lock
+// file beside ~/.xscreensaver. A home that takes no file goes without (its
+// settings cannot be written either, which is told where it fails).
+// Held, it also clears what a run killed while it wrote them left: their
+// temporaries (and the launcher's, for the screensaver `name`).
+bool LockUserSettings(const std::string& name, FolderLock* lock, std::string* error) {
+  std::string path = XScreenSaverSettingsPath() + ".lumivert-lock";
+  if (access(ParentOf(path).c_str(), W_OK | X_OK) != 0) return true;
+  if (!LockFile(path, 120, SayWaitingForSettings,
+                "another installer is changing this user's screensaver settings; try again when it has finished", lock,
+                error)) {
+    return false;
+  }
+  RemoveOwnTemporaries(XScreenSaverSettingsPath());
+  RemoveOwnTemporaries(LauncherPath(name, false));
+  return true;
 }
 
 // The run's hold on the install folder: the lock, and what a run that was
@@ -422,11 +484,19 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   bool in_place = false;
   std::string error;
   if (!TakeFolder(folder, pieces, &lock, &in_place, &error)) return Fail(error);
+  // The user's shared settings are held from the reading of the manifest
+  // (which another uninstall may hand folders on to) to the last folder.
+  FolderLock settings_lock;
+  if (!options.AllUsers && !LockUserSettings(name, &settings_lock, &error)) {
+    UnlockInstallFolder(&lock, true);
+    return Fail(error);
+  }
   std::string text;
   bool exists = false;
   Manifest manifest;
   if (!ReadOwnFile(path, &text, &exists, &error) || !exists || !ParseManifest(text, &manifest) ||
       manifest.Name != name) {
+    UnlockInstallFolder(&settings_lock, true);
     UnlockInstallFolder(&lock, true);
     std::string why = !error.empty()                 ? " (" + error + ")"
                       : !exists                      ? ""
@@ -436,7 +506,25 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   }
   std::vector<std::string> problems, kept;
   UnregisterSaver(manifest, {name, folder, folder + "/" + saver, manifest.AllUsers}, &problems, &kept);
-  RemoveIdleStarterSaver(manifest.IdleStarter, manifest.IdleStarterSaver, &problems, &kept);
+  // The idle starter's list only where the installer keeps it, and only this
+  // screensaver taken out of it.
+  if (!manifest.IdleStarter.empty() &&
+      (manifest.IdleStarter != IdleSettingsPath() || manifest.IdleStarterSaver != folder + "/" + saver)) {
+    problems.push_back("the record of the install names " + manifest.IdleStarter + " and " + manifest.IdleStarterSaver +
+                       " as the idle starter's list and the screensaver in it, which are not this installer's: they "
+                       "were left as they are");
+  } else {
+    std::vector<std::string> made_for_list;
+    for (const std::string& f : manifest.IdleStarterMadeFolders) {
+      if (MadeFolderMayGo(f, ParentOf(manifest.IdleStarter))) {
+        made_for_list.push_back(f);
+      } else {
+        problems.push_back("the record of the install names the folder " + f +
+                           ", which this installer does not make: it was left as it is");
+      }
+    }
+    RemoveIdleStarterSaver(manifest.IdleStarter, manifest.IdleStarterSaver, made_for_list, &problems, &kept);
+  }
   ReleaseWineOfSaver(manifest, folder, &problems);
   // Only plain names inside the folder: a manifest names nothing outside it.
   for (const std::string& file : manifest.Files) {
@@ -446,15 +534,19 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   }
   FileDelete(path.c_str());
   UnlockInstallFolder(&lock, true);
-  // The folders the install made, deepest first, when they are empty.
+  // The folders the install made, deepest first, when they are empty;
+  // those that screensavers installed since still lie in are handed on.
+  std::vector<std::string> still_used;
   for (auto it = manifest.MadeFolders.rbegin(); it != manifest.MadeFolders.rend(); ++it) {
     if (MadeFolderMayGo(*it, folder, manifest.AllUsers)) {
-      rmdir(it->c_str());
+      if (rmdir(it->c_str()) != 0 && (errno == ENOTEMPTY || errno == EEXIST)) still_used.insert(still_used.begin(), *it);
     } else {
       problems.push_back("the record of the install names the folder " + *it +
                          ", which this installer does not make: it was left as it is");
     }
   }
+  HandOnMadeFolders(folder, still_used);
+  UnlockInstallFolder(&settings_lock, true);
   for (const std::string& p : problems) User->Note(p);
   std::vector<std::string> details;
   for (const std::string& k : kept) details.push_back(k + ".");
@@ -472,8 +564,9 @@ struct OwnFile {
   unsigned Mode;
 };
 // Makes them once the pieces are written, from the projector as written
-// (how its movie runs depends on what it is).
-using OwnFilesMaker = std::function<std::vector<OwnFile>(const std::string& projector)>;
+// (how its movie runs depends on what it is); false with the reason when the
+// install cannot go on.
+using OwnFilesMaker = std::function<bool(const std::string& projector, std::vector<OwnFile>* own, std::string* error)>;
 
 // The reason a piece could not be written, as the user is told it.
 int PieceFailure(const std::string& folder, const Piece& p, int error) {
@@ -548,7 +641,9 @@ int PlaceStaged(const std::vector<Piece>& pieces, const OwnFilesMaker& make_own,
   }
   EndStreamWork();
   // The manifest last: a staged folder with it is whole.
-  for (const OwnFile& f : make_own(staged.Staging + "/" + pieces[2].File)) {
+  std::vector<OwnFile> own;
+  if (!make_own(staged.Staging + "/" + pieces[2].File, &own, &error)) return give_up(Fail(error));
+  for (const OwnFile& f : own) {
     if (!WriteStagedFile(staged, f.Name, f.Bytes, f.Mode, &error)) return give_up(Fail(error));
   }
   bool made_folder = false;
@@ -622,7 +717,13 @@ int PlaceInPlace(const std::vector<Piece>& pieces, const OwnFilesMaker& make_own
   EndStreamWork();
   // The installer's own files join the pieces, the manifest last, each a new
   // file of its own.
-  for (const OwnFile& f : make_own(placing[2].New.Path)) {
+  std::vector<OwnFile> own;
+  std::string own_error;
+  if (!make_own(placing[2].New.Path, &own, &own_error)) {
+    undo();
+    return Fail(own_error);
+  }
+  for (const OwnFile& f : own) {
     placing.emplace_back();
     Placing& q = placing.back();
     q.Final = folder + "/" + f.Name;
@@ -733,11 +834,13 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   std::string saver_problem = SaverRecordProblem(pieces[0].Entry, projector, library);
   if (!saver_problem.empty()) return Fail(std::string(self) + ": " + saver_problem);
 
-  std::string folder = Trimmed(options.Target.empty() ? DefaultTarget(name, options.AllUsers) : options.Target);
+  std::string folder = Trimmed(options.Target.empty() ? DefaultTarget(name, options.AllUsers) : Absolute(options.Target));
   if (options.AllUsers && geteuid() != 0 && !options.List && !options.Check && !options.Info) {
-    std::string file = self;
-    return Fail("installing for all users needs root: run \"sudo sh " + file + " --all-users\"" +
-                (options.Uninstall ? " --uninstall" : ""));
+    std::string command = "sudo sh " + ShellWord(self) + " --all-users" + (options.Uninstall ? " --uninstall" : "");
+    std::string refusal = "installing for all users needs root: run \"" + command + "\"";
+    if (!options.Uninstall) return Fail(refusal);
+    User->Error("The screensaver \"" + name + "\" could not be removed.", refusal);
+    return ExitFailed;
   }
   if (options.List || options.Check || options.Info) {
     if (options.Info) PrintInfo(name, folder, pieces, options.AllUsers);
@@ -808,35 +911,53 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   manifest.Name = name;
   for (const Piece& p : pieces) manifest.Files.push_back(p.File);
   // The folders this run made, and those an earlier install made (another
-  // run may have made some of them while this one waited for the lock),
+  // run may have made some of them while this one waited for the lock, and
+  // an uninstall of another screensaver may have handed some on to it),
   // outermost first.
-  manifest.MadeFolders = made;
-  if (previous.Name == name) {
-    for (const std::string& f : previous.MadeFolders) {
-      if (std::find(made.begin(), made.end(), f) == made.end()) manifest.MadeFolders.push_back(f);
+  auto note_made_folders = [&] {
+    manifest.MadeFolders = made;
+    if (previous.Name == name) {
+      for (const std::string& f : previous.MadeFolders) {
+        if (std::find(made.begin(), made.end(), f) == made.end()) manifest.MadeFolders.push_back(f);
+      }
     }
-  }
-  std::stable_sort(manifest.MadeFolders.begin(), manifest.MadeFolders.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    std::stable_sort(manifest.MadeFolders.begin(), manifest.MadeFolders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  };
   RegistrationPlan plan;
   SaverToRegister to_register{name, folder, folder + "/" + saver, options.AllUsers};
-  PlanRegistration(to_register, previous, folder, &plan, &manifest, &details, &problems);
-  PlanIdleStarter(!options.AllUsers && Present(IdleStarterEntry), folder + "/" + saver, &manifest);
-  auto make_own = [&](const std::string& projector_written) {
-    std::vector<OwnFile> own;
+  bool carries_starter = !options.AllUsers && Present(IdleStarterEntry);
+  // The registration is planned once the pieces are written, with the
+  // user's shared settings held until the last of them is written.
+  FolderLock settings_lock;
+  auto make_own = [&](const std::string& projector_written, std::vector<OwnFile>* own, std::string* why) {
+    if (!options.AllUsers && !LockUserSettings(name, &settings_lock, why)) return false;
+    // The earlier install's record as it is now, under the lock.
+    std::string now;
+    bool found = false, read = ReadOwnFile(folder + "/" + ManifestName, &now, &found, why);
+    why->clear();
+    if (read && found && now != old_manifest) ParseManifest(now, &previous);
+    note_made_folders();
+    PlanRegistration(to_register, previous, folder, &plan, &manifest, &details, &problems);
+    PlanIdleStarter(carries_starter, folder + "/" + saver, &manifest);
     std::string runner = RunnerToRecord(projector_written, std::getenv("LUMIVERT_RUNNER"));
     if (!runner.empty()) {
-      own.push_back({RunnerFileName, RunnerFileText(runner), 0644});
+      own->push_back({RunnerFileName, RunnerFileText(runner), 0644});
       manifest.Files.push_back(RunnerFileName);
       details.push_back("Its movie plays through " + runner + ".");
     }
-    if (!options.AllUsers) manifest.WinePrefix = WinePrefixOfSaver(projector_written);
+    if (!options.AllUsers) {
+      manifest.WinePrefix = WinePrefixOfSaver(projector_written);
+      // Named before they are made, so an install killed on the way leaves
+      // nothing its uninstall does not take away.
+      if (!manifest.WinePrefix.empty()) manifest.WinePrefixMadeFolders = MissingFolders(manifest.WinePrefix);
+    }
     if (plan.KeepBackup) {
-      own.push_back({XScreenSaverBackupName, plan.Backup, 0600});
+      own->push_back({XScreenSaverBackupName, plan.Backup, 0600});
       manifest.Files.push_back(XScreenSaverBackupName);
     }
-    own.push_back({ManifestName, ManifestText(manifest), 0644});
-    return own;
+    own->push_back({ManifestName, ManifestText(manifest), 0644});
+    return true;
   };
 
   int status;
@@ -848,7 +969,10 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     replaced.push_back(InPlaceLockName);
     status = PlaceStaged(pieces, make_own, replaced, folder, unpacking, need - 65536);
   }
-  if (status != ExitInstalled) return give_up(status);
+  if (status != ExitInstalled) {
+    UnlockInstallFolder(&settings_lock, true);
+    return give_up(status);
+  }
   // The movie's wine made ready; what it lacks is said instead of the runner.
   WineSetup wine = PrepareWineForSaver(folder, pieces[2].File, options.AllUsers, User);
   if (!wine.Warning.empty()) {
@@ -870,6 +994,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
       !WriteOwnFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
     problems.push_back(error);
   }
+  UnlockInstallFolder(&settings_lock, true);
   UnlockInstallFolder(&lock, true);
   for (const std::string& p : problems) User->Note(p);
 

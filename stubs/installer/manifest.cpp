@@ -34,6 +34,8 @@ std::string ManifestText(const Manifest& m) {
   Put(&out, "IdleStarter", m.IdleStarter);
   Put(&out, "IdleStarterSaver", m.IdleStarterSaver);
   Put(&out, "WinePrefix", m.WinePrefix);
+  for (const std::string& f : m.WinePrefixMadeFolders) Put(&out, "WinePrefixMadeFolder", f);
+  for (const std::string& f : m.IdleStarterMadeFolders) Put(&out, "IdleStarterMadeFolder", f);
   return out;
 }
 
@@ -67,6 +69,8 @@ int ParseManifest(const std::string& text, Manifest* m) {
     if (key == "IdleStarter") m->IdleStarter = value;
     if (key == "IdleStarterSaver") m->IdleStarterSaver = value;
     if (key == "WinePrefix") m->WinePrefix = value;
+    if (key == "WinePrefixMadeFolder") m->WinePrefixMadeFolders.push_back(value);
+    if (key == "IdleStarterMadeFolder") m->IdleStarterMadeFolders.push_back(value);
   }
   return 1;
 }

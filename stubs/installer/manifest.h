@@ -34,6 +34,8 @@ struct Manifest {
   std::string IdleStarter;              // the idle starter's settings file that lists the screensaver ("" none)
   std::string IdleStarterSaver;         // the screensaver program as listed there
   std::string WinePrefix;               // the screensavers' wine prefix the movie plays in ("" none)
+  std::vector<std::string> WinePrefixMadeFolders;  // folders made for that prefix, outermost first
+  std::vector<std::string> IdleStarterMadeFolders;  // folders made for that file, outermost first
 };
 
 std::string ManifestText(const Manifest& manifest);

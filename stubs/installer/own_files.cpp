@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/folders.h"
@@ -131,4 +133,32 @@ int WriteSettingsFile(const std::string& path, const std::string& bytes, unsigne
   }
   int keep = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int>(st.st_mode & 07777) : -1;
   return Replace(target, bytes, new_mode, keep, error);
+}
+
+void RemoveOwnTemporaries(const std::string& path, const char* prefix, const char* suffix) {
+  std::string folder = FolderOf(path), name = path.substr(path.rfind('/') + 1);
+  std::string before = prefix != nullptr ? prefix : name + ".lumivert-", after = suffix != nullptr ? suffix : ".tmp";
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> found;
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() != before.size() + 6 + after.size() || n.compare(0, before.size(), before) != 0 ||
+        n.compare(n.size() - after.size(), after.size(), after) != 0) {
+      continue;
+    }
+    bool random = true;
+    for (size_t i = before.size(); i < before.size() + 6; ++i) {
+      char c = n[i];
+      random = random && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+    }
+    if (random) found.push_back(folder + "/" + n);
+  }
+  closedir(d);
+  for (const std::string& f : found) {
+    struct stat st;
+    if (lstat(f.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_uid == geteuid()) {
+      unlink(f.c_str());
+    }
+  }
 }

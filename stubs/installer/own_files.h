@@ -37,3 +37,11 @@ int WriteOwnFile(const std::string& path, const std::string& bytes, unsigned mod
 // existing file's mode; a link is followed only to a file of the user's in
 // a folder of the user's (else 0, and *error says why it was left alone).
 int WriteSettingsFile(const std::string& path, const std::string& bytes, unsigned new_mode, std::string* error);
+
+// Removes what a killed run left beside `path` while it wrote it: files (and
+// links) of the user's named prefix + six letters or digits + suffix in its
+// folder, the names the new-file routine gives its temporaries (null prefix:
+// the file's name and ".lumivert-", null suffix: ".tmp", as it does). Only
+// for names no other program writes by, and only while no other run of the
+// installer may be writing them.
+void RemoveOwnTemporaries(const std::string& path, const char* prefix = nullptr, const char* suffix = nullptr);

@@ -44,17 +44,6 @@ bool PlainAbsolute(const std::string& path) {
          p.find("/../") == std::string::npos;
 }
 
-// The folders MakeFolders would make for `folder`, outermost first.
-std::vector<std::string> MissingFolders(const std::string& folder) {
-  std::vector<std::string> missing;
-  std::string at = folder;
-  while (at.size() > 1 && !FileIsFolder(at.c_str())) {
-    missing.insert(missing.begin(), at);
-    at = ParentOf(at);
-  }
-  return missing;
-}
-
 std::string LinkText(const std::string& path) {
   char text[4096];
   ssize_t n = readlink(path.c_str(), text, sizeof text - 1);
@@ -351,6 +340,16 @@ std::vector<std::string> MachineDefaultHacks() {
     if (!hacks.empty()) return hacks;
   }
   return {};
+}
+
+std::vector<std::string> MissingFolders(const std::string& folder) {
+  std::vector<std::string> missing;
+  std::string at = folder;
+  while (at.size() > 1 && !FileIsFolder(at.c_str())) {
+    missing.insert(missing.begin(), at);
+    at = ParentOf(at);
+  }
+  return missing;
 }
 
 bool MadeFolderMayGo(const std::string& made, const std::string& path, bool all_users) {

@@ -112,3 +112,6 @@ void UnregisterSaver(const Manifest& manifest, const SaverToRegister& saver, std
 // data folder or inside the home folder; for all users inside /usr/local,
 // /usr/share, /usr/lib or /usr/libexec.
 bool MadeFolderMayGo(const std::string& made, const std::string& path, bool all_users = false);
+
+// The folders MakeFolders would make for `folder`, outermost first.
+std::vector<std::string> MissingFolders(const std::string& folder);

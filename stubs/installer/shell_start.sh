@@ -2,7 +2,7 @@
 Z
 # Started by sh (a downloaded file has no run bit): a copy of this file with
 # the run bit runs, told this file's path, and goes when it ends.
-f=$0; case $f in /*) ;; *) f=$(pwd)/$f ;; esac
+f=$0; case $f in /*) ;; *) f=$(pwd)/${f#./} ;; esac
 t=
 trap 'rm -rf "$t"' EXIT
 trap 'exit 130' INT TERM HUP

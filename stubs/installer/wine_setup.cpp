@@ -6,6 +6,7 @@
 
 #include "stubs/common/runner.h"
 #include "stubs/common/wine_prefix.h"
+#include "stubs/installer/register.h"
 
 namespace {
 
@@ -93,5 +94,17 @@ void ReleaseWineOfSaver(const Manifest& manifest, const std::string& folder, std
   std::string error;
   if (!ReleaseWinePrefix(manifest.WinePrefix, Absolute(folder), installed, &removed, &error)) {
     problems->push_back(error);
+    return;
+  }
+  if (!removed) return;
+  // The folders made for it, deepest first, when nothing else lies in them.
+  for (auto it = manifest.WinePrefixMadeFolders.rbegin(); it != manifest.WinePrefixMadeFolders.rend(); ++it) {
+    if (*it == manifest.WinePrefix) continue;  // went with the prefix
+    if (!MadeFolderMayGo(*it, manifest.WinePrefix)) {
+      problems->push_back("the record of the install names the folder " + *it +
+                          ", which this installer does not make: it was left as it is");
+      continue;
+    }
+    rmdir(it->c_str());
   }
 }
