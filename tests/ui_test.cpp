@@ -235,6 +235,44 @@ TEST_F(UiLayer, ReturnPressesTheDefaultPushButton) {
   }
 }
 
+// Tab goes to the next tab stop and Shift+Tab to the one before, round the
+// ends; an edit that the keyboard reaches has its whole text selected (so
+// typing replaces it), as the system's dialog manager selects it. Template
+// 9003's stops: 31, 32, 33 and the edit 34 holding "old text".
+TEST_F(UiLayer, TabAndShiftTabGoRoundTheStopsAndSelectAFieldsText) {
+  struct Case {
+    std::vector<std::pair<WPARAM, bool>> Keys;  // key, Shift held
+    int Focus;
+    int Selected;  // characters of the edit's text selected
+  } cases[] = {
+      {{}, 31, 0},
+      {{{VK_TAB, false}}, 32, 0},
+      {{{VK_TAB, true}}, 34, 8},
+      {{{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, true}}, 32, 0},
+      {{{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}}, 34, 8},
+      {{{VK_TAB, true}, {VK_TAB, true}}, 33, 8},  // left as it was when the focus went on
+  };
+  for (const Case& c : cases) {
+    hl::Reset();
+    std::string error;
+    ASSERT_TRUE(ui::detail::AddTemplates(TestTemplates, &error)) << error;
+    for (auto [key, shifted] : c.Keys) hl::Key(key, shifted);
+    hl::Then([&c] {
+      hl::DialogState d = hl::ActiveDialog();
+      EXPECT_EQ(d.FocusId, c.Focus) << c.Keys.size() << " keys";
+      const hl::ControlState* edit = d.Control(34);
+      EXPECT_EQ(edit->SelectionStart, 0);
+      EXPECT_EQ(edit->SelectionEnd, c.Selected) << "the text selected when Tab reached the edit";
+    });
+    hl::Key(VK_ESCAPE);
+    DialogBoxParam(nullptr, 9003, 0, [](HWND dialog, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
+      if (message == WM_INITDIALOG) SetDlgItemText(dialog, 34, "old text");
+      return CommandLogProc(dialog, message, wparam, 0);
+    }, 0);
+    ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  }
+}
+
 // The arrow keys within a group, on the plain action page as the system's
 // dialog manager moves them: Tab reaches the radio group's first button,
 // each arrow selects the radio button it reaches (its command follows), and

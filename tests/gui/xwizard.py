@@ -93,7 +93,7 @@ class Program:
     """lumivert run in FOLDER/run with FOLDER/config as its settings folder and
     FOLDER as its home; its output goes to FOLDER/output.txt."""
 
-    def __init__(self, program, folder, settings, cwd=None, env=None):
+    def __init__(self, program, folder, settings, cwd=None, env=None, wrap=None):
         self.folder = folder
         self.config = os.path.join(folder, "config", "lumivert")
         os.makedirs(self.config, exist_ok=True)
@@ -106,7 +106,9 @@ class Program:
         environment.setdefault("LUMIVERT_FILE_CHOOSER", "fltk")
         environment.update(env or {})
         self.log = open(os.path.join(folder, "output.txt"), "w")
-        self.process = subprocess.Popen([os.path.abspath(program)], env=environment, cwd=cwd, stdout=self.log, stderr=self.log)
+        # wrap: a command the program runs under (it execs "$0" "$@").
+        self.process = subprocess.Popen((wrap or []) + [os.path.abspath(program)], env=environment, cwd=cwd,
+                                        stdout=self.log, stderr=self.log)
 
     def ini_path(self):
         return os.path.join(self.config, "Lumivert.ini")

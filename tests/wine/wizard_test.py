@@ -6,15 +6,18 @@
 STATE is the prefix and display that wine_test.py setup made. lumivert.exe
 runs in a wine desktop of its own (wine then manages its windows as Windows
 does: activation, focus, the frames), once in each skin, driven by the
-keyboard: Return on each page, the mnemonics of the editor buttons, Escape,
-the system menu (and one click, on a painted label of the bitmap skin). Every page, editor and message dialog is compared
+keyboard: forward by the mnemonics (Alt+N, Alt+F) and by Tab to the button
+and Space or Return, while Return in a field leaves the page where it is;
+the mnemonics of the editor buttons, Escape, the system menu (and one click,
+on a painted label of the bitmap skin). Every page, editor and message dialog is compared
 with where the user-interface layer puts it (LAYER_PAGES, the same walk with
 the headless backend): the window's place and size and every control's id,
 class and rectangle. Screenshots of each window go to SHOTS beside the FLTK
 ones (win32-SKIN-...). The bitmap-skin run ends with Finish: the progress
 window, the success message, and a compressed Windows installer that
 lumivert-glue verify accepts; the plain-skin run also opens a help popup, a
-help topic and the file chooser, types an installer name that Return takes,
+help topic and the file chooser, types an installer name that Return takes
+without leaving the page,
 selects a choice with the arrows and shows the message of a readme that is
 not there, which a click on the page closes, and ends with Cancel; a last
 run clicks the welcome page's home-page button, whose address must reach
@@ -185,7 +188,9 @@ class Wizard:
             self.keys("Lumivert Help", "Return")  # ends the popup, and does nothing else
             self.gone("Lumivert Help")
             self.wait(titles[0])
-        self.keys(titles[0], "Return")
+        self.keys(titles[0], "Return")  # no page button is the default: the page stays
+        self.wait(titles[0])
+        self.keys(titles[0], "alt+n")
         self.window(skin, "2-projector", titles[2], layer)
         self.keys(titles[2], "alt+s")
         self.window(skin, "7-settings-screen", "Screensaver Settings Screen", layer)
@@ -197,7 +202,8 @@ class Wizard:
         self.keys("Screensaver Preview Window", "Escape")
         self.gone("Screensaver Preview Window")
         self.wait(titles[2])
-        self.keys(titles[2], "Return")
+        # Tab around the page's eight stops back to Next, and Return.
+        self.keys(titles[2], *(["Tab"] * 8), "Return")
         self.window(skin, "3-installer", titles[3], layer)
         if skin == "plain":
             self.keys(titles[3], "alt+r")
@@ -213,17 +219,19 @@ class Wizard:
         self.wait(titles[3])
         if skin == "bitmap":
             # The painted label of a check box toggles it, as a click on the box.
-            self.click_client(titles[3], 230, 171)
+            self.click_client(titles[3], 230, 182)
             _, controls = self.report(titles[3])
             box = [c for c in controls if c["id"] == 1140]
             check(box and box[0]["checked"] == 1, "a click on the painted label did not check its box: %s" % box)
         if skin == "plain":
-            # A bare name typed into the installer field and Return at once:
-            # the field gives up what was typed before the page goes on.
+            # A bare name typed into the installer field and Return: the
+            # field gives up what was typed, and the page stays.
             self.keys(titles[3], "Tab", "Tab")
             x(self.state, "xdotool", "type", "--delay", "30", "typed", check_rc=False)
             time.sleep(0.3)
-        self.keys(titles[3], "Return")
+            self.keys(titles[3], "Return")
+            self.wait(titles[3])
+        self.keys(titles[3], "alt+n")
         self.window(skin, "4-action", titles[4], layer)
         if skin == "plain":
             # The arrows select "Show README"; a readme that is not there gets
@@ -238,7 +246,8 @@ class Wizard:
             self.gone("Error opening file")
             self.keys(titles[4], "alt+n")
         else:
-            self.keys(titles[4], "Return")
+            # Tab to Cancel and back to Next, and Space.
+            self.keys(titles[4], "Tab", "shift+Tab", "space")
         self.window(skin, "5-ready", titles[5], layer)
         return self.run_now
 
@@ -248,7 +257,7 @@ class Wizard:
         if os.path.exists(self.installer):
             os.remove(self.installer)
         run = self.walk("bitmap", "2", titles)
-        self.keys(titles[5], "Return")  # Finish
+        self.keys(titles[5], "alt+f")  # Finish
         end = time.time() + 20
         progress = None
         while time.time() < end and progress is None:

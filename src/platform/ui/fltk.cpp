@@ -118,7 +118,9 @@ class LayerButton : public Base {
         Post(HandleOf(this), UIM_CLICK);
         return 1;
       case FL_KEYBOARD:
-        if (Fl::event_key() == ' ') {
+        // Space presses the button; Alt+Space is the system menu's, and
+        // goes on to the window.
+        if (Fl::event_key() == ' ' && !Fl::event_state(FL_ALT | FL_CTRL | FL_META)) {
           Post(HandleOf(this), UIM_CLICK);
           return 1;
         }
@@ -264,7 +266,7 @@ class DialogWindow : public Fl_Double_Window {
       int key = Fl::event_key();
       if (key == FL_Escape) return Key(VK_ESCAPE);
       if (key == FL_Enter || key == FL_KP_Enter) return Key(VK_RETURN);
-      if (key == FL_Tab) return Key(VK_TAB);
+      if (key == FL_Tab) return Key(VK_TAB, Fl::event_state(FL_SHIFT) ? KeyShifted : 0);
       // The arrows move within a group of controls, as the layer's dialog
       // manager does, not FLTK's focus alone; an edit uses them itself.
       if ((key == FL_Left || key == FL_Up || key == FL_Right || key == FL_Down) &&
@@ -300,8 +302,8 @@ class DialogWindow : public Fl_Double_Window {
 
  private:
   bool keyboard_pending_ = false;
-  int Key(WPARAM key) {
-    Post(handle_, WM_KEYDOWN, key);
+  int Key(WPARAM key, LPARAM state = 0) {
+    Post(handle_, WM_KEYDOWN, key, state);
     return 1;
   }
   static void CloseBox(Fl_Widget* w, void*) {
@@ -478,6 +480,27 @@ void StatesOf(::Window w, bool* hidden, bool* above) {
 
 bool OnlyModifier(int key) { return key >= FL_Shift_L && key <= FL_Alt_R; }
 
+// The events by which the user acts on a window.
+bool TakesInput(int event) {
+  switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOUSEWHEEL:
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+    case FL_CLOSE:
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+    case FL_DND_RELEASE:
+    case FL_PASTE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Every event passes here first. A click or key anywhere ends a help popup;
 // a key that ended one does nothing else, a click acts as well, except on
 // the popup itself.
@@ -487,6 +510,7 @@ int Dispatch(int event, Fl_Window* window) {
     if (event == FL_KEYBOARD || Help.IsPopup(window)) return 1;
   }
   if (event == FL_KEYBOARD && OwnChooserTakesKey()) return 1;
+  if (TakesInput(event) && DesktopChooserOpen()) return 1;  // modal: the chooser has the user
   return Fl::handle_(event, window);
 }
 
@@ -676,6 +700,9 @@ class Fltk final : public Backend {
       case Change::FocusMoved:
         if (widget->visible() && widget->active()) Fl::focus(widget);
         break;
+      case Change::Selection:
+        if (w.WindowKind == Kind::Edit) static_cast<Fl_Input*>(widget)->position(w.SelectionEnd, w.SelectionStart);
+        break;
       default:
         break;
     }
@@ -697,7 +724,9 @@ class Fltk final : public Backend {
     // The desktop's chooser is no FLTK window: without a window manager it
     // gets the keyboard only where the keyboard follows the pointer.
     if (!WindowManagerRuns()) XSetInputFocus(fl_display, PointerRoot, RevertToPointerRoot, CurrentTime);
-    int chosen = RunFileChooser(save, ofn);
+    DialogWindow* owner = DialogWidget(ofn->hwndOwner);
+    ::Window over = owner != nullptr && owner->shown() ? fl_xid(owner) : None;
+    int chosen = RunFileChooser(save, ofn, over);
     if (DialogWindow* active = DialogWidget(GetForegroundWindow())) active->TakeKeyboard();
     return chosen;
   }
@@ -744,6 +773,25 @@ class Fltk final : public Backend {
         own->second->ZStamp = stamp++;
         continue;
       }
+      // The window manager's list may still hold a window that is gone (a
+      // page just ended, another program's closed window): its requests
+      // fail, and it is left out.
+      std::string title, class_name;
+      bool hidden = false, above = false, viewable = false;
+      {
+        XErrorTrap trap;
+        title = TitleOf(x);
+        XClassHint hint{};
+        if (XGetClassHint(fl_display, x, &hint)) {
+          class_name = hint.res_class ? hint.res_class : "";
+          if (hint.res_name) XFree(hint.res_name);
+          if (hint.res_class) XFree(hint.res_class);
+        }
+        StatesOf(x, &hidden, &above);
+        XWindowAttributes attributes{};
+        viewable = XGetWindowAttributes(fl_display, x, &attributes) && attributes.map_state == IsViewable;
+        if (trap.Failed()) continue;
+      }
       Window* w;
       auto known = foreign.find(static_cast<uintptr_t>(x));
       if (known == foreign.end()) {
@@ -753,17 +801,8 @@ class Fltk final : public Backend {
         w = known->second;
       }
       seen[static_cast<uintptr_t>(x)] = true;
-      w->Text = TitleOf(x);
-      XClassHint hint{};
-      if (XGetClassHint(fl_display, x, &hint)) {
-        w->ClassName = hint.res_class ? hint.res_class : "";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-      }
-      bool hidden, above;
-      StatesOf(x, &hidden, &above);
-      XWindowAttributes attributes{};
-      bool viewable = XGetWindowAttributes(fl_display, x, &attributes) && attributes.map_state == IsViewable;
+      w->Text = title;
+      w->ClassName = class_name;
       w->Style = viewable && !hidden ? WS_VISIBLE : 0;
       w->Minimized = hidden;
       w->Topmost = above;

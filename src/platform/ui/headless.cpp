@@ -273,7 +273,7 @@ class Headless final : public Backend {
         return true;
       }
       case Do::Key:
-        return PostMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(a.A), 0);
+        return PostMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(a.A), a.B ? KeyShifted : 0);
       case Do::Close:
         return PostMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
       case Do::SystemCommand:
@@ -322,6 +322,8 @@ DialogState StateOf(HWND h) {
     cs.Enabled = !(c->Style & WS_DISABLED);
     cs.Visible = (c->Style & WS_VISIBLE) != 0;
     cs.Check = c->Check;
+    cs.SelectionStart = c->SelectionStart;
+    cs.SelectionEnd = c->SelectionEnd;
     cs.Rect = RECT{c->Rect.left - origin.x, c->Rect.top - origin.y, c->Rect.right - origin.x, c->Rect.bottom - origin.y};
     cs.ImageId = ImageResourceId(c->Image);
     cs.Style = c->Style;
@@ -372,7 +374,7 @@ void ClickIn(int template_id, int id) { Instance().Add({Do::ClickIn, template_id
 void ClickAt(int x, int y) { Instance().Add({Do::ClickAt, x, y, {}, {}}); }
 void Type(int id, const std::string& text) { Instance().Add({Do::Type, id, 0, text, {}}); }
 void TypeAndLeave(int id, const std::string& text) { Instance().Add({Do::TypeAndLeave, id, 0, text, {}}); }
-void Key(WPARAM vk) { Instance().Add({Do::Key, static_cast<int>(vk), 0, {}, {}}); }
+void Key(WPARAM vk, bool shifted) { Instance().Add({Do::Key, static_cast<int>(vk), shifted ? 1 : 0, {}, {}}); }
 void Close() { Instance().Add({Do::Close, 0, 0, {}, {}}); }
 void SystemCommand(WPARAM command) { Instance().Add({Do::SystemCommand, static_cast<int>(command), 0, {}, {}}); }
 void HelpClick(int x, int y) { Instance().Add({Do::HelpClick, x, y, {}, {}}); }

@@ -35,7 +35,7 @@ void ClickIn(int template_id, int id);  // a control of a dialog below the top o
 void ClickAt(int x, int y);             // client coordinates of the active dialog
 void Type(int id, const std::string& text);          // focus the edit and type over it
 void TypeAndLeave(int id, const std::string& text);  // ... then Tab to the next control
-void Key(WPARAM vk);                 // VK_ESCAPE, VK_RETURN, VK_TAB, VK_F1
+void Key(WPARAM vk, bool shifted = false);  // VK_ESCAPE, VK_RETURN, VK_TAB, VK_F1; with Shift held
 void Close();                        // the close box
 void SystemCommand(WPARAM command);  // a system-menu item
 void HelpClick(int x, int y);        // the context-help pointer, clicked at a client point
@@ -58,6 +58,7 @@ struct ControlState {
   bool Enabled = false;
   bool Visible = false;
   int Check = 0;
+  int SelectionStart = 0, SelectionEnd = 0;  // an edit's selected text
   RECT Rect;  // client coordinates of the dialog
   int ImageId = 0;
   uint32_t Style = 0;

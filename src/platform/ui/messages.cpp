@@ -176,7 +176,7 @@ void HandleInput(const MSG& msg) {
       break;
     }
     case UIM_LEAVE:
-      HandleDialogKey(DialogOf(msg.hwnd), VK_TAB);
+      HandleDialogKey(DialogOf(msg.hwnd), VK_TAB, false);
       break;
     case UIM_HELPCLICK: {
       Window* d = Find(msg.hwnd);
@@ -211,6 +211,19 @@ LRESULT ControlMessage(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
       CurrentBackend().Changed(w, Change::Image);
       return old;
     }
+    case EM_SETSEL: {
+      if (w.WindowKind != Kind::Edit) return 0;
+      int length = static_cast<int>(w.Text.size());
+      auto clamp = [length](intptr_t at) { return at < 0 || at > length ? length : static_cast<int>(at); };
+      // A start of -1 takes the selection away (the caret stays where it is).
+      int start = static_cast<intptr_t>(wparam) == -1 ? clamp(w.SelectionEnd) : clamp(static_cast<intptr_t>(wparam));
+      w.SelectionStart = start;
+      w.SelectionEnd = static_cast<intptr_t>(wparam) == -1 ? start : clamp(lparam);
+      CurrentBackend().Changed(w, Change::Selection);
+      return 0;
+    }
+    case EM_GETSEL:
+      return MakeLParam(static_cast<unsigned>(w.SelectionStart), static_cast<unsigned>(w.SelectionEnd));
     case WM_SETTEXT:
       return SetWindowText(w.Handle, reinterpret_cast<const char*>(lparam));
     case WM_SETFONT:
@@ -268,7 +281,13 @@ void CommitFocusedEdit(HWND dialog) {
   }
 }
 
-void HandleDialogKey(HWND dialog, WPARAM key) {
+void FocusByDialogManager(HWND control) {
+  SetFocus(control);
+  Window* c = Find(control);
+  if (c != nullptr && c->WindowKind == Kind::Edit && Focus == control) SendMessage(control, EM_SETSEL, 0, -1);
+}
+
+void HandleDialogKey(HWND dialog, WPARAM key, bool shifted) {
   Window* d = Find(dialog);
   if (d == nullptr) return;
   switch (key) {
@@ -298,9 +317,15 @@ void HandleDialogKey(HWND dialog, WPARAM key) {
         if (c && (c->Style & WS_TABSTOP) && IsWindowVisible(child) && IsWindowEnabled(child)) stops.push_back(child);
       }
       if (stops.empty()) return;
+      // Tab to the next stop, Shift+Tab to the one before, around the ends.
       auto at = std::find(stops.begin(), stops.end(), Focus);
-      HWND next = (at == stops.end() || at + 1 == stops.end()) ? stops.front() : *(at + 1);
-      SetFocus(next);
+      HWND next;
+      if (shifted) {
+        next = (at == stops.end() || at == stops.begin()) ? stops.back() : *(at - 1);
+      } else {
+        next = (at == stops.end() || at + 1 == stops.end()) ? stops.front() : *(at + 1);
+      }
+      FocusByDialogManager(next);
       FocusMovedByKey(dialog, next);
       break;
     }
@@ -395,13 +420,13 @@ LRESULT Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         StyleDefault(*w, w->DefaultId);
         return 1;
       } else if (message == WM_KEYDOWN) {
-        HandleDialogKey(window, wparam);
+        HandleDialogKey(window, wparam, (lparam & KeyShifted) != 0);
       }
       return 0;
     }
     default:
       if (message == WM_KEYDOWN) {
-        HandleDialogKey(DialogOf(window), wparam);
+        HandleDialogKey(DialogOf(window), wparam, (lparam & KeyShifted) != 0);
         return 0;
       }
       return ControlMessage(*w, message, wparam, lparam);
@@ -497,7 +522,7 @@ LRESULT DispatchMessage(const MSG* msg) {
 int IsDialogMessage(HWND dialog, MSG* msg) {
   if (msg == nullptr || msg->message != WM_KEYDOWN || dialog == 0) return 0;
   if (DialogOf(msg->hwnd) != dialog) return 0;
-  HandleDialogKey(dialog, msg->wParam);
+  HandleDialogKey(dialog, msg->wParam, (msg->lParam & KeyShifted) != 0);
   return 1;
 }
 
