@@ -9,6 +9,7 @@
 #include "frame/message_dialog.h"
 #include "platform/file.h"
 #include "platform/registry.h"
+#include "platform/ui/help.h"
 #include "platform/ui/headless.h"
 #include "records/program_sets.h"
 #include "settings/builtin_texts.h"
@@ -725,6 +726,20 @@ TEST_F(Wizard, HelpTopicsPopupsAndTheQuit) {
   EXPECT_EQ(shown[2], "topic 104: Enter Installer File");
   EXPECT_EQ(shown[3].substr(0, 12), "popup 11305:");
   EXPECT_EQ(shown[4], "quit") << "page help was opened, so it is closed at the end";
+}
+
+// A popup's lines are one paragraph, which the popup wraps once at its own
+// width (the file's own line breaks would leave one-word lines); a blank
+// line starts another. A topic keeps its lines.
+TEST(HelpFile, APopupIsWrappedOnceATopicKeepsItsLines) {
+  ui::HelpText help;
+  std::string error;
+  ASSERT_TRUE(ui::ParseHelpFile("popup 7\nThe first line of a popup that the file\nbreaks in two.\n\n"
+                                "Another paragraph.\nend\ntopic 8 Title\nline one\nline two\nend\n",
+                                &help, &error))
+      << error;
+  EXPECT_EQ(help.Popups[7], "The first line of a popup that the file breaks in two.\n\nAnother paragraph.");
+  EXPECT_EQ(help.Topics[8].second, "line one\nline two");
 }
 
 TEST_F(Wizard, PopupsAloneNeedNoQuit) {

@@ -313,7 +313,11 @@ void RecordInstall(const std::string& name, const std::string& folder, const std
       problems->push_back(error);
     }
   }
-  RegisterSaver({name, folder, folder + "/" + saver}, previous, &manifest, details, problems);
+  // The action "open the screensaver settings" opens them on the new one,
+  // when it runs (in a desktop session).
+  int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
+  bool select = action == ActionDisplaySettings && InDesktopSession();
+  RegisterSaver({name, folder, folder + "/" + saver, select}, previous, &manifest, details, problems);
   if (manifest.XScreenSaverBackup) manifest.Files.push_back(XScreenSaverBackupName);
   if (!ReplaceFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
     problems->push_back(error + "; --uninstall will not find what was installed");

@@ -70,17 +70,28 @@ void RegisterHack(const SaverToRegister& saver, const Manifest& previous, Manife
   }
   m->XScreenSaverFile = path;
   m->XScreenSaverCommand = command;
+  std::string error;
   if (added == HackAdded::AlreadyThere) {
     // Installed before: what the first install noted still holds.
-    if (previous.XScreenSaverFile == path && previous.XScreenSaverCommand == command) {
+    bool noted = previous.XScreenSaverFile == path && previous.XScreenSaverCommand == command;
+    if (noted) {
       m->XScreenSaverCreated = previous.XScreenSaverCreated;
       m->XScreenSaverBackup = previous.XScreenSaverBackup;
       m->XScreenSaverWritten = previous.XScreenSaverWritten;
     }
     said->push_back("It is in xscreensaver's list (" + Tilde(path) + ").");
+    if (saver.Select && SelectHack(before, command, &after)) {
+      if (!ReplaceFile(path, after, 0644, &error)) {
+        problems->push_back(error + "; the screensaver is not the selected one there");
+        return;
+      }
+      // The file is as the install left it, with this selection.
+      if (noted && m->XScreenSaverWritten == Fingerprint(before)) m->XScreenSaverWritten = Fingerprint(after);
+      said->push_back("It is the selected one there.");
+    }
     return;
   }
-  std::string error;
+  bool selected = saver.Select && SelectHack(after, command, &after);
   if (exists && !ReplaceFile(saver.Folder + "/" + XScreenSaverBackupName, before, 0600, &error)) {
     problems->push_back(error + "; the screensaver was not added to " + Tilde(path));
     m->XScreenSaverFile.clear();
@@ -95,7 +106,8 @@ void RegisterHack(const SaverToRegister& saver, const Manifest& previous, Manife
   m->XScreenSaverCreated = !exists;
   m->XScreenSaverBackup = exists;
   m->XScreenSaverWritten = Fingerprint(after);
-  said->push_back("It was added to xscreensaver's list (" + Tilde(path) + ").");
+  said->push_back(std::string("It was added to xscreensaver's list (") + Tilde(path) + ")" +
+                  (selected ? ", as the selected one." : "."));
 }
 
 void RegisterDesktopEntry(const SaverToRegister& saver, const Manifest& previous, Manifest* m,

@@ -31,6 +31,10 @@ struct SaverToRegister {
   std::string Name;    // the screensaver's name, as the desktop shows it
   std::string Folder;  // where it was installed
   std::string Saver;   // the screensaver program's path
+  // Made the selected hack of xscreensaver's settings, as the system's
+  // "install screen saver" makes a new one the current one: the settings
+  // program then opens on it (the action "open the screensaver settings").
+  bool Select = false;
 };
 
 // Adds the hack and writes the desktop entry. `previous` is the manifest of

@@ -19,9 +19,10 @@ pictures      -p draws the preview picture into a given window; -c shows the
               address
 installer     started without a terminal, the installer asks in a window and,
               answered with Return, installs
-xscreensaver  the daemon runs the installed screensaver it was told to select;
-              the uninstall gives ~/.xscreensaver and the data folders back as
-              they were
+xscreensaver  the action "open the screensaver settings" opens them with the
+              installed screensaver selected, and the daemon (mode "one")
+              runs it; the uninstall gives ~/.xscreensaver and the data
+              folders back as they were
 """
 import argparse
 import ctypes
@@ -308,8 +309,8 @@ def new_home(name):
     return home
 
 
-def install(home, setup):
-    r = run([setup, "--yes", "--text"], home)
+def install(home, setup, extra=None):
+    r = run([setup, "--yes", "--text"], home, extra)
     if r.returncode != 0:
         sys.exit("the install failed (%d): %s%s" % (r.returncode, r.stdout, r.stderr))
     return os.path.join(home, ".local/share/lumivert/screensavers/AURORA")
@@ -493,29 +494,49 @@ def tree(folder):
 
 
 def case_xscreensaver():
-    home, setup = prepared("xscreensaver")
+    # The action after installing opens the screensaver settings, on the new
+    # one: it is xscreensaver's selected hack, and in the user's mode "one"
+    # the one the daemon runs.
+    home, setup = prepared("xscreensaver", "PostInstall=1\n")
     settings = os.path.join(home, ".xscreensaver")
     with open(settings, "w") as f:
-        f.write("# the user's own settings, without a programs list\ntimeout:\t0:30:00\nmode:\t\trandom\n")
+        f.write("# the user's own settings, without a programs list\ntimeout:\t0:30:00\nmode:\t\tone\n"
+                "selected:\t0\n")
     os.makedirs(os.path.join(home, ".local/share/applications"))  # the user has this one
     owned(home)
+    # A stand-in for xscreensaver's settings program, which notes what it
+    # finds selected when the action starts it.
+    tools = os.path.join(ARGS.work, "xscreensaver-tools")
+    os.makedirs(tools)
+    opened = os.path.join(tools, "opened.txt")
+    with open(os.path.join(tools, "xscreensaver-settings"), "w") as f:
+        f.write("#!/bin/sh\ngrep -e '^mode:' -e '^selected:' \"$HOME/.xscreensaver\" > %s.part\nmv %s.part %s\n" %
+                (opened, opened, opened))
+    os.chmod(os.path.join(tools, "xscreensaver-settings"), 0o755)
+    owned(tools)
     before = tree(home)
-    folder = install(home, setup)
+    folder = install(home, setup, {"PATH": tools + ":/usr/local/bin:/usr/bin:/bin"})
     saver = os.path.join(folder, "AURORA.scr")
     number = hack_number(settings, saver)
     if number < 2:
         fail("the screensaver is not after xscreensaver's own hacks in its list (number %d)" % number)
         return
+    end = time.time() + 20
+    while time.time() < end and not os.path.exists(opened):
+        time.sleep(0.1)
+    seen = open(opened).read() if os.path.exists(opened) else None
+    if seen != "mode:\t\tone\nselected:\t%d\n" % (number - 1):
+        fail("the settings program opened on %r, not on hack %d of the user's mode" % (seen, number - 1))
     daemon = start(["xscreensaver", "-no-splash"], home, log=os.path.join(home, "xscreensaver.log"))
     try:
         end = time.time() + 20
         while time.time() < end and run(["xscreensaver-command", "-time"], home).returncode != 0:
             time.sleep(0.3)
-        r = run(["xscreensaver-command", "-select", str(number)], home)
+        r = run(["xscreensaver-command", "-activate"], home)
         if r.returncode != 0:
-            fail("xscreensaver-command -select %d: %s%s" % (number, r.stdout, r.stderr))
+            fail("xscreensaver-command -activate: %s%s" % (r.stdout, r.stderr))
         if wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR,
-                       "the screensaver xscreensaver selected"):
+                       "the screensaver xscreensaver runs as the selected one"):
             running = [p for p in processes_of(home) if saver in p]
             if not any("--root" in p for p in running):
                 fail("xscreensaver did not run %s --root: %s" % (saver, processes_of(home)))

@@ -16,7 +16,8 @@ desktop-chooser  the desktop's chooser (GTK 3's, zenity) opens with the
 popup            a help popup ends on a page change, a click or a key; the
                  key that ended it does nothing else
 message-keys     Escape and Enter act in a message dialog the moment it opens,
-                 in both skins
+                 in both skins; its frame offers a caption alone, a page's
+                 no minimise or maximise
 keys             the keyboard's way through the pages in both skins: Return
                  stays, the mnemonics and Tab with Space or Return go on,
                  Shift+Tab goes back, Tab selects a field's text, Alt+Space
@@ -246,15 +247,43 @@ def case_popup(program, work):
         run.stop()
 
 
+def offers(window):
+    """What a window asks of a window manager's frame (its Motif hints, which
+    window managers read): a set of "minimize", "maximize", "close", "menu".
+    (openbox keeps minimise and close for every normal window whatever the
+    window asks; most other window managers follow the hints.)"""
+    out = run("xprop", "-id", window, "_MOTIF_WM_HINTS", check=False)
+    if "=" not in out:
+        return {"minimize", "maximize", "close", "menu"}  # no hints: a frame offers everything
+    flags, functions, decorations = [int(v, 0) for v in out.split("=")[1].split(",")[:3]]
+    offered = set()
+    every = functions & 1  # MWM_FUNC_ALL: the others are taken away
+    for name, bit in (("minimize", 8), ("maximize", 16), ("close", 32)):
+        if not flags & 1 or bool(functions & bit) != bool(every):
+            offered.add(name)
+    if not flags & 2 or decorations & (1 | 16):
+        offered.add("menu")
+    return offered
+
+
 def case_message_keys(program, work):
+    """Also: the frames offer what the dialogs' styles give (a message dialog
+    a caption alone, a page its close box and menu; neither minimise nor
+    maximise)."""
     for skin, mode, welcome in ((0, "2", "Welcome to Lumivert V4.01"), (100, "8", "Welcome To Lumivert V4.01")):
         run = Program(program, os.path.join(work, str(skin)), "Mode=%s\n" % mode)
         try:
             first = page(welcome)
+            on_page = offers(window(welcome))
+            expect(not on_page & {"minimize", "maximize"} and "close" in on_page,
+                   "the page's frame offers %s (skin %d)" % (sorted(on_page), skin))
             for answer in ("Escape", "Return"):
                 click(first, (300, 30), button=3)  # the system menu; the pointer stays on the page
                 key("Down", "Return")  # "About Lumivert..."
-                window("About Lumivert", timeout=5.0)
+                about = window("About Lumivert", timeout=5.0)
+                on_message = offers(about)
+                expect(not on_message & {"minimize", "maximize", "close", "menu"},
+                       "the message dialog's frame offers %s (skin %d)" % (sorted(on_message), skin))
                 key(answer)
                 expect(gone("About Lumivert"), "%s did nothing in the About box as it opened (skin %d)" % (answer, skin))
             click(first, CANCEL if skin == 0 else du(247, 124, 47, 15))

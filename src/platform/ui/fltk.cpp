@@ -317,6 +317,31 @@ class DialogWindow : public Fl_Double_Window {
   HWND handle_;
 };
 
+// What a window manager's frame offers a dialog, from its styles, as the
+// system's frame does (the Motif hints that window managers read): a caption
+// (to move it), with the system menu its close box and menu, a minimise box
+// only with WS_MINIMIZEBOX; never a maximise box or a resizing border.
+// FLTK's own hints offer every function but resizing and maximising.
+void SetFrameHints(Fl_Window* window, uint32_t style) {
+  if (!window->shown() || !(style & WS_CAPTION)) return;
+  enum : long { Functions = 1, Decorations = 2 };
+  enum : long { FuncMove = 4, FuncMinimize = 8, FuncClose = 32 };
+  enum : long { DecorBorder = 2, DecorTitle = 8, DecorMenu = 16, DecorMinimize = 32 };
+  long hints[5] = {Functions | Decorations, FuncMove, DecorBorder | DecorTitle, 0, 0};
+  if (style & WS_SYSMENU) {
+    hints[1] |= FuncClose;
+    hints[2] |= DecorMenu;
+  }
+  if (style & WS_MINIMIZEBOX) {
+    hints[1] |= FuncMinimize;
+    hints[2] |= DecorMinimize;
+  }
+  Atom motif = AtomOf("_MOTIF_WM_HINTS");
+  XChangeProperty(fl_display, fl_xid(window), motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
+  XFlush(fl_display);
+}
+
 void ShowSystemMenu(HWND dialog) {
   Window* d = Find(dialog);
   if (d == nullptr) return;
@@ -624,6 +649,7 @@ class Fltk final : public Backend {
           Help.ClosePopup();  // a page or dialog comes or goes
           if (w.Style & WS_VISIBLE) {
             window->show();
+            SetFrameHints(window, w.Style);
           } else {
             window->hide();
           }
