@@ -144,8 +144,19 @@ def ended(process, what, timeout=30.0):
 
 # --- the display ----------------------------------------------------------------
 
+class SetWindowAttributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
+                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
+
+
 class HostWindow:
-    """A window as a screensaver host gives one: made by this process."""
+    """A window as a screensaver host gives one: made by this process, and,
+    as xscreensaver makes its windows, one that no window manager moves or
+    frames (override-redirect), so it is where it was made."""
 
     def __init__(self, x, y, width, height):
         self.x11 = ctypes.CDLL("libX11.so.6")
@@ -166,6 +177,10 @@ class HostWindow:
         self.rect = (x, y, width, height)
         self.id = self.x11.XCreateSimpleWindow(self.display, root, x, y, width, height, 0, 0, 0x404040)
         self.x11.XStoreName(self.display, self.id, b"host")
+        self.x11.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                                     ctypes.POINTER(SetWindowAttributes)]
+        attributes = SetWindowAttributes(override_redirect=1)
+        self.x11.XChangeWindowAttributes(self.display, self.id, 1 << 9, ctypes.byref(attributes))  # CWOverrideRedirect
         self.x11.XMapWindow(self.display, self.id)
         self.x11.XSync(self.display, 0)
 

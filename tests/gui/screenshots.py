@@ -33,8 +33,9 @@ failures = []
 
 
 def shoot(name, title, timeout=10.0):
-    """Saves the window titled `title` as OUT/name.png; returns its geometry."""
-    window = find_window(title, timeout)
+    """Saves the window titled `title` (of the program's class when it has no
+    title) as OUT/name.png; returns its geometry."""
+    window = find_window(title, timeout, window_class=None if title else "Lumivert")
     if window is None:
         failures.append("%s: no window titled %r appeared" % (name, title))
         return None

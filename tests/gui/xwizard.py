@@ -15,17 +15,24 @@ def run(*args, check=True):
     return subprocess.run(list(args), check=check, capture_output=True, text=True).stdout
 
 
-def visible_windows(title):
-    """X window ids of the visible windows with exactly this title."""
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+def visible_windows(title, window_class=None):
+    """X window ids of the visible windows with exactly this title (and, when
+    given, this window class: under a window manager many windows of its own
+    have no title)."""
+    if not window_class:
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                              capture_output=True, text=True).stdout.split()
+    ours = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^%s$" % window_class],
                           capture_output=True, text=True).stdout.split()
+    return [w for w in ours if subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                                              text=True).stdout.rstrip("\n") == title]
 
 
-def find_window(title, timeout=10.0):
+def find_window(title, timeout=10.0, window_class=None):
     """The X window id of a visible window with exactly this title, or None."""
     end = time.time() + timeout
     while time.time() < end:
-        found = visible_windows(title)
+        found = visible_windows(title, window_class)
         if found:
             return found[-1]
         time.sleep(0.1)
