@@ -252,6 +252,8 @@ void FileSetMode(FileHandle file, unsigned mode, bool exact) {
   (void)fchmod(file, m);
 }
 
+int FileKeepWhenClosed(FileHandle file) { return file != InvalidFile; }
+
 int FileNameTaken(const char* path) {
   struct stat st;
   return path != nullptr && lstat(path, &st) == 0;

@@ -31,8 +31,14 @@ inline constexpr unsigned FileModePrivate = 0600;
 // Creates a new file for reading and writing. Fails when the name exists,
 // whatever it names (a planted link is never followed); mode is reduced by
 // the process umask. Files that are to replace others are made through
-// platform/new_file.h instead.
+// platform/new_file.h instead. On Windows the new file is deleted when its
+// last handle closes, a killed process's included, until FileKeepWhenClosed
+// says otherwise: a temporary never outlives the run that made it.
 FileHandle FileCreateNew(const char* path, unsigned mode = FileModeData);
+
+// The file made by FileCreateNew stays when it is closed (nothing where a
+// file is never deleted on close). 1 on success.
+int FileKeepWhenClosed(FileHandle file);
 
 // A handle whose writes go nowhere (the null device), for data that is only
 // checked.

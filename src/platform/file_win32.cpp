@@ -72,7 +72,27 @@ FileHandle FileOpenRead(const char* path) {
 
 FileHandle FileCreateNew(const char* path, unsigned /*mode*/) {
   // CREATE_NEW fails on any existing name, a link among them.
-  return Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
+  FileHandle file = Open(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
+  if (file == InvalidFile) return file;
+  // Deleted when the last handle closes, however the process ends; where
+  // the file system cannot do that, removed by its maker as before.
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  SetFileInformationByHandle(Native(file), FileDispositionInfo, &dispose, sizeof dispose);
+  return file;
+}
+
+int FileKeepWhenClosed(FileHandle file) {
+  if (file == InvalidFile) return 0;
+  FILE_DISPOSITION_INFO keep{FALSE};
+  if (!SetFileInformationByHandle(Native(file), FileDispositionInfo, &keep, sizeof keep)) {
+    DWORD code = GetLastError();
+    // A file system that never marked it has nothing to take back.
+    if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION) {
+      LastError = code;
+      return 0;
+    }
+  }
+  return 1;
 }
 
 FileHandle FileOpenDiscard() {

@@ -109,6 +109,7 @@ int FinishNewFile(NewFile* file, NewFileFlush flush) {
   FileSetMode(file->Handle, file->Mode, file->ModeIsExact);
   bool ok = true;
   if (flush == FlushAlways || FileNameTaken(file->Destination)) ok = FileSync(file->Handle) != 0;
+  if (ok) ok = FileKeepWhenClosed(file->Handle) != 0;
   if (!FileClose(file->Handle)) ok = false;
   file->Handle = InvalidFile;
   return ok ? 1 : 0;

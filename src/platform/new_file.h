@@ -7,7 +7,9 @@
 // it is written. When it is complete its mode is set on the descriptor, it is
 // flushed to the disk when asked, and one rename gives it the final name: an
 // earlier file of that name stays whole until the new one replaces it whole,
-// and a failure leaves nothing but what was there before.
+// and a failure leaves nothing but what was there before. On Windows the
+// temporary is deleted by the system when its handle closes until it is
+// finished, so a process killed while it writes leaves none behind.
 //
 //   NewFile out;
 //   if (!CreateNewFile(&out, "/home/a/Setup.exe", FileModeProgram, "Setup.", ".T$$")) ...

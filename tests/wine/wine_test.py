@@ -677,11 +677,264 @@ def scenario_damaged(state):
     uninstall_silently(state)
 
 
+# ---------------------------------------------------------------------------
+# The installer's own bookkeeping: a user's files in a /D= folder, a kill at
+# any step, two runs at once, the file-creation routine killed.
+
+USER_FILES = {"~budget.part": b"the user's budget\n", "~notes.old": b"the user's notes\n",
+              "~MOVIE.scr.part": b"named like a piece, but the user's\n"}
+PREVIOUS_SAVER = r"C:\users\Public\Previous.scr"
+
+
+def set_previous_saver(state):
+    """The user's screensaver before ours: a file of its own, named in SCRNSAVE.EXE."""
+    path = drive_c(state, PREVIOUS_SAVER)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"MZ the user's earlier screensaver")
+    as_test_user(path)
+    run_user(state, ["wine", "reg", "add", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/d", PREVIOUS_SAVER, "/f"], check_rc=0)
+
+
+def clear_previous_saver(state):
+    run_user(state, ["wine", "reg", "delete", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/f"])
+    path = drive_c(state, PREVIOUS_SAVER)
+    if os.path.exists(path):
+        os.remove(path)
+
+
+def plant_user_files(folder):
+    os.makedirs(folder, exist_ok=True)
+    as_test_user(folder)
+    for name, data in USER_FILES.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        as_test_user(os.path.join(folder, name))
+
+
+def check_user_files(folder, when):
+    for name, data in USER_FILES.items():
+        path = os.path.join(folder, name)
+        check(os.path.exists(path), "%s: the user's %s is gone" % (when, name))
+        with open(path, "rb") as f:
+            check(f.read() == data, "%s: the user's %s changed" % (when, name))
+
+
+def installed_pieces(state, installer):
+    """The bytes every file of an install from this installer must have."""
+    glue = state["glue"]
+    pieces = {}
+    for entry, name in (("SCRSAVER", "MOVIE.scr"), ("DLL", "kvst.dll"), ("PROJECTOR", "MOVIE.exe"),
+                        ("INSTALLER", "uninstall.exe")):
+        pieces[name] = subprocess.run([glue, "extract", installer, entry, "-"], check=True,
+                                      capture_output=True).stdout
+    return pieces
+
+
+def check_only(folder, pieces, when, extra=()):
+    """The folder holds the install's pieces with these bytes, its manifest,
+    the user's files and nothing else."""
+    names = set(os.listdir(folder))
+    for name, data in pieces.items():
+        with open(os.path.join(folder, name), "rb") as f:
+            check(f.read() == data, "%s: %s is not the expected version" % (when, name))
+    allowed = set(pieces) | set(USER_FILES) | {"Lumivert.manifest"} | set(extra)
+    stray = sorted(n for n in names - allowed if n.startswith("~") or n.startswith("Lumivert."))
+    check(not stray, "%s: left in the folder: %s" % (when, stray))
+
+
+def manifest_lines(folder):
+    with open(os.path.join(folder, "Lumivert.manifest"), encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def check_removed(state, folder, when):
+    """After an uninstall: only the user's files are left, the user's earlier
+    screensaver is back, the uninstall entry is gone."""
+    left = sorted(set(os.listdir(folder)) - set(USER_FILES)) if os.path.isdir(folder) else []
+    check(not left, "%s: left after the uninstall: %s" % (when, left))
+    check_user_files(folder, when)
+    saver = reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE")
+    check(saver == PREVIOUS_SAVER, "%s: SCRNSAVE.EXE is %r, not the user's earlier %s" % (when, saver, PREVIOUS_SAVER))
+    check(not reg_values(state, UNINSTALL_KEY), "%s: the uninstall entry is still there" % when)
+
+
+def killed_run(state, kill_at, argv):
+    """argv run under the debugger that kills it at its step kill_at (0:
+    never); the steps it told and whether it was killed."""
+    report = os.path.abspath(os.path.join(state["shots"], "..", "steps.txt"))
+    if os.path.exists(report):
+        os.remove(report)
+    helper = os.path.join(state["windows_dir"], "kill-at-step.exe")
+    p = run_user(state, ["wine", helper, str(kill_at), windows_path(state, report)] + argv, timeout=90)
+    check(p.returncode == 0 and os.path.exists(report), "kill-at-step did not run:\n" + p.stdout)
+    with open(report) as f:
+        lines = f.read().splitlines()
+    steps = [line.split(" ", 2)[2] for line in lines if line.startswith("step ")]
+    return steps, any(line.startswith("killed ") for line in lines), lines
+
+
+def choose_kill_points(steps):
+    """A bounded choice over every kind of step of a reinstall: the journal,
+    the first and last piece written, the first file moved aside, a piece
+    placed midway and the last one, the registry, the commit, the first
+    earlier file deleted."""
+    chosen = []
+
+    def first(word, last=False, middle=False):
+        found = [i + 1 for i, s in enumerate(steps) if s.startswith(word)]
+        if found:
+            chosen.append(found[-1] if last else found[len(found) // 2] if middle else found[0])
+
+    first("journal")
+    first("write")
+    first("write", last=True)
+    first("move")
+    first("place", middle=True)
+    first("place", last=True)
+    first("registry")
+    first("commit")
+    first("delete")
+    return sorted(set(chosen))
+
+
+def scenario_killed(state):
+    """A reinstall into a user's own folder (/D=), killed at one step of a
+    bounded choice spread over the whole run: the next run (the uninstaller,
+    or the installer again) first finishes the killed run when it had
+    committed, else undoes it, and then does its own work whole. The user's
+    files in the folder, named like temporaries, are never touched; the
+    user's earlier screensaver comes back at the end."""
+    target = r"C:\users\Public\Documents Test"
+    folder = drive_c(state, target)
+    if os.path.exists(folder):
+        shutil.rmtree(folder)
+    plant_user_files(folder)
+    set_previous_saver(state)
+    earlier = installed_pieces(state, state["installer"])
+    later = installed_pieces(state, state["later_installer"])
+    later_argv = [state["later_installer"], "/S", "/D=" + target]
+    try:
+        # Install, reinstall, uninstall without a kill: the steps of a reinstall.
+        install_silently(state, ["/D=" + target])
+        check_only(folder, earlier, "installed")
+        check_user_files(folder, "installed")
+        steps, killed, lines = killed_run(state, 0, later_argv)
+        check(not killed and lines[-1] == "exit 0", "the reinstall under the debugger: %s" % lines[-3:])
+        check_only(folder, later, "reinstalled", [LATER_README])
+        check("previous-saver " + PREVIOUS_SAVER in manifest_lines(folder), "the manifest lost the earlier saver")
+        uninstall_silently(state)
+        check_removed(state, folder, "uninstalled")
+        points = choose_kill_points(steps)
+        check(len(points) >= 8, "too few kinds of steps in a reinstall: %s" % steps)
+        journal = next(i + 1 for i, s in enumerate(steps) if s.startswith("journal"))
+        commit = next(i + 1 for i, s in enumerate(steps) if s.startswith("commit"))
+        for n, point in enumerate(points):
+            when = "killed at step %d (%s)" % (point, steps[point - 1])
+            install_silently(state, ["/D=" + target])
+            _, killed, lines = killed_run(state, point, later_argv)
+            check(killed, "%s: not killed: %s" % (when, lines[-3:]))
+            # The next run tells what it did with the killed run: undone
+            # before the commit, finished after it; killed before its
+            # journal, it had made nothing.
+            word = "finished" if point > commit else "undone" if point > journal else "nothing"
+            if n % 2 == 0 and os.path.exists(os.path.join(folder, "uninstall.exe")):
+                p = run_user(state, ["wine", target + r"\uninstall.exe", "/uninstall", "/S"])
+                check(p.returncode == 0, "%s: the uninstall ended with %d:\n%s" % (when, p.returncode, p.stdout))
+                check(("interrupted is " + word in p.stdout) == (word != "nothing") and
+                      (word != "nothing" or "interrupted" not in p.stdout),
+                      "%s: the uninstall did not say the run was %s:\n%s" % (when, word, p.stdout))
+                check_removed(state, folder, when + ", then uninstalled")
+            else:
+                p = run_user(state, ["wine"] + later_argv)
+                check(p.returncode == 0, "%s: the reinstall ended with %d:\n%s" % (when, p.returncode, p.stdout))
+                check(("interrupted is " + word in p.stdout) == (word != "nothing") and
+                      (word != "nothing" or "interrupted" not in p.stdout),
+                      "%s: the reinstall did not say the run was %s:\n%s" % (when, word, p.stdout))
+                check_only(folder, later, when + ", then reinstalled", [LATER_README])
+                check_user_files(folder, when + ", then reinstalled")
+                check("previous-saver " + PREVIOUS_SAVER in manifest_lines(folder),
+                      "%s: the manifest lost the earlier saver: %s" % (when, manifest_lines(folder)))
+                uninstall_silently(state)
+                check_removed(state, folder, when + ", reinstalled, then uninstalled")
+        print("killed at steps %s of %d" % (points, len(steps)))
+    finally:
+        clear_previous_saver(state)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def scenario_one_at_a_time(state):
+    """Two installers of one folder at once: the first holds the folder from
+    its question to its end, the second (silent) waits for it and says so,
+    then reinstalls over it; the user's earlier screensaver stays the one to
+    put back, so the uninstall leaves SCRNSAVE.EXE naming it."""
+    set_previous_saver(state)
+    folder = drive_c(state, saver_dir(state))
+    try:
+        first = start_user(state, ["wine", state["installer"]])
+        question = find_window(state, "MOVIE")
+        check(question is not None, "no question window")
+        second = start_user(state, ["wine", state["later_installer"], "/S"])
+        time.sleep(4)
+        check(second.process.poll() is None, "the second installer did not wait for the first:\n" + second.text())
+        check(not os.path.exists(folder), "the second installer wrote while the first one asked its question")
+        press(state, question, "Return")
+        seen = {question}
+        end = time.time() + 40
+        while time.time() < end and first.process.poll() is None:
+            for w in x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split():
+                if w not in seen and os.path.exists(os.path.join(folder, "Lumivert.manifest")):
+                    press(state, w, "Return")
+            time.sleep(0.5)
+        rc, out = first.wait(10)
+        check(rc == 0, "the first installer ended with %d:\n%s" % (rc, out))
+        rc, out = second.wait(60)
+        check(rc == 0, "the second installer ended with %d:\n%s" % (rc, out))
+        check("waiting" in out, "the second installer did not say that it waits:\n" + out)
+        check_only(folder, installed_pieces(state, state["later_installer"]), "after both", [LATER_README])
+        lines = manifest_lines(folder)
+        check("previous-saver " + PREVIOUS_SAVER in lines, "the manifest does not keep the earlier saver: %s" % lines)
+        uninstall_silently(state)
+        saver = reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE")
+        check(saver == PREVIOUS_SAVER, "after the uninstall SCRNSAVE.EXE is %r" % saver)
+    finally:
+        clear_previous_saver(state)
+
+
+def scenario_killed_new_file(state):
+    """A program killed while it writes a new file (the file-creation routine
+    every Windows program of ours uses) leaves neither the file nor its
+    temporary."""
+    folder = os.path.join(state["home"], "killed-new-file")
+    if os.path.exists(folder):
+        shutil.rmtree(folder)
+    os.makedirs(folder)
+    as_test_user(folder)
+    ready = os.path.join(folder, "..", "killed-new-file.ready")
+    ready = os.path.abspath(ready)
+    if os.path.exists(ready):
+        os.remove(ready)
+    holder = start_user(state, ["wine", os.path.join(state["windows_dir"], "hold-new-file.exe"),
+                                windows_path(state, os.path.join(folder, "Setup.exe")), windows_path(state, ready), "60"])
+    end = time.time() + 20
+    while time.time() < end and not os.path.exists(ready):
+        time.sleep(0.1)
+    check(os.path.exists(ready), "the new file was not started:\n" + holder.text())
+    check(len(os.listdir(folder)) == 1, "no temporary while the file is written: %s" % os.listdir(folder))
+    holder.end()
+    end = time.time() + 10
+    while time.time() < end and os.listdir(folder):
+        time.sleep(0.2)
+    check(not os.listdir(folder), "a killed run left %s" % os.listdir(folder))
+    shutil.rmtree(folder)
+    os.remove(ready)
+
+
 def end_leftovers(state):
     """Ends the programs a scenario started that still run (by their ids),
     leaving wine's own services to the next scenario."""
     names = ("setup.exe", "setup-later.exe", "setup-damaged-", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe",
-             "hold-file.exe")
+             "hold-file.exe", "hold-new-file.exe", "kill-at-step.exe")
     for line in user_processes(state, ""):
         pid, _, args = line.partition(" ")
         if any(n.lower() in args.lower() for n in names):
@@ -693,7 +946,8 @@ def end_leftovers(state):
 
 SCENARIOS = {"silent": scenario_silent, "windows": scenario_windows, "decline": scenario_decline,
              "saver": scenario_saver, "settings": scenario_settings, "preview": scenario_preview,
-             "rollback": scenario_rollback, "damaged": scenario_damaged}
+             "rollback": scenario_rollback, "damaged": scenario_damaged, "killed": scenario_killed,
+             "one-at-a-time": scenario_one_at_a_time, "killed-new-file": scenario_killed_new_file}
 
 
 def main():

@@ -31,7 +31,11 @@
 #include "platform/wide.h"
 #include "records/records.h"
 #include "stubs/windows/common/win.h"
+#include "stubs/windows/installer/files.h"
+#include "stubs/windows/installer/lock.h"
+#include "stubs/windows/installer/log.h"
 #include "stubs/windows/installer/registry.h"
+#include "stubs/windows/installer/transaction.h"
 #include "stubs/windows/installer/ui.h"
 
 namespace {
@@ -43,6 +47,8 @@ constexpr int ExitDeclined = 2;
 const wchar_t* const UninstallerName = L"uninstall.exe";
 const wchar_t* const ManifestName = L"Lumivert.manifest";
 const char* const ManifestFirstLine = "Lumivert screensaver manifest 1";
+// How long a run waits for another one in the same folder to end.
+constexpr DWORD LockWaitMilliseconds = 120000;
 
 uint8_t Record[InstallerRecordSize];
 
@@ -90,30 +96,6 @@ Options ReadOptions() {
   return o;
 }
 
-// A name Windows keeps as one plain file in the folder: besides the
-// archive's own rule, none of the characters Windows reserves (a ':' would
-// name a stream of another file), no trailing dot or blank, no device name.
-bool WindowsNameIsSafe(const std::string& name) {
-  if (!GlueNameIsSafe(name.c_str())) return false;
-  if (name.find_first_of(":*?\"<>|") != std::string::npos) return false;
-  if (name.back() == '.' || name.back() == ' ') return false;
-  std::string stem = name.substr(0, name.find('.'));
-  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
-                                        "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",
-                                        "LPT8", "LPT9", "CONIN$", "CONOUT$"};
-  for (const char* d : devices) {
-    if (stem == d) return false;
-  }
-  return true;
-}
-
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c + 32 : c);
-  return s;
-}
-
 bool Absolute(const std::wstring& path) {
   return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
          (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\');
@@ -123,13 +105,6 @@ std::wstring DefaultTarget(const std::wstring& name) {
   wchar_t base[MAX_PATH] = L"";
   if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, base) != S_OK) return L"";
   return std::wstring(base) + L"\\Lumivert\\Screensavers\\" + name;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsFolder(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Makes the folder and the ones above it that are missing; `made` lists the
@@ -155,15 +130,6 @@ bool MakeFolders(const std::wstring& folder, std::vector<std::wstring>* made) {
 
 void RemoveFolders(const std::vector<std::wstring>& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
-}
-
-std::wstring WindowsError(DWORD code) {
-  wchar_t text[256];
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                           sizeof text / sizeof text[0], nullptr);
-  std::wstring t = n > 0 ? std::wstring(text) : std::wstring();
-  while (!t.empty() && (t.back() == L'\n' || t.back() == L'\r' || t.back() == L' ' || t.back() == L'.')) t.pop_back();
-  return t.empty() ? L"Windows error " + std::to_wstring(code) : t;
 }
 
 // ---------------------------------------------------------------------------
@@ -211,25 +177,11 @@ std::string ManifestText(const Manifest& manifest) {
   return text;
 }
 
-// A new file that replaces the one at path whole, or nothing.
-bool WriteWhole(const std::wstring& path, const std::string& text) {
-  NewFile f;
-  if (!CreateNewFile(&f, Narrow(path).c_str(), FileModeData)) return false;
-  if (FileWrite(f.Handle, text.data(), text.size()) != static_cast<int64_t>(text.size())) {
-    DiscardNewFile(&f);
-    return false;
-  }
-  return CommitNewFile(&f, FlushAlways) != 0;
-}
-
 // ---------------------------------------------------------------------------
 // The pieces and their transaction.
 struct Piece {
   std::string Entry;
   std::wstring File;
-  std::wstring Temporary;  // written, not yet in place
-  std::wstring Aside;      // the earlier install's file, stepped aside
-  bool Placed = false;
 };
 
 int64_t ProgressDone;
@@ -244,116 +196,53 @@ void Tick() {
   if (++Ticks % 64 == 0) PumpWindowMessages();
 }
 
-std::wstring Unique(const std::wstring& folder, const std::wstring& file, const wchar_t* what) {
-  static unsigned serial;
-  return folder + L"\\~" + file + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial) +
-         what;
-}
-
-struct Transaction {
-  std::wstring Folder;
-  std::vector<Piece> Pieces;
-  std::vector<std::wstring> Made;
-
-  // Takes back everything: new files out, earlier ones back in place.
-  void Undo() {
-    for (auto it = Pieces.rbegin(); it != Pieces.rend(); ++it) {
-      std::wstring final_path = Folder + L"\\" + it->File;
-      if (!it->Temporary.empty()) DeleteFileW(it->Temporary.c_str());
-      if (it->Placed) DeleteFileW(final_path.c_str());
-      if (!it->Aside.empty()) MoveFileExW(it->Aside.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING);
-      it->Temporary.clear();
-      it->Aside.clear();
-      it->Placed = false;
-    }
-    RemoveFolders(Made);
-  }
-
-  // Every piece under a temporary name.
-  bool Write(std::wstring* why) {
-    for (Piece& p : Pieces) {
-      p.Temporary = Unique(Folder, p.File, L".part");
-      const GlueEntry* e = GlueFind(p.Entry.c_str(), FindData);
-      int32_t stored = e != nullptr ? EntryStoredSize(*e) : 0;
-      bool compressed = e != nullptr && EntryKind(*e) == KindCompressed;
-      int64_t before = ProgressDone;
-      if (!GlueExtract(p.Entry.c_str(), Narrow(p.Temporary).c_str(), StreamProgress{Tick, CountRead})) {
-        DWORD code = static_cast<DWORD>(FileErrorCode());
-        *why = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL
-                   ? Folder + L": the disk is full while " + p.File + L" is written"
-                   : L"The piece " + Widen(p.Entry) + L" cannot be unpacked to " + Folder + L" (" +
-                         Widen(GlueFailureReason[0] ? GlueFailureReason : FileErrorText()) + L")";
-        return false;
-      }
-      if (!compressed || ProgressDone < before + stored) ProgressDone = before + stored;
-      ProgressSet(ProgressDone, ProgressTotal);
-    }
-    return true;
-  }
-
-  // The new files take their names; the earlier ones step aside.
-  bool Place(std::wstring* why) {
-    for (Piece& p : Pieces) {
-      std::wstring final_path = Folder + L"\\" + p.File;
-      if (Exists(final_path)) {
-        std::wstring aside = Unique(Folder, p.File, L".old");
-        if (!MoveFileExW(final_path.c_str(), aside.c_str(), 0)) {
-          *why = final_path + L": " + WindowsError(GetLastError());
-          return false;
-        }
-        p.Aside = aside;
-      }
-      if (!MoveFileExW(p.Temporary.c_str(), final_path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        *why = final_path + L": " + WindowsError(GetLastError());
-        return false;
-      }
-      p.Temporary.clear();
-      p.Placed = true;
-    }
-    return true;
-  }
-
-  // The install stands: what stepped aside goes.
-  void Finish() {
-    for (Piece& p : Pieces) {
-      if (!p.Aside.empty() && !DeleteFileW(p.Aside.c_str())) {
-        // In use (an earlier saver still running): gone when it is next possible.
-        MoveFileExW(p.Aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-      }
-      p.Aside.clear();
-    }
-  }
-};
-
-std::wstring ShortPath(const std::wstring& path) {
-  wchar_t out[MAX_PATH];
-  DWORD n = GetShortPathNameW(path.c_str(), out, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::wstring(out) : path;
-}
-
-bool NamesThisSaver(const std::wstring& value, const std::wstring& saver) {
-  if (value.empty()) return false;
-  return Lower(value) == Lower(saver) || Lower(value) == Lower(ShortPath(saver)) ||
-         Lower(ShortPath(value)) == Lower(ShortPath(saver));
-}
-
 std::wstring UninstallKey(const std::wstring& name) {
   return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivert." + name;
 }
 
-// Removes what an earlier install left in the folder under its temporary
-// names: pieces it had not yet placed, and files of an install before it that
-// were in use when they should have gone.
-void RemoveTemporaries(const std::wstring& folder) {
-  for (const wchar_t* pattern : {L"\\~*.part", L"\\~*.old"}) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) continue;
-    do {
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+// Writes a piece into its temporary; false with the reason.
+bool WritePiece(const Transaction& t, const Piece& p, std::wstring* why) {
+  FileHandle out = CreateTemporary(t, p.File);
+  if (out == InvalidFile) {
+    *why = TemporaryOf(t, p.File) + L": " + Widen(FileErrorText());
+    return false;
   }
+  const GlueEntry* e = GlueFind(p.Entry.c_str(), FindData);
+  int32_t stored = e != nullptr ? EntryStoredSize(*e) : 0;
+  bool compressed = e != nullptr && EntryKind(*e) == KindCompressed;
+  int64_t before = ProgressDone;
+  GlueSetExtractHandle(out);
+  bool ok = GlueExtract(p.Entry.c_str(), nullptr, StreamProgress{Tick, CountRead}) != 0;
+  DWORD code = static_cast<DWORD>(FileErrorCode());
+  GlueSetExtractTarget(nullptr);
+  if (ok && !KeepTemporary(out)) {
+    code = static_cast<DWORD>(FileErrorCode());
+    ok = false;
+  } else if (!ok) {
+    FileClose(out);  // and the system deletes it
+  }
+  if (!ok) {
+    *why = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL
+               ? t.Folder + L": the disk is full while " + p.File + L" is written"
+               : L"The piece " + Widen(p.Entry) + L" cannot be unpacked to " + t.Folder + L" (" +
+                     Widen(GlueFailureReason[0] ? GlueFailureReason : FileErrorText()) + L")";
+    return false;
+  }
+  if (!compressed || ProgressDone < before + stored) ProgressDone = before + stored;
+  ProgressSet(ProgressDone, ProgressTotal);
+  return true;
+}
+
+bool WriteText(const Transaction& t, const std::wstring& file, const std::string& text, std::wstring* why) {
+  FileHandle out = CreateTemporary(t, file);
+  bool ok = out != InvalidFile && FileWrite(out, text.data(), text.size()) == static_cast<int64_t>(text.size());
+  if (ok) {
+    ok = KeepTemporary(out);
+  } else {
+    FileClose(out);
+  }
+  if (!ok) *why = t.Folder + L"\\" + file + L": " + Widen(FileErrorText());
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -401,10 +290,8 @@ int Install(const Options& options) {
   std::string preview = FieldText(InstallerPreviewEntry, 8);
   std::string setting = FieldText(InstallerSettingEntry, 8);
   std::string extra = FieldText(InstallerExtraEntry, 8);
-  Transaction t;
-  auto add = [&](const std::string& entry, const std::string& file) {
-    t.Pieces.push_back(Piece{entry, Widen(file), {}, {}, false});
-  };
+  std::vector<Piece> pieces;
+  auto add = [&](const std::string& entry, const std::string& file) { pieces.push_back(Piece{entry, Widen(file)}); };
   add(FieldText(InstallerSaverEntry, 12), saver);
   add(FieldText(InstallerDllEntry, 4), FieldText(InstallerLibrary, 12));
   add("PROJECTOR", FieldText(InstallerProjector, 64));
@@ -419,27 +306,42 @@ int Install(const Options& options) {
 
   // Whatever the record says, every file stays inside the folder.
   if (!WindowsNameIsSafe(name)) return Fail(L"The screensaver's name \"" + Widen(name) + L"\" is not a plain name.");
-  for (size_t i = 0; i < t.Pieces.size(); ++i) {
-    const Piece& p = t.Pieces[i];
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
     if (!present(p.Entry)) return Fail(self + L": the piece " + Widen(p.Entry) + L" is missing.");
-    if (!WindowsNameIsSafe(Narrow(p.File))) {
+    if (!WindowsNameIsSafe(p.File)) {
       return Fail(L"The file name \"" + p.File + L"\" of the piece " + Widen(p.Entry) + L" is not a plain file name.");
     }
     for (size_t j = 0; j < i; ++j) {
-      if (Lower(t.Pieces[j].File) == Lower(p.File)) return Fail(L"Two pieces are both named \"" + p.File + L"\".");
+      if (Lower(pieces[j].File) == Lower(p.File)) return Fail(L"Two pieces are both named \"" + p.File + L"\".");
     }
-    if (Lower(p.File) == Lower(ManifestName)) return Fail(L"A piece is named like the install's manifest.");
+    if (Lower(p.File) == Lower(ManifestName) || Lower(p.File) == Lower(JournalName)) {
+      return Fail(L"A piece is named like the install's own records (" + p.File + L").");
+    }
   }
 
   if (!options.Target.empty() && !Absolute(options.Target)) {
     return Fail(L"/D= needs a full path (such as C:\\Screensavers\\" + Title + L"), not " + options.Target + L".");
   }
+  Transaction t;
   t.Folder = options.Target.empty() ? DefaultTarget(Title) : options.Target;
   if (t.Folder.empty()) return Fail(L"The folder for the user's programs (local application data) is not known.");
+
+  // One run at a time in the folder, from here to the end; then what an
+  // interrupted run left there is finished or undone.
+  std::wstring why;
+  HANDLE lock = LockFolder(t.Folder, Title, Silent, LockWaitMilliseconds, &why);
+  if (lock == nullptr) return Fail(why);
+  if (!RecoverFolder(t.Folder, &why)) return Fail(why);
+
   // A folder where a file goes is the user's: it is neither replaced nor
   // stepped aside (a folder set aside would be lost with the earlier files).
-  for (const Piece& p : t.Pieces) {
+  for (const Piece& p : pieces) {
     std::wstring path = t.Folder + L"\\" + p.File;
+    if (IsFolder(path)) return Fail(path + L" is a folder. Move it away, then run the installer again.");
+  }
+  for (const wchar_t* own : {ManifestName, JournalName}) {
+    std::wstring path = t.Folder + L"\\" + own;
     if (IsFolder(path)) return Fail(path + L" is a folder. Move it away, then run the installer again.");
   }
 
@@ -457,7 +359,7 @@ int Install(const Options& options) {
   if (!MakeFolders(t.Folder, &t.Made)) return Fail(t.Folder + L": the folder cannot be made (" + WindowsError(GetLastError()) + L").");
   int64_t need = 65536;
   ProgressTotal = 0;
-  for (const Piece& p : t.Pieces) {
+  for (const Piece& p : pieces) {
     const GlueEntry* e = GlueFind(p.Entry.c_str(), FindData);
     need += EntryDataSize(*e);
     ProgressTotal += EntryStoredSize(*e);
@@ -469,7 +371,6 @@ int Install(const Options& options) {
                 std::to_wstring(room.QuadPart / 1024) + L" KiB free).");
   }
 
-  RemoveTemporaries(t.Folder);
   // What an earlier install of this saver left: its manifest and the
   // screensaver the user had before it.
   std::wstring manifest_path = t.Folder + L"\\" + ManifestName;
@@ -486,30 +387,45 @@ int Install(const Options& options) {
     now.PreviousSaver = current;
     now.HadPreviousSaver = true;
   }
-  for (const Piece& p : t.Pieces) now.Files.push_back(p.File);
+  for (const Piece& p : pieces) now.Files.push_back(p.File);
 
-  ProgressDone = 0;
-  std::wstring why;
-  bool written = t.Write(&why);
-  GlueClose(GlueReaderHandle());
-  if (!written || !t.Place(&why)) {
-    t.Undo();
+  // The plan, in the journal before anything is made.
+  std::wstring key = UninstallKey(Title);
+  std::wstring existing;
+  t.Saver = Widen(saver);
+  for (const Piece& p : pieces) t.Files.push_back(TransactionFile{p.File, Exists(t.Folder + L"\\" + p.File)});
+  t.Files.push_back(TransactionFile{ManifestName, Exists(manifest_path)});
+  for (const std::wstring& old : earlier.Files) {
+    bool kept = false;
+    for (const std::wstring& f : now.Files) kept = kept || Lower(f) == Lower(old);
+    if (!kept) t.Drop.push_back(old);
+  }
+  t.HadSaverBefore = has_current;
+  t.SaverBefore = current;
+  if (!ReadUserValue(key, L"UninstallString", &existing)) t.Key = key;
+  if (!BeginTransaction(&t, &why)) {
+    RemoveFolders(t.Made);
     return Fail(why);
   }
-  std::wstring manifest_new = Unique(t.Folder, ManifestName, L".part");
-  if (!WriteWhole(manifest_new, ManifestText(now)) ||
-      !MoveFileExW(manifest_new.c_str(), manifest_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(manifest_new.c_str());
-    t.Undo();
-    return Fail(manifest_path + L": " + WindowsError(GetLastError()));
+
+  ProgressDone = 0;
+  bool written = true;
+  for (const Piece& p : pieces) {
+    written = WritePiece(t, p, &why);
+    if (!written) break;
+  }
+  GlueClose(GlueReaderHandle());
+  if (!written || !WriteText(t, ManifestName, ManifestText(now), &why) || !PlaceFiles(&t, &why)) {
+    UndoTransaction(&t);
+    return Fail(why);
   }
 
   // The user's screensaver and the uninstall entry.
   int64_t size_kib = 0;
-  for (const Piece& p : t.Pieces) size_kib += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
+  for (const Piece& p : pieces) size_kib += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
   std::wstring uninstaller = t.Folder + L"\\" + UninstallerName;
   std::wstring command = QuoteArgument(uninstaller) + L" /uninstall";
-  std::wstring key = UninstallKey(Title);
+  Step(L"registry " + key);
   bool registered = WriteUserValue(DesktopKey, L"SCRNSAVE.EXE", ShortPath(saver_path)) &&
                     WriteUserValue(DesktopKey, L"ScreenSaveActive", L"1") &&
                     WriteUserValue(key, L"DisplayName", Title + L" (screensaver)") &&
@@ -522,27 +438,14 @@ int Install(const Options& options) {
                     WriteUserNumber(key, L"NoModify", 1) && WriteUserNumber(key, L"NoRepair", 1);
   if (!registered) {
     DWORD code = GetLastError();
-    if (!reinstall) DeleteUserKey(key);
-    if (has_current) {
-      WriteUserValue(DesktopKey, L"SCRNSAVE.EXE", current);
-    } else {
-      DeleteUserValue(DesktopKey, L"SCRNSAVE.EXE");
-    }
-    if (reinstall) {
-      WriteWhole(manifest_path, ManifestText(earlier));
-    } else {
-      DeleteFileW(manifest_path.c_str());
-    }
-    t.Undo();
+    UndoTransaction(&t);
     return Fail(L"The screensaver cannot be registered for this user (" + WindowsError(code) + L").");
   }
-  t.Finish();
-  // Files of the earlier install that this one no longer has.
-  for (const std::wstring& old : earlier.Files) {
-    bool kept = false;
-    for (const std::wstring& f : now.Files) kept = kept || Lower(f) == Lower(old);
-    if (!kept) DeleteFileW((t.Folder + L"\\" + old).c_str());
+  if (!CommitTransaction(&t, &why)) {
+    UndoTransaction(&t);
+    return Fail(why);
   }
+  FinishTransaction(&t);
 
   ProgressClose();
   TellStdErr("installer: the screensaver \"" + name + "\" is in " + Narrow(t.Folder));
@@ -557,15 +460,21 @@ int Install(const Options& options) {
 }
 
 // Uninstallers that stepped out of their folders earlier (see Uninstall) and
-// are no longer running.
+// are no longer running: only names of the form this program gives them,
+// ~lumivert-uninstall-PID.exe, in the temporary folder.
 void RemoveSteppedOutUninstallers() {
   wchar_t temp[MAX_PATH] = L"";
   if (GetTempPathW(MAX_PATH, temp) == 0) return;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((std::wstring(temp) + L"~lumivert-uninstall-*.exe").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
+  const std::wstring start = L"~lumivert-uninstall-";
   do {
-    DeleteFileW((std::wstring(temp) + found.cFileName).c_str());
+    std::wstring n = found.cFileName;
+    bool ours = n.size() > start.size() + 4 && n.compare(n.size() - 4, 4, L".exe") == 0 &&
+                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    for (size_t i = start.size(); ours && i < n.size() - 4; ++i) ours = n[i] >= L'0' && n[i] <= L'9';
+    if (ours) DeleteFileW((std::wstring(temp) + n).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -578,6 +487,10 @@ int Uninstall() {
   Title = Widen(name);
   if (!WindowsNameIsSafe(name) || !WindowsNameIsSafe(saver)) return Fail(L"This uninstaller's settings are damaged.");
   std::wstring folder = OwnFolder();
+  std::wstring why;
+  HANDLE lock = LockFolder(folder, Title, Silent, LockWaitMilliseconds, &why);
+  if (lock == nullptr) return Fail(why);
+  if (!RecoverFolder(folder, &why)) return Fail(why);
   std::wstring manifest_path = folder + L"\\" + ManifestName;
   Manifest manifest;
   if (!ReadManifest(manifest_path, &manifest)) {
@@ -587,47 +500,46 @@ int Uninstall() {
                              Title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
     return ExitDeclined;
   }
-  std::wstring self = OwnFile();
+  // This program, unless a recovery moved it out of the folder already.
+  std::wstring self = SteppedOutSelf().empty() ? OwnFile() : SteppedOutSelf();
   std::wstring saver_path = folder + L"\\" + Widen(saver);
   std::wstring current;
   if (ReadUserValue(DesktopKey, L"SCRNSAVE.EXE", &current) && NamesThisSaver(current, saver_path)) {
     bool back = manifest.HadPreviousSaver && !manifest.PreviousSaver.empty() && Exists(manifest.PreviousSaver);
+    Step(L"registry SCRNSAVE.EXE");
     if (back) {
       WriteUserValue(DesktopKey, L"SCRNSAVE.EXE", manifest.PreviousSaver);
     } else {
       DeleteUserValue(DesktopKey, L"SCRNSAVE.EXE");
     }
   }
+  Step(L"registry delete " + UninstallKey(Title));
   DeleteUserKey(UninstallKey(Title));
   bool all = true;
   for (const std::wstring& f : manifest.Files) {
     std::wstring path = folder + L"\\" + f;
     if (Lower(path) == Lower(self) || !Exists(path)) continue;
+    Step(L"delete " + path);
     if (!DeleteFileW(path.c_str())) all = false;
   }
+  Step(L"delete " + manifest_path);
   DeleteFileW(manifest_path.c_str());
-  RemoveTemporaries(folder);
   // This program last. A running program cannot be deleted on Windows, but
   // it can be renamed: it steps out into the temporary folder and goes when
   // it next can.
-  if (!DeleteFileW(self.c_str())) {
-    wchar_t temp[MAX_PATH] = L"";
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring away = std::wstring(temp) + L"~lumivert-uninstall-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
-    if (MoveFileExW(self.c_str(), away.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      MoveFileExW(away.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
-  }
-  RemoveDirectoryW(folder.c_str());
+  if (Exists(self) && !DeleteFileW(self.c_str()) && SteppedOutSelf().empty()) StepOut(self);
+  // The folder, when nothing of the user's is left in it.
+  bool folder_gone = RemoveDirectoryW(folder.c_str()) != 0 || !Exists(folder);
   // The folders above, when this was the default place and nothing else is there.
   std::wstring usual = DefaultTarget(Title);
-  if (Lower(usual) == Lower(folder)) {
+  if (folder_gone && Lower(usual) == Lower(folder)) {
     size_t cut = folder.find_last_of(L'\\');
     std::wstring screensavers = folder.substr(0, cut);
     if (RemoveDirectoryW(screensavers.c_str())) RemoveDirectoryW(screensavers.substr(0, screensavers.find_last_of(L'\\')).c_str());
   }
   if (!all) return Fail(L"Some files in " + folder + L" could not be removed; they may be in use.");
-  TellStdErr("installer: the screensaver \"" + name + "\" is removed");
+  TellStdErr("installer: the screensaver \"" + name + "\" is removed" +
+             (folder_gone ? "" : "; " + Narrow(folder) + " stays: it holds files that are not the screensaver's"));
   if (!Silent) ShowMessage(Title, L"The screensaver \"" + Title + L"\" is removed.", MB_ICONINFORMATION);
   return ExitInstalled;
 }
