@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/ids.h"
+#include "platform/ui/display_scale.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/templates.h"
 #include "platform/ui/ui.h"
@@ -463,6 +464,36 @@ TEST_F(UiLayer, WindowsInZOrderAndForeignCommands) {
   RunOuter();
   ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
   EXPECT_EQ(hl::ClosedForeignWindows(), std::vector<std::string>({"Other program"}));
+}
+
+// The desktop's scale: LUMIVERT_SCALE, else GDK_SCALE (whole factors, as
+// GTK takes it), else the X resources' Xft.dpi over 96; from 1 to 4.
+TEST(DisplayScale, FromTheSettingThenGtkThenTheResources) {
+  struct Case {
+    const char* Lumivert;
+    const char* Gdk;
+    const char* Resources;
+    double Scale;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, 1},
+      {nullptr, nullptr, "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 1.5},
+      {nullptr, nullptr, "*Xft.dpi: 192\n", 2},
+      {nullptr, nullptr, "Xft.dpi:\t96\nXft.dpi:\t120\n", 1.25},  // the last one counts
+      {nullptr, nullptr, "Xft.dpix:\t192\nXft.dpi:\tnone\n", 1},
+      {nullptr, "2", "Xft.dpi:\t144\n", 2},
+      {nullptr, "1.5", "Xft.dpi:\t144\n", 1.5},  // GTK takes whole factors only: the resources count
+      {"1.75", "2", "Xft.dpi:\t144\n", 1.75},
+      {"150%", nullptr, nullptr, 1.5},
+      {"2 ", nullptr, nullptr, 2},
+      {"abc", "2", nullptr, 2},
+      {"0.5", nullptr, nullptr, 1},
+      {"9", nullptr, nullptr, 4},
+      {"", "", "", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(ui::DisplayScale(c.Lumivert, c.Gdk, c.Resources), c.Scale)
+        << (c.Lumivert ? c.Lumivert : "-") << " " << (c.Gdk ? c.Gdk : "-") << " " << (c.Resources ? c.Resources : "-");
+  }
 }
 
 TEST_F(UiLayer, TemplateParserReportsTheLine) {

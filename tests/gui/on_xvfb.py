@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs a command on a virtual X display of its own:
 
-    on_xvfb.py [--wm WINDOW_MANAGER] COMMAND [ARGS...]
+    on_xvfb.py [--wm WINDOW_MANAGER] [--screen WIDTHxHEIGHT] COMMAND [ARGS...]
 
 Xvfb picks a free display number itself (-displayfd), so any number of these
 can run at once; the server ends with the command, whose status is returned.
 With --wm (openbox) a window manager runs on the display first, as on most
 desktops, and the command starts once it manages the screen; the command
-then finds LUMIVERT_TEST_WM set to its name.
+then finds LUMIVERT_TEST_WM set to its name. The screen is 1024 x 768
+unless --screen says otherwise (a larger one for a desktop scaled up).
 """
 import ctypes
 import os
@@ -50,10 +51,15 @@ def start_window_manager(name, env):
 def main():
     args = sys.argv[1:]
     wm = None
-    if args[:1] == ["--wm"]:
-        wm, args = args[1], args[2:]
+    screen = "1024x768"
+    while args[:1] in (["--wm"], ["--screen"]):
+        if args[0] == "--wm":
+            wm = args[1]
+        else:
+            screen = args[1]
+        args = args[2:]
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen + "x24", "-nolisten", "tcp",
                                "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               preexec_fn=end_with_parent)
     os.close(write)

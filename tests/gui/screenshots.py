@@ -27,6 +27,10 @@ from xwizard import Program, click, du, find_window, geometry, key, point, run, 
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 WINDOWS = (sys.argv[3] if len(sys.argv) > 3 else "windows") == "windows"
+# The desktop's scale the wizard is shown at (LUMIVERT_SCALE); the shots of
+# a scaled run are named NAME@1.5x.png and so on, beside those at 1x.
+SCALE = float(os.environ.get("LUMIVERT_SCALE", "1"))
+SUFFIX = "" if SCALE == 1 else "@%gx" % SCALE
 WORK = tempfile.mkdtemp(prefix="lumivert-shots-")
 CLASS = '"lumivert", "Lumivert"'
 failures = []
@@ -43,7 +47,7 @@ def shoot(name, title, timeout=10.0):
     x, y, w, h = geometry(window)
     root = os.path.join(WORK, "root.png")
     subprocess.run(["import", "-window", "root", root], check=True)
-    path = os.path.join(OUT, name + ".png")
+    path = os.path.join(OUT, name + SUFFIX + ".png")
     subprocess.run(["convert", root, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path], check=True)
     colours = int(run("convert", path, "-format", "%k", "info:"))
     if colours < 8:
@@ -72,7 +76,8 @@ PLAIN = {
 
 def walk(skin):
     name = "bitmap" if skin == 0 else "plain"
-    at = BITMAP if skin == 0 else PLAIN
+    # The wizard's 1x points where the scaled windows show them.
+    at = {k: (round(x * SCALE), round(y * SCALE)) for k, (x, y) in (BITMAP if skin == 0 else PLAIN).items()}
     folder = os.path.join(WORK, name)
     os.makedirs(folder)
     projector = os.path.join(folder, "MOVIE.EXE")
@@ -266,16 +271,21 @@ def main():
         if shutil.which(tool) is None:
             print("screenshots: %s is missing" % tool)
             sys.exit(1)
-    # The Win32 screenshots of the wine test (win32-*) stay beside these.
+    # The Win32 screenshots of the wine test (win32-*), and those of the
+    # other scales, stay beside these.
     os.makedirs(OUT, exist_ok=True)
+
+    def ours(name):
+        return not name.startswith("win32-") and ("@" not in name if not SUFFIX else SUFFIX + "." in name)
+
     for name in os.listdir(OUT):
-        if not name.startswith("win32-"):
+        if ours(name):
             os.remove(os.path.join(OUT, name))
     for skin in (0, 100):
         walk(skin)
     installer_and_screensaver()
     shutil.rmtree(WORK, ignore_errors=True)
-    shots = sorted(n for n in os.listdir(OUT) if not n.startswith("win32-"))
+    shots = sorted(n for n in os.listdir(OUT) if ours(n))
     print("screenshots: %d windows saved in %s" % (len(shots), OUT))
     for f in failures:
         print("screenshots: " + f)

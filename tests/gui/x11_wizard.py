@@ -189,6 +189,11 @@ def case_desktop_chooser(program, work):
             gtk = sorted(name for name in mapped_libraries(pid or 0) if name.startswith("libgtk"))
             expect(pid is not None and any(name.startswith("libgtk-3.so") for name in gtk),
                    "the chooser shown is not GTK 3's (its process maps %s)" % gtk)
+            if answer == "Escape":
+                # Modal: a click on the page's Cancel meanwhile does nothing.
+                click(projector_page, CANCEL)
+                expect(run.process.poll() is None and visible_windows("Open Director Projector:"),
+                       "a click on the page behind the chooser acted")
             # Without a window manager its keys follow the pointer.
             point(geometry(chooser), (300, 300))
             time.sleep(1.0)

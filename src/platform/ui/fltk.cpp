@@ -38,6 +38,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -46,6 +48,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/display_scale.h"
 #include "platform/ui/fltk_chooser.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resources.h"
@@ -57,7 +60,49 @@ namespace {
 
 constexpr int FontSize = 11;
 
-// Pictures decoded once per image handle.
+// The desktop's scale (display_scale.h). The layer measures everything at
+// 1x; the windows, controls, fonts and pictures on the screen are this many
+// times larger, and what the user does there is told back at 1x.
+double Scale = 1.0;
+
+// A 1x length or position on the screen, and a screen one at 1x.
+int Px(int logical) { return static_cast<int>(std::lround(logical * Scale)); }
+int Logical(int px) { return static_cast<int>(std::floor(px / Scale)); }
+// A font's size on the screen: the largest not past the scale whose text
+// is at most the scale times as wide as at 1x (less a margin). A face is hinted narrower at
+// small sizes, so the size the scale alone gives would draw texts wider
+// than their controls grew.
+int FontPx(int size) {
+  static std::map<int, int> known;
+  auto found = known.find(size);
+  if (found != known.end()) return found->second;
+  const char* reference = "The quick brown fox jumps over the lazy dog. THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG, "
+                          "0123456789 (screensaver installer)!";
+  fl_font(FL_HELVETICA, size);
+  double at_one = fl_width(reference);
+  int chosen = size;
+  for (int s = static_cast<int>(std::floor(size * Scale)); s > size; --s) {
+    fl_font(FL_HELVETICA, s);
+    // With a margin: letters hint differently, and a text of other letters
+    // than the reference's may grow a little more.
+    if (fl_width(reference) <= at_one * Scale * 0.98) {
+      chosen = s;
+      break;
+    }
+  }
+  known[size] = chosen;
+  return chosen;
+}
+// A 1x rectangle on the screen: its edges scaled, so that controls side by
+// side at 1x stay side by side.
+void ScaledBox(int x, int y, int w, int h, int* sx, int* sy, int* sw, int* sh) {
+  *sx = Px(x);
+  *sy = Px(y);
+  *sw = std::max(1, Px(x + w) - *sx);
+  *sh = std::max(1, Px(y + h) - *sy);
+}
+
+// Pictures decoded once per image handle, at the screen's scale (smoothly).
 std::map<HANDLE, std::unique_ptr<Fl_RGB_Image>> Pictures;
 
 Fl_RGB_Image* PictureOf(HANDLE handle) {
@@ -73,6 +118,12 @@ Fl_RGB_Image* PictureOf(HANDLE handle) {
   std::memcpy(bits, rgb.data(), rgb.size());
   auto* picture = new Fl_RGB_Image(bits, w, h, 3);
   picture->alloc_array = 1;  // the image owns its pixels
+  if (Scale != 1.0) {
+    Fl_Image::RGB_scaling(FL_RGB_SCALING_BILINEAR);
+    auto* scaled = static_cast<Fl_RGB_Image*>(picture->copy(Px(w), Px(h)));
+    delete picture;
+    picture = scaled;
+  }
   Pictures[handle].reset(picture);
   return picture;
 }
@@ -136,7 +187,12 @@ class LayerButton : public Base {
 
   void draw() override {
     // Clipped: the bitmap skin's buttons carry only a mnemonic, their label
-    // is painted in the page.
+    // is painted in the page; such a mnemonic alone is not drawn (at a
+    // larger scale the mark leaves room for a piece of it).
+    const char* text = this->label();
+    bool mnemonic_only = text != nullptr && text[0] == '&' && (text[1] == '\0' || text[2] == '\0');
+    Fl_Labeltype labels = this->labeltype();
+    if (mnemonic_only) this->labeltype(FL_NO_LABEL);
     fl_push_clip(this->x(), this->y(), this->w(), this->h());
     if (pressed_ && this->type() != FL_TOGGLE_BUTTON) {
       Fl_Boxtype old = this->box();
@@ -147,6 +203,7 @@ class LayerButton : public Base {
       Base::draw();
     }
     fl_pop_clip();
+    this->labeltype(labels);
   }
 
  private:
@@ -259,7 +316,8 @@ class DialogWindow : public Fl_Double_Window {
     if (event == FL_PUSH && HelpMode) {
       HelpMode = false;
       cursor(FL_CURSOR_DEFAULT);
-      Post(handle_, UIM_HELPCLICK, 0, MakeLParam(static_cast<unsigned>(Fl::event_x()), static_cast<unsigned>(Fl::event_y())));
+      Post(handle_, UIM_HELPCLICK, 0, MakeLParam(static_cast<unsigned>(Logical(Fl::event_x())),
+                                                 static_cast<unsigned>(Logical(Fl::event_y()))));
       return 1;
     }
     if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
@@ -291,7 +349,8 @@ class DialogWindow : public Fl_Double_Window {
       if (Fl::event_button() == FL_RIGHT_MOUSE) {
         ShowSystemMenu(handle_);
       } else {
-        Post(handle_, UIM_CLICKAT, 0, MakeLParam(static_cast<unsigned>(Fl::event_x()), static_cast<unsigned>(Fl::event_y())));
+        Post(handle_, UIM_CLICKAT, 0, MakeLParam(static_cast<unsigned>(Logical(Fl::event_x())),
+                                                 static_cast<unsigned>(Logical(Fl::event_y()))));
       }
       return 1;
     }
@@ -352,11 +411,11 @@ void ShowSystemMenu(HWND dialog) {
       if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
       continue;
     }
-    items.push_back(Fl_Menu_Item{item.second.c_str(), 0, nullptr, nullptr, 0, 0, 0, FontSize, 0});
+    items.push_back(Fl_Menu_Item{item.second.c_str(), 0, nullptr, nullptr, 0, 0, 0, FontPx(FontSize), 0});
     commands.push_back(item.first);
   }
   if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
-  items.push_back(Fl_Menu_Item{"Close", 0, nullptr, nullptr, 0, 0, 0, FontSize, 0});
+  items.push_back(Fl_Menu_Item{"Close", 0, nullptr, nullptr, 0, 0, 0, FontPx(FontSize), 0});
   commands.push_back(SC_CLOSE);
   items.push_back(Fl_Menu_Item{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
   const Fl_Menu_Item* chosen = items.front().popup(Fl::event_x(), Fl::event_y());
@@ -378,12 +437,12 @@ class HelpViewer {
   void Topic(const std::string& title, const std::string& text) {
     if (window_ == nullptr) {
       Fl_Group::current(nullptr);
-      window_ = new Fl_Double_Window(460, 340);
+      window_ = new Fl_Double_Window(Px(460), Px(340));
       buffer_ = new Fl_Text_Buffer();
-      display_ = new Fl_Text_Display(8, 8, 444, 324);
+      display_ = new Fl_Text_Display(Px(8), Px(8), Px(444), Px(324));
       display_->buffer(buffer_);
       display_->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
-      display_->textsize(FontSize + 1);
+      display_->textsize(FontPx(FontSize + 1));
       window_->end();
       window_->resizable(display_);
     }
@@ -397,17 +456,17 @@ class HelpViewer {
     delete popup_;
     Fl_Group::current(nullptr);
     popup_text_ = text;
-    int w = 300, h = 0;
-    fl_font(FL_HELVETICA, FontSize);
+    int w = Px(300), h = 0;
+    fl_font(FL_HELVETICA, FontPx(FontSize));
     fl_measure(popup_text_.c_str(), w, h, 0);
-    w = std::max(w + 16, 120);
-    h += 16;
-    popup_ = new Fl_Window(at.x, at.y + 12, w, h);
+    w = std::max(w + Px(16), Px(120));
+    h += Px(16);
+    popup_ = new Fl_Window(Px(at.x), Px(at.y + 12), w, h);
     auto* box = new Fl_Box(0, 0, w, h);
     box->box(FL_BORDER_BOX);
     box->color(fl_rgb_color(255, 255, 225));
     box->label(popup_text_.c_str());
-    box->labelsize(FontSize);
+    box->labelsize(FontPx(FontSize));
     box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
     popup_->end();
     popup_->border(0);
@@ -561,7 +620,9 @@ class Fltk final : public Backend {
       RECT client;
       GetClientRect(w.Handle, &client);
       POINT origin = ClientOrigin(w);
-      auto* window = new DialogWindow(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom), w.Handle);
+      int sx, sy, sw, sh;
+      ScaledBox(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom), &sx, &sy, &sw, &sh);
+      auto* window = new DialogWindow(sx, sy, sw, sh, w.Handle);
       window->end();
       window->copy_label(w.Text.c_str());
       if (!(w.Style & WS_CAPTION)) window->border(0);
@@ -574,8 +635,9 @@ class Fltk final : public Backend {
     DialogWindow* parent = DialogWidget(w.Parent);
     if (parent == nullptr) return;
     POINT origin = ClientOrigin(*Find(w.Parent));
-    int x = w.Rect.left - origin.x, y = w.Rect.top - origin.y;
-    int width = std::max(1, w.Rect.right - w.Rect.left), height = std::max(1, w.Rect.bottom - w.Rect.top);
+    int x, y, width, height;
+    ScaledBox(w.Rect.left - origin.x, w.Rect.top - origin.y, std::max(1, w.Rect.right - w.Rect.left),
+              std::max(1, w.Rect.bottom - w.Rect.top), &x, &y, &width, &height);
     Fl_Widget* widget = nullptr;
     switch (w.WindowKind) {
       case Kind::Button:
@@ -589,7 +651,7 @@ class Fltk final : public Backend {
         break;
       case Kind::Edit: {
         auto* edit = new Edit(x, y, width, height);
-        edit->textsize(FontSize);
+        edit->textsize(FontPx(FontSize));
         edit->value(w.Text.c_str());
         if (w.Style & ES_READONLY) edit->readonly(1);
         widget = edit;
@@ -616,7 +678,7 @@ class Fltk final : public Backend {
         break;
       }
     }
-    widget->labelsize(FontSize);
+    widget->labelsize(FontPx(FontSize));
     widget->user_data(reinterpret_cast<void*>(static_cast<intptr_t>(w.Handle)));
     // A progress bar's text is for a progress line, not drawn in the bar.
     if (w.WindowKind != Kind::Edit && w.WindowKind != Kind::Picture && w.WindowKind != Kind::Icon &&
@@ -642,7 +704,9 @@ class Fltk final : public Backend {
           RECT client;
           GetClientRect(w.Handle, &client);
           POINT origin = ClientOrigin(w);
-          window->resize(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom));
+          int sx, sy, sw, sh;
+          ScaledBox(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom), &sx, &sy, &sw, &sh);
+          window->resize(sx, sy, sw, sh);
           break;
         }
         case Change::Visibility:
@@ -705,8 +769,10 @@ class Fltk final : public Backend {
         break;
       case Change::Geometry: {
         POINT origin = ClientOrigin(*Find(w.Parent));
-        widget->resize(w.Rect.left - origin.x, w.Rect.top - origin.y, std::max(1, w.Rect.right - w.Rect.left),
-                       std::max(1, w.Rect.bottom - w.Rect.top));
+        int x, y, width, height;
+        ScaledBox(w.Rect.left - origin.x, w.Rect.top - origin.y, std::max(1, w.Rect.right - w.Rect.left),
+                  std::max(1, w.Rect.bottom - w.Rect.top), &x, &y, &width, &height);
+        widget->resize(x, y, width, height);
         break;
       }
       case Change::Image:
@@ -764,13 +830,16 @@ class Fltk final : public Backend {
   }
 
   bool PointerPosition(POINT* at) override {
-    Fl::get_mouse(at->x, at->y);
+    int x = 0, y = 0;
+    Fl::get_mouse(x, y);
+    at->x = Logical(x);
+    at->y = Logical(y);
     return true;
   }
 
   int ColorDepth() override { return DefaultDepth(fl_display, fl_screen); }
-  int DesktopWidth() override { return Fl::w(); }
-  int DesktopHeight() override { return Fl::h(); }
+  int DesktopWidth() override { return Logical(Fl::w()); }
+  int DesktopHeight() override { return Logical(Fl::h()); }
 
   void ShowHelpTopic(HWND, int, const std::string& title, const std::string& text) override { Help.Topic(title, text); }
   void ShowHelpPopup(HWND, int, const std::string& text, POINT at) override { Help.Popup(text, at); }
@@ -905,7 +974,8 @@ Backend* StartFltkBackend() {
   // templates were laid out for.
   Fl::set_font(FL_HELVETICA, " DejaVu Sans Condensed");
   Fl::set_font(FL_HELVETICA_BOLD, "BDejaVu Sans Condensed");
-  FL_NORMAL_SIZE = FontSize;
+  Scale = DisplayScale(std::getenv("LUMIVERT_SCALE"), std::getenv("GDK_SCALE"), XResourceManagerString(fl_display));
+  FL_NORMAL_SIZE = FontPx(FontSize);
   Fl::visible_focus(1);
   Fl::scheme("gtk+");
   return &backend;

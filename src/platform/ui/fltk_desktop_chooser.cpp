@@ -53,24 +53,28 @@ long PidOf(::Window w) {
   return pid;
 }
 
-// Whether a window of the chooser's process is on the screen: a top-level
-// window, or one a window manager's frame holds.
+// Whether a window of the chooser's process is on the screen: one of the
+// window manager's clients where one runs, else a top-level window.
 bool ChooserWindowShown() {
   XErrorTrap trap;  // windows come and go meanwhile
   std::vector<::Window> candidates;
+  ::Window root = RootWindow(fl_display, fl_screen);
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, root, AtomOf("_NET_CLIENT_LIST"), 0, 4096, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    auto* clients = reinterpret_cast<::Window*>(data);
+    candidates.assign(clients, clients + count);
+  }
+  if (data) XFree(data);
   ::Window root_return, parent;
   ::Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root_return, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count; ++i) {
-      candidates.push_back(children[i]);
-      ::Window* inner = nullptr;
-      unsigned int inner_count = 0;
-      if (XQueryTree(fl_display, children[i], &root_return, &parent, &inner, &inner_count)) {
-        candidates.insert(candidates.end(), inner, inner + inner_count);
-        if (inner) XFree(inner);
-      }
-    }
+  unsigned int n = 0;
+  if (XQueryTree(fl_display, root, &root_return, &parent, &children, &n)) {
+    candidates.insert(candidates.end(), children, children + n);
     if (children) XFree(children);
   }
   for (::Window w : candidates) {
