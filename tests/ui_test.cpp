@@ -8,6 +8,7 @@
 
 #include "frame/ids.h"
 #include "platform/ui/display_scale.h"
+#include "platform/ui/drop.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/templates.h"
 #include "platform/ui/ui.h"
@@ -493,6 +494,38 @@ TEST(DisplayScale, FromTheSettingThenGtkThenTheResources) {
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(ui::DisplayScale(c.Lumivert, c.Gdk, c.Resources), c.Scale)
         << (c.Lumivert ? c.Lumivert : "-") << " " << (c.Gdk ? c.Gdk : "-") << " " << (c.Resources ? c.Resources : "-");
+  }
+}
+
+// A dropped URI list gives the path of its first file; a file of another
+// computer, or another scheme, is refused as elsewhere.
+TEST(Drops, TheFirstLocalFileOfAUriList) {
+  struct Case {
+    const char* Text;
+    ui::Drop::Kind What;
+    const char* Path;
+  } cases[] = {
+      {"file:///home/u/My%20Movies/movie%2Bone.exe\r\nfile:///home/u/other.exe\r\n", ui::Drop::File,
+       "/home/u/My Movies/movie+one.exe"},
+      {"# a comment\r\n\r\nfile:///tmp/a.exe", ui::Drop::File, "/tmp/a.exe"},
+      {"file://localhost/tmp/a.exe\n", ui::Drop::File, "/tmp/a.exe"},
+      {"FILE://Workstation/tmp/a.exe\n", ui::Drop::File, "/tmp/a.exe"},  // this computer, named in any case
+      {"file:/tmp/100%25%zz.exe", ui::Drop::File, "/tmp/100%%zz.exe"},    // an escape that is none stays
+      {"file:///tmp/%C3%A9t%C3%A9.exe?x#y", ui::Drop::File, "/tmp/\xC3\xA9t\xC3\xA9.exe"},
+      {"/home/u/plain path.exe\n", ui::Drop::File, "/home/u/plain path.exe"},
+      {"file://server/share/a.exe", ui::Drop::Elsewhere, ""},
+      {"http://www.example.com/a.exe", ui::Drop::Elsewhere, ""},
+      {"smb://server/share/a.exe\nfile:///tmp/a.exe", ui::Drop::Elsewhere, ""},  // the first entry counts
+      {"file:///tmp/a%0Ab.exe", ui::Drop::Nothing, ""},
+      {"file:///tmp/a%00b.exe", ui::Drop::Nothing, ""},
+      {"some text", ui::Drop::Nothing, ""},
+      {"# only a comment\r\n", ui::Drop::Nothing, ""},
+      {"", ui::Drop::Nothing, ""},
+  };
+  for (const Case& c : cases) {
+    ui::Drop drop = ui::ReadDrop(c.Text, "workstation");
+    EXPECT_EQ(drop.What, c.What) << c.Text;
+    EXPECT_EQ(drop.Path, c.Path) << c.Text;
   }
 }
 

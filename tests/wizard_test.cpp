@@ -655,6 +655,32 @@ TEST_F(Wizard, MessagesEditor) {
   EXPECT_NE(Ini().find("MsgInstalled=Changed text"), std::string::npos);
 }
 
+// A file dropped on a path field, or on its page, is taken as the path typed
+// into the field and the field left: the installer page completes it; a
+// file of another computer is refused with a message naming it, and the
+// field keeps what it had.
+TEST_F(Wizard, DroppedFilesAreTakenAsTypedPaths) {
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  hl::Drop(IdInstallerPath, "file://" + (dir / "out%20put/new") + "\r\n");
+  Check([this](const hl::DialogState& d) {
+    EXPECT_EQ(Text(d, IdInstallerPath), dir / "out put/new.exe");
+    EXPECT_EQ(d.FocusId, IdInstallerPath);
+  });
+  hl::Drop(IdInstallerPath, "sftp://server/home/u/setup.exe\r\n");
+  hl::AnswerMessageBox();
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "out put/new.exe"); });
+  hl::DropAt(300, 20, dir / "other.exe");  // on the page, above its field
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "other.exe"); });
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(std::string(Settings.Installer), dir / "other.exe");
+  ASSERT_EQ(hl::Messages().size(), 1u);
+  EXPECT_NE(hl::Messages()[0].find("sftp://server/home/u/setup.exe"), std::string::npos) << hl::Messages()[0];
+  EXPECT_NE(hl::Messages()[0].find("Copy it to this computer first"), std::string::npos) << hl::Messages()[0];
+}
+
 // --- label areas ------------------------------------------------------------------------------
 
 TEST_F(Wizard, LabelAreas) {

@@ -4,7 +4,7 @@ FLTK backend on an X display, without a window manager and under one (ctest
 runs it through on_xvfb.py, which gives it a display of its own), driven
 with xdotool.
 
-    x11_wizard.py PROGRAM CASE
+    x11_wizard.py PROGRAM CASE [XDND_SOURCE]
 
 chooser          FLTK's own chooser opens in the folder of the path with its
                  name filled in (a path without a folder at the root), and
@@ -18,6 +18,8 @@ popup            a help popup ends on a page change, a click or a key; the
 message-keys     Escape and Enter act in a message dialog the moment it opens,
                  in both skins; its frame offers a caption alone, a page's
                  no minimise or maximise
+drop             files dropped from a file manager (text/uri-list) on a field
+                 and on a page, one of another computer refused
 keys             the keyboard's way through the pages in both skins: Return
                  stays, the mnemonics and Tab with Space or Return go on,
                  Shift+Tab goes back, Tab selects a field's text, Alt+Space
@@ -354,7 +356,57 @@ def case_keys(program, work):
             run.stop()
 
 
+def drop(window, at, text):
+    """Drops text, offered as text/uri-list as a file manager offers a file,
+    on the window at a client point; whether the window took it."""
+    r = subprocess.run([XDND_SOURCE, window, str(at[0]), str(at[1]), text], capture_output=True, text=True,
+                       timeout=30)
+    return r.returncode == 0
+
+
+def case_drop(program, work):
+    """Files dropped from a file manager: on a path field the first file of
+    the list gives its path (the URI's percent escapes decoded), and the page
+    takes it as typed; on a page, its field takes it; a page without a field
+    takes no drop; a file of another computer is refused with a message that
+    names it, and the field keeps its text."""
+    movies = os.path.join(work, "My Movies")
+    movie, other = os.path.join(movies, "movie+one.exe"), os.path.join(movies, "other.exe")
+    projector(movie, 1)
+    projector(other, 2)
+    setup = os.path.join(work, "out", "setup.exe")
+    os.makedirs(os.path.dirname(setup))
+    run = Program(program, work, "Mode=2\n")
+    try:
+        welcome = window("Welcome to Lumivert V4.01")
+        expect(not drop(welcome, (300, 100), "file://%s\r\n" % movie), "the welcome page took a drop")
+        click(geometry(welcome), NEXT)
+        projector_page = window("Enter Director Projector")
+        uri = "file://" + movie.replace(" ", "%20").replace("+", "%2B")
+        expect(drop(projector_page, (300, 98), "# from a file manager\r\n%s\r\nfile://%s\r\n" % (uri, other)),
+               "the projector field took no drop")
+        expect(drop(projector_page, (300, 98), "http://www.example.com/movie.exe\r\n"),
+               "the projector field took no drop of a web address")
+        message = window("Lumivert", timeout=5.0)
+        point(geometry(message), (50, 20))
+        key("Return")
+        expect(gone("Lumivert"), "the message about the web address stayed")
+        click(geometry(projector_page), NEXT)  # the dropped projector passes its check
+        installer_page = window("Enter Installer File")
+        # On the page, beside its field: the field takes it.
+        expect(drop(installer_page, (300, 180), "file://localhost%s\n" % setup), "the installer page took no drop")
+        time.sleep(0.5)
+        click(geometry(installer_page), CANCEL)
+        ended(run)
+        expect_stored(run, movie, setup)
+        said = run.output()
+        expect(said == "", "the program said: " + said)
+    finally:
+        run.stop()
+
+
 CASES = {
+    "drop": case_drop,
     "keys": case_keys,
     "chooser": case_chooser,
     "desktop-chooser": case_desktop_chooser,
@@ -363,8 +415,13 @@ CASES = {
 }
 
 
+XDND_SOURCE = None
+
+
 def main():
+    global XDND_SOURCE
     program, case = sys.argv[1], sys.argv[2]
+    XDND_SOURCE = sys.argv[3] if len(sys.argv) > 3 else None
     for tool in ("xdotool", "xwininfo", "xprop"):
         if shutil.which(tool) is None:
             sys.exit("x11_wizard: %s is missing" % tool)

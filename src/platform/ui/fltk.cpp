@@ -226,6 +226,28 @@ class Edit : public Fl_Input {
     if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && GetFocus() != HandleOf(this)) {
       Post(HandleOf(this), UIM_CLICK);
     }
+    // A file dropped here is told to the layer, which gives the field its
+    // path (FLTK would insert the dropped text where the caret is).
+    switch (event) {
+      case FL_DND_ENTER:
+      case FL_DND_DRAG:
+        return DropTarget(HandleOf(this), 0, 0) != 0;
+      case FL_DND_LEAVE:
+        dropping_ = false;
+        return 1;
+      case FL_DND_RELEASE:
+        dropping_ = DropTarget(HandleOf(this), 0, 0) != 0;
+        return dropping_;
+      case FL_PASTE:
+        if (dropping_) {
+          dropping_ = false;
+          Post(HandleOf(this), UIM_DROP, StoreTypedText(Fl::event_text() ? Fl::event_text() : ""));
+          return 1;
+        }
+        break;
+      default:
+        break;
+    }
     if (event == FL_KEYBOARD) {
       int key = Fl::event_key();
       if (key == FL_Tab || key == FL_Escape || key == FL_Enter || key == FL_KP_Enter || key == FL_F + 1) return 0;
@@ -237,6 +259,7 @@ class Edit : public Fl_Input {
   static void Changed(Fl_Widget* w, void*) {
     if (Window* window = Find(HandleOf(w))) window->Text = static_cast<Fl_Input*>(w)->value();
   }
+  bool dropping_ = false;
 };
 
 // A picture: the image at the widget's top left, as a static bitmap control
@@ -345,6 +368,20 @@ class DialogWindow : public Fl_Double_Window {
       }
     }
     int used = Fl_Double_Window::handle(event);
+    // A file dropped on the page, not on a field: the layer gives it to the
+    // page's field (DropTarget); a page without one takes no drop.
+    if (!used && (event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_RELEASE)) {
+      drop_at_ = MakeLParam(static_cast<unsigned>(Logical(Fl::event_x())), static_cast<unsigned>(Logical(Fl::event_y())));
+      bool takes = DropTarget(handle_, Logical(Fl::event_x()), Logical(Fl::event_y())) != 0;
+      if (event == FL_DND_RELEASE) dropping_ = takes;
+      return takes;
+    }
+    if (event == FL_DND_LEAVE) dropping_ = false;
+    if (event == FL_PASTE && dropping_) {
+      dropping_ = false;
+      Post(handle_, UIM_DROP, StoreTypedText(Fl::event_text() ? Fl::event_text() : ""), drop_at_);
+      return 1;
+    }
     if (!used && event == FL_PUSH) {
       if (Fl::event_button() == FL_RIGHT_MOUSE) {
         ShowSystemMenu(handle_);
@@ -361,6 +398,8 @@ class DialogWindow : public Fl_Double_Window {
 
  private:
   bool keyboard_pending_ = false;
+  bool dropping_ = false;  // a drop was taken; its text comes as a paste
+  LPARAM drop_at_ = 0;     // where, at 1x
   int Key(WPARAM key, LPARAM state = 0) {
     Post(handle_, WM_KEYDOWN, key, state);
     return 1;

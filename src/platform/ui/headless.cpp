@@ -18,7 +18,7 @@ namespace {
 
 enum class Do {
   Click, ClickIn, ClickAt, Type, TypeAndLeave, Key, Close, SystemCommand, HelpClick, Activate,
-  PickFile, CancelFile, AnswerBox, Then,
+  PickFile, CancelFile, AnswerBox, Then, Drop, DropAt,
 };
 
 struct Action {
@@ -45,6 +45,8 @@ const char* Describe(const Action& a) {
     case Do::CancelFile: return "cancel a file dialog";
     case Do::AnswerBox: return "answer a message box";
     case Do::Then: return "check";
+    case Do::Drop: return "drop on a control";
+    case Do::DropAt: return "drop at a point";
   }
   return "?";
 }
@@ -272,6 +274,13 @@ class Headless final : public Backend {
         if (a.What == Do::TypeAndLeave) PostMessage(c, UIM_LEAVE, 0, 0);
         return true;
       }
+      case Do::Drop: {
+        HWND c = control(a.A);
+        return c != 0 && PostMessage(c, UIM_DROP, StoreTypedText(a.Text), 0);
+      }
+      case Do::DropAt:
+        return PostMessage(dialog, UIM_DROP, StoreTypedText(a.Text),
+                           MakeLParam(static_cast<unsigned>(a.A), static_cast<unsigned>(a.B)));
       case Do::Key:
         return PostMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(a.A), a.B ? KeyShifted : 0);
       case Do::Close:
@@ -382,6 +391,8 @@ void Activate(int template_id) { Instance().Add({Do::Activate, template_id, 0, {
 void PickFile(const std::string& path) { Instance().Add({Do::PickFile, 0, 0, path, {}}); }
 void CancelFileDialog() { Instance().Add({Do::CancelFile, 0, 0, {}, {}}); }
 void AnswerMessageBox() { Instance().Add({Do::AnswerBox, 0, 0, {}, {}}); }
+void Drop(int id, const std::string& text) { Instance().Add({Do::Drop, id, 0, text, {}}); }
+void DropAt(int x, int y, const std::string& text) { Instance().Add({Do::DropAt, x, y, text, {}}); }
 void Then(std::function<void()> check) { Instance().Add({Do::Then, 0, 0, {}, std::move(check)}); }
 
 bool Failed() { return Instance().failed_; }

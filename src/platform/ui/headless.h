@@ -43,6 +43,10 @@ void Activate(int template_id);      // a click on that dialog's frame
 void PickFile(const std::string& path);  // answers the next file dialog
 void CancelFileDialog();
 void AnswerMessageBox();
+// Drops text (a URI list, as a file manager's drag offers) on a control,
+// or at a client point of the active dialog.
+void Drop(int id, const std::string& text);
+void DropAt(int x, int y, const std::string& text);
 void Then(std::function<void()> check);  // runs when reached
 
 // ---------------------------------------------------------------------------

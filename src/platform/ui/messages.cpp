@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/ui/backend.h"
+#include "platform/ui/drop.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resources.h"
 
@@ -178,6 +179,30 @@ void HandleInput(const MSG& msg) {
     case UIM_LEAVE:
       HandleDialogKey(DialogOf(msg.hwnd), VK_TAB, false);
       break;
+    case UIM_DROP: {
+      int x = static_cast<int16_t>(LowWord(static_cast<uintptr_t>(msg.lParam)));
+      int y = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(msg.lParam)));
+      HWND field = DropTarget(msg.hwnd, x, y);
+      if (field == 0) break;
+      HWND dialog = DialogOf(field);
+      Drop drop = ReadDrop(TypedText(msg.wParam), ThisHost());
+      if (drop.What == Drop::Elsewhere) {
+        ActivateByClick(dialog);
+        std::string text = drop.Uri + "\nis not a file on this computer, so it cannot be used from there.\n"
+                           "Copy it to this computer first, then drop the copy here or choose it with the browse button.";
+        MessageBox(dialog, text.c_str(), "Lumivert", 0);
+        break;
+      }
+      if (drop.What != Drop::File) break;
+      // As the path typed into the field and the field left: the page takes
+      // it as it takes typing; the focus stays in the field.
+      ActivateByClick(dialog);
+      SetFocus(field);
+      if (Find(field) == nullptr) break;
+      SetWindowText(field, drop.Path.c_str());
+      CommitFocusedEdit(dialog);
+      break;
+    }
     case UIM_HELPCLICK: {
       Window* d = Find(msg.hwnd);
       if (d == nullptr) break;
@@ -255,7 +280,24 @@ LRESULT ControlMessage(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+bool TakesDrop(const Window& w) {
+  return w.WindowKind == Kind::Edit && (w.Style & WS_VISIBLE) && !(w.Style & WS_DISABLED) && !(w.Style & ES_READONLY);
+}
+
 }  // namespace
+
+HWND DropTarget(HWND window, int x, int y) {
+  Window* w = Find(window);
+  if (w == nullptr) return 0;
+  if (w->WindowKind != Kind::Dialog) return TakesDrop(*w) ? window : 0;
+  Window* at = ChildAt(*w, x, y, true);
+  if (at != nullptr && TakesDrop(*at)) return at->Handle;
+  for (HWND child : w->Children) {
+    Window* c = Find(child);
+    if (c != nullptr && TakesDrop(*c)) return child;
+  }
+  return 0;
+}
 
 std::string& TypedText(size_t index) { return Typed[index]; }
 
@@ -507,7 +549,7 @@ int TranslateMessage(const MSG* /*msg*/) { return 0; }
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (msg == nullptr) return 0;
-  if (msg->message >= UIM_CLICK && msg->message <= UIM_LEAVE) {
+  if (msg->message >= UIM_CLICK && msg->message <= UIM_DROP) {
     HandleInput(*msg);
     return 0;
   }

@@ -97,6 +97,9 @@ inline constexpr UINT UIM_CLICKAT = 0x8102;     // to a dialog; lParam = MAKELPA
 inline constexpr UINT UIM_TYPE = 0x8103;        // to an edit; wParam = index of the text
 inline constexpr UINT UIM_HELPCLICK = 0x8104;   // to a dialog; lParam = MAKELPARAM(x, y) client
 inline constexpr UINT UIM_LEAVE = 0x8105;       // to an edit: move the focus on (Tab)
+// Text dropped on an edit, or on a dialog at lParam = MAKELPARAM(x, y)
+// client; wParam = index of the text (what a drag offered: a URI list).
+inline constexpr UINT UIM_DROP = 0x8106;
 std::string& TypedText(size_t index);
 size_t StoreTypedText(const std::string& text);
 
@@ -108,6 +111,12 @@ inline constexpr LPARAM KeyShifted = static_cast<LPARAM>(1) << 30;
 // dispatch of keys that reach a dialog by another way; `shifted` is Shift
 // held with the key (Shift+Tab moves back).
 void HandleDialogKey(HWND dialog, WPARAM key, bool shifted = false);
+
+// The field a drop at this client point of a dialog goes to (an edit the
+// user can type into: the one there, else the dialog's first), or 0 when
+// the dialog takes no drop there. For an edit itself: it, when it can take
+// one.
+HWND DropTarget(HWND window, int x, int y);
 
 // As the dialog manager gives the focus: an edit that gets it by the
 // keyboard (or as the dialog opens) has its whole text selected.
