@@ -19,7 +19,8 @@ PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libflt
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils zenity openbox
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs
-  g++-mingw-w64-x86-64 wine64 fonts-wine procps xscreensaver wine)
+  g++-mingw-w64-x86-64 wine64 fonts-wine procps xscreensaver wine strace
+  openbox thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver)
 
 ensure_packages() {
   local missing=()

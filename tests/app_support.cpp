@@ -136,3 +136,18 @@ int ForeignUser() {
   struct passwd* pw = getpwnam(name);
   return pw != nullptr ? static_cast<int>(pw->pw_uid) : -1;
 }
+
+bool VictimUser(int* uid, int* gid, std::string* name) {
+  const char* base = std::getenv("LUMIVERT_TEST_USER");
+  *name = std::string(base != nullptr && base[0] != '\0' ? base : "lumivert-wine") + "-u";
+  struct passwd* pw = getpwnam(name->c_str());
+  if (pw == nullptr && geteuid() == 0) {
+    std::string command = "useradd --system --no-create-home --shell /usr/sbin/nologin " + *name + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) SleepMilliseconds(200);
+    pw = getpwnam(name->c_str());
+  }
+  if (pw == nullptr) return false;
+  *uid = static_cast<int>(pw->pw_uid);
+  *gid = static_cast<int>(pw->pw_gid);
+  return true;
+}

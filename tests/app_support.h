@@ -48,3 +48,9 @@ int RunInstallerOn(const std::string& installer, const std::vector<std::string>&
 // A user other than the one running the tests, made when it is not there:
 // its uid, or -1 when none can be had (not root).
 int ForeignUser();
+
+// The user who runs an installer in the tests of what another user can do
+// to it: named after LUMIVERT_TEST_USER (default lumivert-wine) with "-u",
+// made when it is not there, without a home (a test gives it one). Its uid
+// and gid, or false when none can be had (not root).
+bool VictimUser(int* uid, int* gid, std::string* name);

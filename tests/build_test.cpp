@@ -24,6 +24,7 @@
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "stubs/common/runner.h"
+#include "stubs/installer/desktop.h"
 #include "stubs/installer/register.h"
 #include "stubs/installer/xscreensaver.h"
 
@@ -291,10 +292,10 @@ TEST_F(Build, TwoFoldersTwoUmasksOneInstaller) {
                                     Quote(LUMIVERT_PROGRAM) + " -a -p MOVIE.EXE");
   ASSERT_EQ(first.Status, 0) << first.Err;
   ASSERT_EQ(second.Status, 0) << second.Err;
-  EXPECT_EQ(ReadAll(dir / "install.exe"), ReadAll(other / "install.exe"));
+  EXPECT_EQ(ReadAll(dir / "install.run"), ReadAll(other / "install.run"));
   struct stat s1, s2;
-  ASSERT_EQ(stat((dir / "install.exe").c_str(), &s1), 0);
-  ASSERT_EQ(stat((other / "install.exe").c_str(), &s2), 0);
+  ASSERT_EQ(stat((dir / "install.run").c_str(), &s1), 0);
+  ASSERT_EQ(stat((other / "install.run").c_str(), &s2), 0);
   EXPECT_EQ(s1.st_mode & 0777, 0755u);
   EXPECT_EQ(s2.st_mode & 0777, 0700u);
 }
@@ -446,7 +447,7 @@ TEST_F(Build, ACompressedBuildOnATerminalShowsAProgressLine) {
 TEST_F(Build, InterruptedBuildLeavesNothingAndAKilledOneATemporaryThatSaysWhatItIs) {
   // A build big enough to be caught in the middle.
   WriteAll(dir / "BIG.EXE", MakeProjector(40 * 1000 * 1000, 3));
-  WriteText(dir / "install.exe", "the old installer");
+  WriteText(dir / "install.run", "the old installer");
   WriteIni("CompressInstaller=1\n");
   for (int signal_number : {SIGTERM, SIGKILL}) {
     pid_t pid = fork();
@@ -464,7 +465,7 @@ TEST_F(Build, InterruptedBuildLeavesNothingAndAKilledOneATemporaryThatSaysWhatIt
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(ReadAll(dir / "install.exe").size(), 17u) << "the old installer stays";
+    EXPECT_EQ(ReadAll(dir / "install.run").size(), 17u) << "the old installer stays";
     std::vector<std::string> left = NamesEndingIn(dir.Path(), ".T$$");
     if (signal_number == SIGTERM) {
       EXPECT_TRUE(left.empty());
@@ -575,8 +576,9 @@ TEST_F(Registration, InstallRegistersReinstallAddsNothingUninstallRestoresAll) {
   EXPECT_EQ(HackNumber(value, command), 4) << "after the user's three hacks: " << Settings();
   EXPECT_NE(Settings(), UserXScreenSaver) << "the list grew";
   EXPECT_EQ(Settings().compare(0, 72, UserXScreenSaver, 72), 0) << "the user's settings stay";
-  std::string entry = Text(ReadAll(Entry()));
-  EXPECT_NE(entry.find("Exec=" + Folder() + "/MOVIE.scr --root\n"), std::string::npos) << entry;
+  // The desktops that read screensaver entries run only the system's: an
+  // install for one user writes none, and says how MATE gets it.
+  EXPECT_FALSE(Exists(Entry()));
   EXPECT_EQ(Text(ReadAll(Folder() + "/" + RunnerFileName)), RunnerFileText(dir / "bin/wine"))
       << "a Windows projector plays through the wine that was found";
   EXPECT_NE(installed.Out.find("added to xscreensaver's list"), std::string::npos) << installed.Out;
@@ -585,7 +587,6 @@ TEST_F(Registration, InstallRegistersReinstallAddsNothingUninstallRestoresAll) {
   CommandResult again = Installer("--yes");
   ASSERT_EQ(again.Status, 0) << again.Err;
   EXPECT_EQ(Settings(), once) << "a reinstall adds nothing twice";
-  EXPECT_EQ(Text(ReadAll(Entry())), entry);
 
   CommandResult declined = RunCommand("echo n | " + Quote(dir / "setup.exe") + " --uninstall");
   EXPECT_EQ(declined.Status, 2) << declined.Out << declined.Err;
@@ -606,6 +607,7 @@ TEST_F(Registration, UninstallKeepsWhatTheUserChangedSince) {
   changed.replace(changed.find("0:10:00"), 7, "0:20:00");
   WriteText(dir / "home/.xscreensaver", changed);
   // A desktop entry the user made their own is not the installer's to remove.
+  RunCommand("mkdir -p " + Quote(dir / "data/applications/screensavers"));
   WriteText(Entry(), "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n");
   ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
   std::string expected = UserXScreenSaver;
@@ -629,17 +631,88 @@ TEST_F(Registration, ANewSettingsFileKeepsXScreenSaversOwnHacks) {
   EXPECT_EQ(Tree(), tree);
 }
 
+// A screensaver whose path xscreensaver cannot run as it is (a blank in its
+// name): the hack runs a launcher of a plain name, which the uninstall takes
+// away again with the folder made for it.
+TEST_F(Registration, APathWithABlankIsRunThroughALauncher) {
+  WriteText(dir / "home/.xscreensaver", UserXScreenSaver);
+  std::string tree = Tree();
+  WriteAll(dir / "My Movie.EXE", ReadAll(dir / "MOVIE.EXE"));
+  WriteIni("ProjectorFile=" + (dir / "My Movie.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
+  ASSERT_EQ(Run("-a"), 0) << Err;
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string saver = dir / "data/lumivert/screensavers/My Movie/My Movie.scr";
+  std::string launcher = LauncherPath("My Movie");
+  EXPECT_EQ(launcher.rfind(dir / "data/lumivert/hacks/My-Movie-", 0), 0u) << launcher;
+  char target[4096] = {};
+  ASSERT_GT(readlink(launcher.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), saver);
+  std::string value;
+  ASSERT_TRUE(ProgramsValue(Settings(), &value));
+  EXPECT_EQ(HackNumber(value, HackCommand(launcher)), 4) << Settings();
+  EXPECT_NE(Settings().find("\"My Movie\"  " + launcher + " --root"), std::string::npos) << Settings();
+  ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
+  EXPECT_EQ(Settings(), UserXScreenSaver);
+  EXPECT_EQ(Tree(), tree);
+}
+
+// An install by an earlier installer listed the path in quotes, which
+// xscreensaver cannot run: a reinstall puts the plain form in its place in
+// the list, once, and the uninstall still gives the user's file back.
+TEST_F(Registration, AReinstallMendsAQuotedHack) {
+  WriteText(dir / "home/.xscreensaver", UserXScreenSaver);
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string saver = Folder() + "/MOVIE.scr";
+  std::string settings = Settings();
+  settings.replace(settings.find(HackCommand(saver)), HackCommand(saver).size(), QuotedHackCommand(saver));
+  WriteText(dir / "home/.xscreensaver", settings);
+  std::string manifest = Text(ReadAll(Folder() + "/" + ManifestName));
+  manifest.replace(manifest.find("XScreenSaverCommand=" + HackCommand(saver)),
+                   std::string("XScreenSaverCommand=" + HackCommand(saver)).size(),
+                   "XScreenSaverCommand=" + QuotedHackCommand(saver));
+  WriteText(Folder() + "/" + ManifestName, manifest);
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string value;
+  ASSERT_TRUE(ProgramsValue(Settings(), &value));
+  EXPECT_EQ(HackNumber(value, HackCommand(saver)), 4);
+  EXPECT_EQ(HackNumber(value, QuotedHackCommand(saver)), 0);
+  EXPECT_EQ(SplitHacks(value).size(), 4u);
+  ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
+  EXPECT_EQ(Settings(), UserXScreenSaver);
+}
+
+// An earlier installer wrote a desktop entry of the user's, which MATE lists
+// but never runs: a reinstall takes it away with the folders made for it.
+TEST_F(Registration, AReinstallTakesAwayAnEarlierUsersDesktopEntry) {
+  std::string tree = Tree();
+  ASSERT_EQ(Installer("--yes").Status, 0);
+  std::string folder = dir / "data/applications/screensavers";
+  ASSERT_EQ(RunCommand("mkdir -p " + Quote(folder)).Status, 0);
+  WriteText(Entry(), DesktopEntryText("MOVIE", Folder() + "/MOVIE.scr", Folder()));
+  std::string manifest = Text(ReadAll(Folder() + "/" + ManifestName));
+  WriteText(Folder() + "/" + ManifestName, manifest + "DesktopEntry=" + Entry() + "\nDesktopMadeFolder=" +
+                                               (dir / "data/applications") + "\nDesktopMadeFolder=" + folder + "\n");
+  CommandResult again = Installer("--yes");
+  ASSERT_EQ(again.Status, 0) << again.Err;
+  EXPECT_FALSE(Exists(dir / "data/applications"));
+  ASSERT_EQ(Installer("--uninstall --yes").Status, 0);
+  EXPECT_EQ(Tree(), tree);
+}
+
 TEST_F(Registration, OptionsOfTheInstaller) {
   struct Case {
-    const char* Options;
+    std::string Options;
     int Status;
-    const char* Out;
-    const char* Err;
+    std::string Out;
+    std::string Err;
   };
   const Case cases[] = {
       {"--target", 1, "", "--target needs the folder"},
       {"--target=", 1, "", "--target needs the folder"},
       {"--uninstall --yes", 1, "", "is not installed in"},
+      {"--uninstall --yes", 1, "", "The screensaver \"MOVIE\" could not be removed.\n"},
+      {"--info", 0, "Movie plays:   through " + (dir / "bin/wine") + "\n", ""},
+      {"--info", 0, "Made known in: " + (dir / "home/.xscreensaver") + "\n", ""},
       {"--info", 0, "Screensaver:   MOVIE", ""},
       {"--info", 0, "compressed  MOVIE.exe", ""},
       {"--info", 0, "Unpacking  \"Unpacking the screensaver, please wait...\"", ""},
@@ -650,7 +723,7 @@ TEST_F(Registration, OptionsOfTheInstaller) {
     EXPECT_EQ(r.Status, c.Status) << c.Options << r.Out << r.Err;
     EXPECT_NE(r.Out.find(c.Out), std::string::npos) << c.Options << ": " << r.Out;
     EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Options << ": " << r.Err;
-    if (std::string(c.Options) == "--quiet --yes") {
+    if (c.Options == "--quiet --yes") {
       EXPECT_EQ(r.Out, "") << "quiet prints only errors";
       EXPECT_TRUE(Exists(Folder() + "/MOVIE.scr"));
     }

@@ -18,6 +18,9 @@ struct Case {
   const char* Projector;
   const char* Installer;
   const char* Extra;
+  // The target system stored before the command line: the described
+  // examples are of Windows installers; a Linux installer is NAME.run.
+  int Target = TargetWindows;
 };
 
 class CommandLine : public ::testing::TestWithParam<Case> {};
@@ -28,6 +31,7 @@ TEST_P(CommandLine, ReadsTheOptions) {
   CopyText(Settings.ProjectorFile, c.StoredProjector, 256);
   CopyText(Settings.Installer, c.StoredInstaller, 256);
   CopyText(Settings.ExtraFile, "left over", 256);
+  Settings.TargetSystem = c.Target;
   SetCommandLine(c.Line);
   EXPECT_EQ(ParseCommandLine(), 1) << CommandLineError;
   EXPECT_EQ(AutoMode, c.Auto) << c.Line;
@@ -59,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"   -a   ", "/m/movie.exe", "", 1, "/m/movie.exe", "install.exe", ""},
         Case{"-p \"\"", "", "", 0, "\"\"", "", ""},
         Case{"-e \"quoted extra\" -a", "/m/movie.exe", "", 1, "/m/movie.exe", "install.exe", "\"quoted extra\""},
-        Case{"a -a", "/m/movie.exe", "", 0, "/m/movie.exe", "", ""}));
+        Case{"a -a", "/m/movie.exe", "", 0, "/m/movie.exe", "", ""},
+        Case{"-a", "/m/movie.exe", "", 1, "/m/movie.exe", "install.run", "", TargetLinux},
+        Case{"-q /m/intro.swf", "", "", 2, "/m/intro.swf", "/m/intro.run", "", TargetLinux},
+        Case{"-r", "/m/CLIP.SWF", "", 2, "/m/CLIP.SWF", "/m/CLIP.run", "", TargetLinux},
+        Case{"--windows -a", "/m/movie.exe", "", 1, "/m/movie.exe", "install.exe", "", TargetLinux},
+        Case{"--linux -a", "/m/movie.exe", "", 1, "/m/movie.exe", "install.run", "", TargetWindows},
+        Case{"-a", "/m/movie.exe", "setup.exe", 1, "/m/movie.exe", "setup.exe", "", TargetLinux}));
 
 TEST(CommandLineRefusal, LongOrControlValuesAreRefusedNotCut) {
   ResetRunState();

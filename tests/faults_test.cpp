@@ -455,8 +455,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "is not a plain file name"},
         RecordCase{"ProjectorAbsolute", [](uint8_t* r) { Field(r, InstallerProjector, "/tmp/lumivert-evil.exe", 64); },
                    true, "is not a plain file name"},
+        // A control character in a text: the record is damaged, and no text of it is shown.
         RecordCase{"ProjectorWithALineBreak", [](uint8_t* r) { Field(r, InstallerProjector, "a\nb.exe", 64); }, true,
-                   "is not a plain file name"},
+                   "this installer's settings are damaged"},
         RecordCase{"ProjectorIsDot", [](uint8_t* r) { Field(r, InstallerProjector, ".", 64); }, true,
                    "is not a plain file name"},
         RecordCase{"ReadmeInASubfolder", [](uint8_t* r) { Field(r, InstallerReadme, "sub/readme.txt", 64); }, true,
@@ -478,6 +479,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "this installer's settings are damaged"},
         RecordCase{"TagChanged", [](uint8_t* r) { r[0] ^= 1; }, false, "this installer's settings are damaged"}),
     [](const ::testing::TestParamInfo<RecordCase>& p) { return std::string(p.param.Name); });
+
+// A record whose bytes are damaged (here: every byte, as a record written
+// back without its scrambling): it is found damaged before any of its texts
+// is used, so none of them, its error message included, reaches the user.
+TEST_F(Faults, DamagedRecordShowsNoneOfItsTexts) {
+  ASSERT_TRUE(BuildInstaller());
+  std::string copy = AlteredCopy(dir, "INSTALLER", [](uint8_t*) {}, false);
+  ASSERT_FALSE(copy.empty());
+  CommandResult r = RunCommand("timeout 60 " + Quote(copy) + " --yes --target " + Quote(dir / "target"));
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "installer: this installer's settings are damaged\n");
+  EXPECT_FALSE(Exists(dir / "target"));
+}
 
 // --- The installer runs out of room -------------------------------------------
 
@@ -528,7 +542,7 @@ TEST_P(OddSettingsFile, TheRunGoesOnAndTheFileIsNotLost) {
   // settings file or, when it cannot be read as one, left as it was.
   int code = Run("-a -p " + (dir / "MOVIE.EXE"));
   EXPECT_EQ(code, 0) << Err;
-  EXPECT_TRUE(Exists(dir / "install.exe"));
+  EXPECT_TRUE(Exists(dir / "install.run"));
   char projector[256];
   GetPrivateProfileString("Lumivert", "ProjectorFile", "", projector, sizeof projector, IniPath().c_str());
   if (text.size() <= 16u * 1024 * 1024) {
@@ -588,7 +602,7 @@ TEST_F(Faults, ReadOnlySettingsFolderDoesNotStopTheRun) {
   if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   EXPECT_EQ(Run("-a -p " + (dir / "MOVIE.EXE")), 0) << Err;
   EXPECT_EQ(Err, "");
-  EXPECT_TRUE(Exists(dir / "install.exe"));
+  EXPECT_TRUE(Exists(dir / "install.run"));
   EXPECT_EQ(Listing(dir / "cfg"), "");
 }
 

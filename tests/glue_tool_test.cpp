@@ -212,6 +212,25 @@ TEST_F(GlueTool, ExtractAllWritesNothingFromAnArchiveItCannotTakeWhole) {
   EXPECT_NE(file.Err.find(dir / "notes" + ": cannot make the folder"), std::string::npos) << file.Err;
 }
 
+// Something that is not a file where a later entry goes (a folder, a pipe):
+// found before anything is written, so no entry before it is written either.
+TEST_F(GlueTool, ExtractAllWritesNothingWhenAPlaceIsTaken) {
+  struct Case {
+    const char* What;
+    const char* Make;
+    const char* Reason;
+  };
+  for (const Case& c : {Case{"a folder", "mkdir", "a folder is in the way; nothing was extracted"},
+                        Case{"a pipe", "mkfifo", "something other than a file is in the way; nothing was extracted"}}) {
+    std::string out = dir / (std::string("out-") + c.Make);
+    ASSERT_EQ(RunCommand("mkdir " + Quote(out) + " && " + c.Make + " " + Quote(out + "/ICON")).Status, 0);
+    CommandResult r = Glue("extract --all -d " + Quote(out) + " " + Quote(archive));
+    EXPECT_EQ(r.Status, 1) << c.What;
+    EXPECT_EQ(r.Err, "lumivert-glue: " + out + "/ICON: " + c.Reason + "\n") << c.What;
+    EXPECT_EQ(RunCommand("ls -A " + Quote(out)).Out, "ICON\n") << c.What;
+  }
+}
+
 TEST_F(GlueTool, ExtractAllSkipsEntriesThatAnEarlierNameHides) {
   // Names are compared without regard to case, and the entry added first
   // counts: "first" can never be read, so it is not written either.

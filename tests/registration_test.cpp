@@ -95,9 +95,9 @@ TEST(HackList, AHackAlreadyListedIsNotAddedTwice) {
   std::string out;
   EXPECT_EQ(AddHack(once, Line(), Command(), {}, &out), HackAdded::AlreadyThere);
   // Disabled by the user, and rewritten with other blanks and another name.
-  std::string disabled = "programs: maze\\n\\\n-  \"Mine\"\t'" + Saver + "'   --root\\n\n";
+  std::string disabled = "programs: maze\\n\\\n-  \"Mine\"\t" + Saver + "   --root\\n\n";
   EXPECT_EQ(AddHack(disabled, Line(), Command(), {}, &out), HackAdded::AlreadyThere);
-  EXPECT_EQ(HackNumber("maze\\n-  \"Mine\"\t'" + Saver + "'   --root", Command()), 2);
+  EXPECT_EQ(HackNumber("maze\\n-  \"Mine\"\t" + Saver + "   --root", Command()), 2);
   ASSERT_TRUE(RemoveHack(disabled, Command(), &out));
   EXPECT_EQ(out, "programs: maze\\n\n");
 }
@@ -117,13 +117,18 @@ TEST(HackList, RemovingOneHackKeepsTheOnesAddedAfterIt) {
   EXPECT_FALSE(RemoveHack(Written, Command(), &out));
 }
 
-TEST(HackList, TheHackLineIsReadBackAsItWasMeant) {
-  EXPECT_EQ(Line(), "  \"MOVIE\"  '" + Saver + "' --root ");
-  EXPECT_EQ(HackLine("Say \"hi\"\\", "/s/MOVIE.scr"), "  \"Say hi\"  '/s/MOVIE.scr' --root ");
-  // A path that sh or the resource file would read otherwise is not written.
-  for (const char* path : {"/home/o'neil/MOVIE.scr", "/a\\b/MOVIE.scr", "/a\nb/MOVIE.scr"}) {
+// The form of xscreensaver's own hacks: the program's path as it is, which
+// xscreensaver looks up to know the hack is installed; a path it would read
+// otherwise (blanks, quotes, characters sh reads) is never written.
+TEST(HackList, TheHackLineIsWhatXscreensaverRuns) {
+  EXPECT_EQ(Line(), "  \"MOVIE\"  " + Saver + " --root ");
+  EXPECT_EQ(HackLine("Say \"hi\"\\", "/s/MOVIE.scr"), "  \"Say hi\"  /s/MOVIE.scr --root ");
+  for (const char* path : {"/home/o'neil/MOVIE.scr", "/a\\b/MOVIE.scr", "/a\nb/MOVIE.scr", "/My Movie/My Movie.scr",
+                           "/a$b/x.scr", "relative/x.scr", "/a\"b/x.scr", "/a;b/x.scr"}) {
     EXPECT_EQ(HackLine("MOVIE", path), "") << path;
   }
+  // A launcher stands in for such a path: plainly named, one per name.
+  EXPECT_TRUE(PlainHackPath("/home/u/.local/share/lumivert/hacks/My-Movie-1a2b3c4d"));
 }
 
 TEST(HackList, TheDefaultsFromAnAppDefaultsFileOrAProgram) {

@@ -64,7 +64,7 @@ TEST_F(LumivertTest, ProgramFileWithoutItsArchiveStopsTheRun) {
   EXPECT_EQ(Run("-a -p /m/movie.exe"), 1);
   EXPECT_EQ(Err, "lumivert: Error: LUMIVERT.EXE is not complete. Please reinstall.\n");
   EXPECT_FALSE(Exists(IniPath())) << "nothing is saved";
-  EXPECT_FALSE(Exists(dir / "install.exe"));
+  EXPECT_FALSE(Exists(dir / "install.run"));
 }
 
 TEST_F(LumivertTest, UnreadableProgramFileIsReportedByTheBuildOnly) {
@@ -120,7 +120,7 @@ TEST_F(LumivertTest, AutomaticRunWithAShortProjectorIsAWizardRun) {
   });
   Run("-a -p a.ex", false);
   EXPECT_EQ(mode, 0);
-  EXPECT_FALSE(Exists(dir / "install.exe"));
+  EXPECT_FALSE(Exists(dir / "install.run"));
 }
 
 TEST_F(LumivertTest, TheNextWindowIsBroughtToTheFront) {

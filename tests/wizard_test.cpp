@@ -12,6 +12,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/headless.h"
 #include "records/program_sets.h"
+#include "records/program_sets.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
 #include "wizard/pages.h"
@@ -105,7 +106,7 @@ TEST_P(BothSkins, WholeRunToFinishWritesTheInstaller) {
   ExpectPage(Template(PageInstaller, skin));
   Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), ""); });
   hl::TypeAndLeave(IdInstallerPath, "setup");
-  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "setup.exe"); });
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "setup.run"); });
   hl::Click(IdCompress);
   hl::Click(IdNext);
   ExpectPage(Template(PageAction, skin));
@@ -116,7 +117,7 @@ TEST_P(BothSkins, WholeRunToFinishWritesTheInstaller) {
   hl::Click(IDOK);  // "The installer is created"
   EXPECT_EQ(Wizard_(), 0);
   EXPECT_EQ(hl::Messages().back(), "Lumivert: The installer is created");
-  EXPECT_TRUE(Exists(dir / "setup.exe"));
+  EXPECT_TRUE(Exists(dir / "setup.run"));
   EXPECT_NE(Ini().find("CompressInstaller=1"), std::string::npos) << Ini();
   EXPECT_NE(Ini().find("PostInstall=2"), std::string::npos) << Ini();
 }
@@ -363,7 +364,7 @@ TEST_F(Wizard, ProjectorCheckOnNextAndAMessageClosedByTheClickOnThePage) {
 }
 
 TEST_F(Wizard, BrowsingForTheProjector) {
-  Stored(Bitmap, "ProjectorFile=/old/movie.exe\n");
+  Stored(Bitmap, "ProjectorFile=/old/movie.exe\nTargetSystem=Windows\n");
   hl::Click(IdNext);
   hl::Click(IdBrowseProjector);
   hl::PickFile(dir / "MOVIE.EXE");
@@ -390,6 +391,7 @@ TEST_F(Wizard, CompleteInstallerPath) {
     const char* Projector;
     const char* Typed;
     const char* Installer;
+    int Target = TargetWindows;
   } cases[] = {
       {"C:\\movies\\intro.exe", "setup", "C:\\movies\\setup.exe"},
       {"C:\\movies\\intro.exe", "D:\\out\\Setup.EXE", "D:\\out\\Setup.EXE"},
@@ -400,9 +402,17 @@ TEST_F(Wizard, CompleteInstallerPath) {
       {"/intro.exe", "setup", "/setup.exe"},
       {"intro.exe", "setup", "setup.exe"},
       {"/m/intro.exe", "/out/prog", "/out/prog.exe"},
+      // A Linux installer: NAME.run, and a name ending in .run or .exe as it is.
+      {"/home/u/movies/intro.exe", "setup", "/home/u/movies/setup.run", TargetLinux},
+      {"/home/u/movies/intro.exe", "Setup.RUN", "/home/u/movies/Setup.RUN", TargetLinux},
+      {"/home/u/movies/intro.exe", "setup.exe", "/home/u/movies/setup.exe", TargetLinux},
+      {"/home/u/movies/intro.exe", ".run", "/home/u/movies/.run.run", TargetLinux},
+      {"/m/intro.exe", "/out/prog", "/out/prog.run", TargetLinux},
+      {"/m/intro.exe", "/out/prog.run", "/out/prog.run.exe", TargetWindows},
   };
   for (const Case& c : cases) {
     ResetRunState();
+    Settings.TargetSystem = c.Target;
     CopyText(Settings.ProjectorFile, c.Projector, 256);
     CopyText(Settings.Installer, c.Typed, 256);
     testing::internal::CaptureStderr();
@@ -422,7 +432,7 @@ TEST_F(Wizard, CompleteInstallerPath) {
 }
 
 TEST_F(Wizard, SaveInstallerAsStartsFromInstallExe) {
-  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\n");
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nTargetSystem=Windows\n");
   hl::Click(IdNext);
   hl::Click(IdNext);
   hl::Click(IdBrowseInstaller);
@@ -438,6 +448,29 @@ TEST_F(Wizard, SaveInstallerAsStartsFromInstallExe) {
   EXPECT_EQ(hl::FileDialogs()[0].Title, "Save Installer As:");
   EXPECT_EQ(hl::FileDialogs()[0].Flags, 0x804u);
   EXPECT_EQ(hl::FileDialogs()[0].FileName, "install.exe");
+}
+
+// A Linux installer is NAME.run: the default names, the chooser's filter,
+// and the box "Installer for Windows", which switches the name's extension.
+TEST_F(Wizard, ALinuxInstallerIsNamedRun) {
+  Stored(Plain, "ProjectorFile=/old/movie.exe\n");
+  hl::Click(IdNext);
+  hl::Click(IdBrowseProjector);
+  hl::PickFile(dir / "MOVIE.EXE");
+  hl::Click(IdNext);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "install.run"); });
+  hl::Click(IdWindowsTarget);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "install.exe"); });
+  hl::Click(IdWindowsTarget);
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "install.run"); });
+  hl::Click(IdBrowseInstaller);
+  hl::CancelFileDialog();
+  CancelRun();
+  Wizard_();
+  ASSERT_EQ(hl::FileDialogs().size(), 2u);
+  EXPECT_EQ(hl::FileDialogs()[1].Filter, std::vector<std::string>({"Linux Installers", "*.run"}));
+  EXPECT_EQ(hl::FileDialogs()[1].Title, "Save Installer As:");
+  EXPECT_EQ(hl::FileDialogs()[1].FileName, "install.run");
 }
 
 // --- the action page ------------------------------------------------------------------
@@ -656,14 +689,13 @@ TEST_F(Wizard, MessagesEditor) {
 }
 
 // A file dropped on a path field, or on its page, is taken as the path typed
-// into the field and the field left: the installer page completes it; a
-// file of another computer is refused with a message naming it, and the
-// field keeps what it had.
+// into the field and the field left; a file of another computer is refused
+// with a message naming it, and the field keeps what it had.
 TEST_F(Wizard, DroppedFilesAreTakenAsTypedPaths) {
   Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
   hl::Click(IdNext);
   hl::Click(IdNext);
-  hl::Drop(IdInstallerPath, "file://" + (dir / "out%20put/new") + "\r\n");
+  hl::Drop(IdInstallerPath, "file://" + (dir / "out%20put/new.exe") + "\r\n");
   Check([this](const hl::DialogState& d) {
     EXPECT_EQ(Text(d, IdInstallerPath), dir / "out put/new.exe");
     EXPECT_EQ(d.FocusId, IdInstallerPath);

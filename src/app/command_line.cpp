@@ -105,8 +105,11 @@ int ParseCommandLine() {
   if (n <= 4) AutoMode = 0;  // no automatic build without a projector path
   if (AutoMode == 2 && EndsWithIgnoringCase(projector, ".swf")) {
     CopyText(Settings.Installer, projector, sizeof Settings.Installer);
-    std::memcpy(Settings.Installer + n - 4, ".exe", 4);
+    std::memcpy(Settings.Installer + n - 4, InstallerExtensions[Settings.TargetSystem == TargetWindows ? 1 : 0], 4);
   }
-  if (AutoMode != 0 && Settings.Installer[0] == '\0') CopyText(Settings.Installer, "install.exe", sizeof Settings.Installer);
+  if (AutoMode != 0 && Settings.Installer[0] == '\0') {
+    CopyText(Settings.Installer, DefaultInstallerNames[Settings.TargetSystem == TargetWindows ? 1 : 0],
+             sizeof Settings.Installer);
+  }
   return CommandLineError.empty() ? 1 : 0;
 }

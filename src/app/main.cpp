@@ -28,7 +28,7 @@ const char* const Usage =
     "  -a          build the installer at once, without the wizard\n"
     "  -pPATH      the projector to convert\n"
     "  -qPATH      build at once from this projector; a .swf path names the\n"
-    "              installer after it (.exe)\n"
+    "              installer after it (.run, for Windows .exe)\n"
     "  -r          build at once, naming a .swf projector's installer after it\n"
     "  -ePATH      an extra file for the installer to carry (this run only)\n"
     "  -d          accepted, no effect\n"
@@ -39,7 +39,8 @@ const char* const Usage =
     "\n"
     "A value may follow its letter directly or after blanks; it ends at a blank\n"
     "followed by '-'. An automatic build needs a projector path of more than 4\n"
-    "characters and writes install.exe when no installer path is stored.\n"
+    "characters and writes install.run (for Windows install.exe) when no\n"
+    "installer path is stored.\n"
     "Exit status: 0 success, 1 a failed build, 2 a refused command line.\n";
 
 int Print(const char* text) {

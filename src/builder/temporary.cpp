@@ -83,6 +83,6 @@ void TempInstallerPrefix(char* prefix, size_t size) {
   }
   size_t n = std::strlen(name);
   // A name that is only ".exe" has nothing before the extension to keep.
-  if (n > 4 && EndsWithIgnoringCase(name, ".exe")) n -= 4;
+  if (n > 4 && (EndsWithIgnoringCase(name, ".exe") || EndsWithIgnoringCase(name, ".run"))) n -= 4;
   std::snprintf(prefix, size, "%.*s.", static_cast<int>(n), name);
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 // The temporary of the build under way: the installer's name without ".exe"
-// (any case; other names whole, ".exe" alone among them), six random
+// or ".run" (any case; other names whole, ".exe" alone among them), six random
 // characters and ".T$$", as "Setup.k3F9q2.T$$". Empty before it is made.
 extern char TempInstallerName[4096];
 

@@ -13,6 +13,13 @@ enum TargetSystemKind : int { TargetLinux = 0, TargetWindows = 1 };
 
 inline constexpr const char* TargetSystemNames[2] = {"Linux", "Windows"};
 
+// The extension of a new installer for each system, and the name an
+// installer gets when none is given: a Windows installer is a program
+// (".exe"); a Linux installer is "NAME.run", which the desktops' file
+// managers run and "sh NAME.run" starts.
+inline constexpr const char* InstallerExtensions[2] = {".run", ".exe"};
+inline constexpr const char* DefaultInstallerNames[2] = {"install.run", "install.exe"};
+
 // The system this program itself runs on.
 #ifdef _WIN32
 inline constexpr int HostSystem = TargetWindows;

@@ -1,6 +1,7 @@
 #include "records/records.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/bytes.h"
 
@@ -47,4 +48,30 @@ void InitInstallerRecord(uint8_t r[InstallerRecordSize]) {
   SetRecordText(r + InstallerSaverEntry, "SCRSAVER", InstallerSaverEntryWidth);
   StoreU32(r + InstallerProgressTotal, 7);
   std::memset(r + InstallerFixed12, 0x12, InstallerFixed12Width);
+}
+
+bool InstallerRecordIsSound(const uint8_t r[InstallerRecordSize]) {
+  if (LoadU32(r + InstallerFixed7) != 7 || RecordText(r + InstallerFixed2a, InstallerFixed2aWidth) != "2a") return false;
+  for (int i = 0; i < InstallerFixed12Width; ++i) {
+    if (r[InstallerFixed12 + i] != 0x12) return false;
+  }
+  if (LoadU32(r + InstallerCompressed) > 0xFF || LoadU32(r + InstallerAction) > ActionReadme) return false;
+  struct Text {
+    int Offset, Width;
+  };
+  std::vector<Text> texts = {{InstallerSaverName, InstallerSaverNameWidth}, {InstallerProjector, InstallerProjectorWidth},
+                             {InstallerExtraName, InstallerExtraNameWidth}, {InstallerYes, InstallerYesWidth},
+                             {InstallerNo, InstallerNoWidth},               {InstallerReadme, InstallerReadmeWidth},
+                             {InstallerLibrary, InstallerLibraryWidth},     {InstallerDllEntry, InstallerDllEntryWidth},
+                             {InstallerExtraEntry, InstallerExtraEntryWidth}, {InstallerPreviewEntry, InstallerPreviewEntryWidth},
+                             {InstallerSettingEntry, InstallerSettingEntryWidth}, {InstallerSaverEntry, InstallerSaverEntryWidth}};
+  for (int slot = 0; slot < InstallerMessageCount; ++slot) {
+    texts.push_back({InstallerMessages + slot * InstallerMessageWidth, InstallerMessageWidth});
+  }
+  for (const Text& t : texts) {
+    for (unsigned char c : RecordText(r + t.Offset, t.Width)) {
+      if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+    }
+  }
+  return true;
 }

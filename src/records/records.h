@@ -153,3 +153,10 @@ void InitInstallerRecord(uint8_t record[InstallerRecordSize]);
 void SetRecordText(uint8_t* field, const char* text, int width);
 // A text field read back, bounded by its width.
 std::string RecordText(const uint8_t* field, int width);
+
+// Whether an unpacked installer record is one the build wrote: its fixed
+// values in place, its action and compression flag in range, and no control
+// character in any of its texts. A program checks this before it uses any
+// of the record's texts, so a damaged record shows as damaged and never as
+// bytes taken for a message.
+bool InstallerRecordIsSound(const uint8_t record[InstallerRecordSize]);

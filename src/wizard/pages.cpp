@@ -192,8 +192,11 @@ int CompleteInstallerPath(HWND page) {
   char completed[FieldRead + 300];
   CopyText(completed, Settings.Installer, sizeof completed);
   size_t n = std::strlen(completed);
-  // A name that is only ".exe" has none before it: it gets ".exe" too.
-  if (!(n > 4 && EndsWithIgnoringCase(completed, ".exe")) && n > 0) std::strcat(completed, ".exe");
+  // A name that is only ".exe" has none before it: it gets ".exe" too. A
+  // Linux installer takes ".run" as well, and gets ".run".
+  bool linux_target = Settings.TargetSystem == TargetLinux;
+  bool named = n > 4 && (EndsWithIgnoringCase(completed, ".exe") || (linux_target && EndsWithIgnoringCase(completed, ".run")));
+  if (!named && n > 0) std::strcat(completed, InstallerExtensions[linux_target ? TargetLinux : TargetWindows]);
   std::string result = completed;
   if (std::strpbrk(completed, ":\\/") == nullptr) {
     DirectoryPart(Settings.ProjectorFile);
@@ -202,6 +205,18 @@ int CompleteInstallerPath(HWND page) {
   if (!PathFits(page, result.c_str())) return 0;
   CopyText(Settings.Installer, result.c_str(), sizeof Settings.Installer);
   return 1;
+}
+
+const char* DefaultInstallerName() {
+  return DefaultInstallerNames[Settings.TargetSystem == TargetWindows ? TargetWindows : TargetLinux];
+}
+
+void SwitchInstallerExtension(int from, int to) {
+  char* installer = Settings.Installer;
+  size_t n = std::strlen(installer);
+  if (n > 4 && EndsWithIgnoringCase(installer, InstallerExtensions[from])) {
+    std::memcpy(installer + n - 4, InstallerExtensions[to], 4);
+  }
 }
 
 void BrowseProjector(HWND owner) {
@@ -216,7 +231,7 @@ void BrowseProjector(HWND owner) {
   DirectoryPart(chosen);
   ProjectorNeedsCheck = 0;
   if (Settings.Installer[0] == '\0') {
-    std::string installer = JoinedToFolder(chosen, "install.exe");
+    std::string installer = JoinedToFolder(chosen, DefaultInstallerName());
     if (PathFits(CurrentPageWindow, installer.c_str())) {
       CopyText(Settings.Installer, installer.c_str(), sizeof Settings.Installer);
     }
@@ -224,8 +239,10 @@ void BrowseProjector(HWND owner) {
 }
 
 void SaveInstallerAs(HWND owner) {
-  if (Settings.Installer[0] == '\0') CopyText(Settings.Installer, "install.exe", sizeof Settings.Installer);
-  PrepareChooser(owner, Settings.Installer, "Executable Files|*.exe|", "Save Installer As:", SaveFlags);
+  if (Settings.Installer[0] == '\0') CopyText(Settings.Installer, DefaultInstallerName(), sizeof Settings.Installer);
+  PrepareChooser(owner, Settings.Installer,
+                 Settings.TargetSystem == TargetLinux ? "Linux Installers|*.run|" : "Executable Files|*.exe|",
+                 "Save Installer As:", SaveFlags);
   if (!GetSaveFileName(&FileRequest)) return;
   if (PathFits(owner, PathFileName)) CopyText(Settings.Installer, PathFileName, sizeof Settings.Installer);
 }
@@ -288,7 +305,9 @@ INT_PTR PageCommand(HWND page, int id, unsigned code) {
         Settings.InteractiveSaver = IsDlgButtonChecked(page, IdInteractive) ? 1 : 0;
         ApplyPageState(page);
       } else if (id == IdWindowsTarget) {
-        Settings.TargetSystem = IsDlgButtonChecked(page, IdWindowsTarget) ? TargetWindows : TargetLinux;
+        int target = IsDlgButtonChecked(page, IdWindowsTarget) ? TargetWindows : TargetLinux;
+        if (target != Settings.TargetSystem) SwitchInstallerExtension(Settings.TargetSystem, target);
+        Settings.TargetSystem = target;
         ApplyPageState(page);
       }
       return 0;

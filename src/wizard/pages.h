@@ -19,9 +19,15 @@ bool PageMayLeave(ui::HWND page);
 
 // Main pages.
 extern int ProjectorNeedsCheck;
-// Adds .exe and the projector's folder to a bare installer name; 0 when the
-// result would not fit its field (then nothing changes).
+// Adds .exe (for a Linux installer .run, which it also takes as it is) and
+// the projector's folder to a bare installer name; 0 when the result would
+// not fit its field (then nothing changes).
 int CompleteInstallerPath(ui::HWND page);
+// The installer's name when none is given, for the project's target system.
+const char* DefaultInstallerName();
+// When the target system changes, an installer path that ends in the old
+// system's extension gets the new one's.
+void SwitchInstallerExtension(int from, int to);
 void BrowseProjector(ui::HWND owner);
 void SaveInstallerAs(ui::HWND owner);
 int BrowseReadme(ui::HWND owner);

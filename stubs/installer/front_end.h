@@ -18,9 +18,20 @@ class InstallerFrontEnd {
   virtual void BeginWork(const std::string& what, int64_t total) = 0;
   virtual void Progress(int64_t done) = 0;
   virtual void EndWork() = 0;
-  // The work is done: the headline ("The screensaver is installed.") and
-  // what the user should know about it.
-  virtual void Done(const std::string& headline, const std::vector<std::string>& details) = 0;
+  // The work is done: the headline ("The screensaver is installed."), what
+  // the person who got the installer needs to know (how to choose the
+  // screensaver), and the details (paths, how the movie runs), which the
+  // terminal form shows and the windows leave to --info and --text.
+  virtual void Done(const std::string& headline, const std::vector<std::string>& for_user,
+                    const std::vector<std::string>& details) = 0;
+  // Done, with a button beside OK in the windows that offers more (the
+  // install for all users); true when it was chosen. The terminal form
+  // offers nothing: Done, and false.
+  virtual bool DoneWithOffer(const std::string& headline, const std::vector<std::string>& for_user,
+                             const std::vector<std::string>& details, const std::string&) {
+    Done(headline, for_user, details);
+    return false;
+  }
   // A failure: the record's error message (may be empty) and the reason.
   virtual void Error(const std::string& message, const std::string& reason) = 0;
   // A line worth knowing that is no failure (what could not be registered).

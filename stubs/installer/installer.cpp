@@ -12,13 +12,19 @@
 // terminal, or windows when it was started without one. Exit status: 0
 // installed, 1 failure (nothing is left behind), 2 declined or an installer
 // whose settings were never written.
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -35,8 +41,10 @@
 #include "records/records.h"
 #include "stubs/common/runner.h"
 #include "stubs/installer/desktop.h"
+#include "stubs/installer/install_folder.h"
 #include "stubs/installer/installer.h"
 #include "stubs/installer/manifest.h"
+#include "stubs/installer/own_files.h"
 #include "stubs/installer/register.h"
 
 #ifndef LUMIVERT_VERSION
@@ -63,15 +71,21 @@ struct Options {
   bool Uninstall = false;
   bool Text = false;
   bool Quiet = false;
+  bool AllUsers = false;
   std::string Target;
 };
 
 const char* const Usage =
-    "Usage: %s [--yes] [--target DIR] [--text | --quiet] [--uninstall] [--list | --info | --check]\n"
+    "Usage: %s [--yes] [--all-users] [--target DIR] [--text | --quiet] [--uninstall]\n"
+    "       [--list | --info | --check]\n"
     "Installs the screensaver this installer carries.\n"
     "\n"
     "  --yes         answer the installer's question with yes\n"
-    "  --target DIR  install into DIR (default: $XDG_DATA_HOME/lumivert/screensavers/NAME)\n"
+    "  --all-users   install for every user of the machine (as root; the default\n"
+    "                when started through sudo or pkexec), for the desktops that\n"
+    "                run only the system's screensavers (MATE)\n"
+    "  --target DIR  install into DIR (default: $XDG_DATA_HOME/lumivert/screensavers/NAME,\n"
+    "                for all users /usr/local/lib/lumivert/screensavers/NAME)\n"
     "  --text        talk in the terminal even when started without one\n"
     "  --quiet       print only errors\n"
     "  --uninstall   remove the screensaver this installer installed (in DIR with --target)\n"
@@ -103,16 +117,11 @@ struct Piece {
   bool Program = false;
 };
 
-// A piece on its way into the folder: its new file under a temporary name,
-// and the file it replaces, kept under a second name until every piece is in
-// place.
-struct Placing {
-  NewFile New;
-  std::string Final;
-  char Aside[FilePathSize] = {};
-  int AsideMoved = 0;  // the old file was moved aside, not linked
-  bool Placed = false;
-};
+unsigned CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -148,7 +157,70 @@ std::string SaverRecordProblem(const std::string& saver_entry, const std::string
 
 bool Present(const char* entry) { return GlueFind(entry, FindData) != nullptr; }
 
-std::string DefaultTarget(const std::string& name) { return DataHome() + "/lumivert/screensavers/" + name; }
+std::string DefaultTarget(const std::string& name, bool all_users) {
+  if (all_users) return "/usr/local/lib/lumivert/screensavers/" + name;
+  return DataHome() + "/lumivert/screensavers/" + name;
+}
+
+// Started as root through sudo or pkexec: the install is for all users.
+bool StartedToInstallForAllUsers() {
+  return geteuid() == 0 && (std::getenv("SUDO_USER") != nullptr || std::getenv("PKEXEC_UID") != nullptr);
+}
+
+// Whether the desktop here runs only the system's screensavers: MATE's.
+bool OnlySystemScreensaversRun() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return (desktop != nullptr && strcasestr(desktop, "MATE") != nullptr) || ProgramOnPath("mate-screensaver");
+}
+
+// The install for all users, asked of pkexec from the windows: this program
+// again (the file the system runs, which has the run bit), as root, with
+// --all-users --yes; the user is told how it went.
+void InstallForAllUsers(const std::string& name) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return;
+  self[n] = '\0';
+  pid_t pid = fork();
+  if (pid == 0) {
+    execlp("pkexec", "pkexec", self, "--all-users", "--yes", "--text", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  int code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 0) {
+    User->Done("The screensaver \"" + name + "\" is installed for all users.",
+               {"Choose \"" + name + "\" in the screensaver settings."}, {});
+  } else if (code == 126 || code == 127) {
+    User->Error("", "the install for all users was not allowed (pkexec ended with status " + std::to_string(code) + ")");
+  } else {
+    User->Error("", "the install for all users did not succeed (status " + std::to_string(code) + ")");
+  }
+}
+
+// What the person who got the installer is told about choosing the new
+// screensaver.
+std::vector<std::string> HowToChooseIt(const std::string& name, const Manifest& m) {
+  std::string self = OwnModulePath();
+  self = self.substr(self.rfind('/') + 1);
+  std::vector<std::string> lines;
+  if (m.AllUsers) {
+    if (!m.DesktopEntry.empty()) {
+      lines.push_back("It is installed for all users: choose \"" + name + "\" in the screensaver settings.");
+    }
+    return lines;
+  }
+  if (!m.XScreenSaverFile.empty()) {
+    lines.push_back("To use it, open the screensaver settings (xscreensaver) and choose \"" + name + "\".");
+  }
+  if (OnlySystemScreensaversRun()) {
+    lines.push_back("MATE's screensaver runs only screensavers installed for all users: to use it there, install it "
+                    "with \"sudo sh " + self + " --all-users\".");
+  }
+  return lines;
+}
 
 // The record's question, asked unless --yes answered it.
 bool Ask(const std::string& question, bool yes, bool quiet) {
@@ -227,10 +299,31 @@ int64_t CompressedBytes() {
   return total;
 }
 
+// How the movie will play, from the projector's first bytes.
+std::string HowTheMoviePlays() {
+  const char* setting = std::getenv("LUMIVERT_RUNNER");
+  if (setting != nullptr && setting[0] != '\0') return std::string("through ") + setting + " (LUMIVERT_RUNNER)";
+  uint8_t head[4] = {};
+  if (!GlueReadEntryData("PROJECTOR", 0, head, sizeof head)) return "unknown (its first bytes cannot be read)";
+  if (head[0] == 'M' && head[1] == 'Z') {
+    std::string wine = ProgramPath("wine");
+    return wine.empty() ? "through wine, which is not installed here" : "through " + wine;
+  }
+  if (head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return "as a program of this system";
+  return "not here: the projector is neither a Windows nor a Linux program";
+}
+
 // What --info says: the screensaver, its pieces, and what the installer does.
-void PrintInfo(const std::string& name, const std::string& folder, const std::vector<Piece>& pieces) {
+void PrintInfo(const std::string& name, const std::string& folder, const std::vector<Piece>& pieces, bool all_users) {
   std::printf("Screensaver:   %s\n", name.c_str());
-  std::printf("Installs into: %s\n", folder.c_str());
+  std::printf("Installs into: %s (%s)\n", folder.c_str(), all_users ? "for all users" : "for this user");
+  std::printf("Movie plays:   %s\n", HowTheMoviePlays().c_str());
+  if (all_users) {
+    std::printf("Made known in: %s, %s, %s\n", LauncherPath(name, true).c_str(), DesktopEntryPath(name, true).c_str(),
+                HackDescriptionPath(name).c_str());
+  } else {
+    std::printf("Made known in: %s\n", XScreenSaverSettingsPath().c_str());
+  }
   std::printf("Compressed:    %s\n", Record[InstallerCompressed] != 0 ? "yes" : "no");
   std::printf("Pieces:\n");
   for (const Piece& p : pieces) {
@@ -254,15 +347,67 @@ void PrintInfo(const std::string& name, const std::string& folder, const std::ve
                                                                        : "nothing");
 }
 
-// --uninstall: what the manifest in the folder lists goes, nothing else.
-int Uninstall(const Options& options, const std::string& name, const std::string& folder) {
-  std::string text;
+std::string Trimmed(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The names the installer keeps in an install folder besides the pieces.
+std::vector<std::string> OwnNames(const std::vector<Piece>& pieces) {
+  std::vector<std::string> names;
+  for (const Piece& p : pieces) names.push_back(p.File);
+  for (const char* own : {ManifestName, RunnerFileName, XScreenSaverBackupName}) names.push_back(own);
+  return names;
+}
+
+void SayWaiting(const std::string& folder) {
+  User->Note("another installer is installing into " + folder + "; waiting for it to finish");
+}
+
+// The run's hold on the install folder: the lock, and what a run that was
+// killed there left, finished or undone.
+bool TakeFolder(const std::string& folder, const std::vector<Piece>& pieces, FolderLock* lock, bool* in_place,
+                std::string* error) {
+  if (!LockInstallFolder(folder, lock, in_place, 120, SayWaiting, error)) return false;
+  std::vector<std::string> notes;
+  RecoverInstallFolder(folder, OwnNames(pieces), &notes);
+  for (const std::string& n : notes) User->Note(n);
+  return true;
+}
+
+// One of the installer's own files read back; a link or another user's file
+// at the name counts as none, and is told.
+bool ReadOwnRecord(const std::string& path, std::string* text) {
   bool exists = false;
-  Manifest manifest;
+  std::string error;
+  if (ReadOwnFile(path, text, &exists, &error)) return exists;
+  User->Note(error + "; it was not used");
+  return false;
+}
+
+// --uninstall: what the manifest in the folder lists goes, nothing else.
+int Uninstall(const Options& options, const std::string& name, const std::string& folder, const std::string& saver,
+              const std::vector<Piece>& pieces) {
   std::string path = folder + "/" + ManifestName;
-  if (!ReadSmallFile(path, &text, &exists) || !exists || !ParseManifest(text, &manifest)) {
-    return Fail("the screensaver \"" + name + "\" is not installed in " + folder +
-                (exists ? " (its record of what was installed is damaged)" : ""));
+  // A failure says what failed: the removal, never the record's install error.
+  auto Fail = [&](const std::string& reason) {
+    User->Error("The screensaver \"" + name + "\" could not be removed.", reason);
+    return ExitFailed;
+  };
+  if (!Exists(folder) && !Exists(BesideFolder(folder, "new")) && !Exists(BesideFolder(folder, "old"))) {
+    return Fail("the screensaver \"" + name + "\" is not installed in " + folder);
   }
   std::string yes = Field(InstallerYes, InstallerYesWidth), no = Field(InstallerNo, InstallerNoWidth);
   std::string question = "Remove the screensaver \"" + name + "\" from " + folder + "?";
@@ -270,8 +415,24 @@ int Uninstall(const Options& options, const std::string& name, const std::string
     if (!options.Quiet) std::printf("Nothing was removed.\n");
     return ExitDeclined;
   }
+  FolderLock lock;
+  bool in_place = false;
+  std::string error;
+  if (!TakeFolder(folder, pieces, &lock, &in_place, &error)) return Fail(error);
+  std::string text;
+  bool exists = false;
+  Manifest manifest;
+  if (!ReadOwnFile(path, &text, &exists, &error) || !exists || !ParseManifest(text, &manifest) ||
+      manifest.Name != name) {
+    UnlockInstallFolder(&lock, true);
+    std::string why = !error.empty()                 ? " (" + error + ")"
+                      : !exists                      ? ""
+                      : manifest.Name.empty() || text.empty() ? " (its record of what was installed is damaged)"
+                                                     : " (its record is of the screensaver \"" + manifest.Name + "\")";
+    return Fail("the screensaver \"" + name + "\" is not installed in " + folder + why);
+  }
   std::vector<std::string> problems, kept;
-  UnregisterSaver(manifest, folder, &problems, &kept);
+  UnregisterSaver(manifest, {name, folder, folder + "/" + saver, manifest.AllUsers}, &problems, &kept);
   // Only plain names inside the folder: a manifest names nothing outside it.
   for (const std::string& file : manifest.Files) {
     if (!GlueNameIsSafe(file.c_str())) continue;
@@ -279,49 +440,228 @@ int Uninstall(const Options& options, const std::string& name, const std::string
     if (!FileDelete(at.c_str()) && FileErrorCode() != ENOENT) problems.push_back(at + ": " + FileErrorText());
   }
   FileDelete(path.c_str());
+  UnlockInstallFolder(&lock, true);
   // The folders the install made, deepest first, when they are empty.
   for (auto it = manifest.MadeFolders.rbegin(); it != manifest.MadeFolders.rend(); ++it) {
-    if (folder == *it || folder.compare(0, it->size() + 1, *it + "/") == 0) rmdir(it->c_str());
+    if (MadeFolderMayGo(*it, folder, manifest.AllUsers)) {
+      rmdir(it->c_str());
+    } else {
+      problems.push_back("the record of the install names the folder " + *it +
+                         ", which this installer does not make: it was left as it is");
+    }
   }
   for (const std::string& p : problems) User->Note(p);
   std::vector<std::string> details;
   for (const std::string& k : kept) details.push_back(k + ".");
   if (FileIsFolder(folder.c_str())) details.push_back(folder + " holds other files and was left there.");
-  User->Done("The screensaver \"" + name + "\" was removed.", details);
+  User->Done(problems.empty() ? "The screensaver \"" + name + "\" was removed."
+                              : "The screensaver \"" + name + "\" could not be removed completely.",
+             {}, details);
   return problems.empty() ? ExitInstalled : ExitFailed;
 }
 
-// After the pieces are in place: how the movie runs (for hosts that start
-// the saver with a bare command line), the desktop told, and the manifest
-// that notes it all. What the user is told goes to *details, what could not
-// be done to *problems.
-void RecordInstall(const std::string& name, const std::string& folder, const std::string& saver,
-                   const std::string& projector, const std::vector<Piece>& pieces,
-                   const std::vector<std::string>& made, const Manifest& previous, std::vector<std::string>* details,
-                   std::vector<std::string>* problems) {
-  Manifest manifest;
-  manifest.Name = name;
-  for (const Piece& p : pieces) manifest.Files.push_back(p.File);
-  manifest.MadeFolders = made.empty() && previous.Name == name ? previous.MadeFolders : made;
-  std::string runner = RunnerToRecord(folder + "/" + projector, std::getenv("LUMIVERT_RUNNER"));
+// A file the installer writes into the folder besides the pieces.
+struct OwnFile {
+  std::string Name;
+  std::string Bytes;
+  unsigned Mode;
+};
+// Makes them once the pieces are written, from the projector as written
+// (how its movie runs depends on what it is).
+using OwnFilesMaker = std::function<std::vector<OwnFile>(const std::string& projector)>;
+
+// The reason a piece could not be written, as the user is told it.
+int PieceFailure(const std::string& folder, const Piece& p, int error) {
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+    return Fail(folder + ": " + std::strerror(error) + " while writing " + p.File);
+  }
+  return Fail(std::string(OwnModulePath()) + ": the piece " + p.Entry + " cannot be read (" + std::strerror(error) + ")");
+}
+
+// What stands in the way of replacing the folder's files, found before
+// anything is written: a folder where a piece goes, or a file the system
+// will not let go (immutable or append-only).
+std::string Obstacle(const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    std::string at = folder + "/" + n;
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) return at + ": " + std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) continue;
+    int fd = open(at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+      close(fd);
+      return at + ": " + std::strerror(EPERM);
+    }
+    if (fd >= 0) close(fd);
+  }
+  return std::string();
+}
+
+// The new install built whole beside the folder, then swapped in for it in
+// one step.
+int PlaceStaged(const std::vector<Piece>& pieces, const OwnFilesMaker& make_own, const std::vector<std::string>& replaced,
+                const std::string& folder, const std::string& unpacking, int64_t total) {
+  std::string obstacle = Obstacle(folder, replaced);
+  if (!obstacle.empty()) return Fail(obstacle);
+  std::vector<std::string> names = OwnNames(pieces);
+  StagedFolder staged;
   std::string error;
-  if (!runner.empty()) {
-    if (ReplaceFile(folder + "/" + RunnerFileName, RunnerFileText(runner), 0644, &error)) {
-      manifest.Files.push_back(RunnerFileName);
-      details->push_back("Its movie plays through " + runner + ".");
-    } else {
-      problems->push_back(error);
+  if (!BeginStagedFolder(folder, names, &staged, &error)) return Fail(error);
+  std::vector<std::string> notes;
+  auto give_up = [&](int status) {
+    AbandonStagedFolder(&staged, &notes);
+    for (const std::string& n : notes) User->Note(n);
+    return status;
+  };
+  BeginStreamWork(unpacking, total);
+  int64_t unpacked_bytes = 0;
+  for (const Piece& p : pieces) {
+    int fd = CreateStagedFile(staged, p.File, &error);
+    if (fd < 0) {
+      EndStreamWork();
+      return give_up(Fail(error));
+    }
+    GlueSetExtractHandle(fd);
+    bool ok = GlueExtract(p.Entry.c_str(), nullptr, WorkProgress);
+    int why = FileErrorCode();
+    GlueSetExtractTarget(nullptr);
+    if (!ok) {
+      close(fd);
+      EndStreamWork();
+      return give_up(PieceFailure(folder, p, why));
+    }
+    if (!FinishStagedFile(staged, p.File, fd, p.Program ? FileModeProgram : FileModeData, &error)) {
+      EndStreamWork();
+      return give_up(Fail(error));
+    }
+    unpacked_bytes += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
+    WorkBefore = unpacked_bytes;
+    StreamSeen = 0;
+    User->Progress(unpacked_bytes);
+  }
+  EndStreamWork();
+  // The manifest last: a staged folder with it is whole.
+  for (const OwnFile& f : make_own(staged.Staging + "/" + pieces[2].File)) {
+    if (!WriteStagedFile(staged, f.Name, f.Bytes, f.Mode, &error)) return give_up(Fail(error));
+  }
+  bool made_folder = false;
+  if (!CarryOverUserFiles(&staged, replaced, &error) || !CommitStagedFolder(&staged, &made_folder, &notes, &error)) {
+    return give_up(Fail(error));
+  }
+  for (const std::string& n : notes) User->Note(n);
+  return ExitInstalled;
+}
+
+// A piece on its way into the folder in place: its new file under a
+// temporary name, and the file it replaces, kept under a second name until
+// every piece is in place.
+struct Placing {
+  NewFile New;
+  std::string Final;
+  char Aside[FilePathSize] = {};
+  int AsideMoved = 0;  // the old file was moved aside, not linked
+  bool Placed = false;
+};
+
+// The install made in the folder itself, where its parent takes no folder
+// beside it: every piece is written under a temporary name first; then each
+// takes its name, the file it replaces kept under a second name, and so do
+// the installer's own files, the manifest last; only when all are in place
+// do the old files go. Any failure puts every old file back under its name
+// (the same file: bytes, mode and all) and leaves nothing else in the folder.
+int PlaceInPlace(const std::vector<Piece>& pieces, const OwnFilesMaker& make_own, const std::string& folder,
+                 const std::string& unpacking, int64_t total) {
+  std::vector<Placing> placing(pieces.size());
+  auto undo = [&] {
+    for (size_t i = placing.size(); i-- > 0;) {
+      Placing& q = placing[i];
+      DiscardNewFile(&q.New);
+      if (q.Placed && q.Aside[0] != '\0') {
+        FileRename(q.Aside, q.Final.c_str());
+      } else if (q.Placed) {
+        FileDelete(q.Final.c_str());
+      } else if (q.Aside[0] != '\0' && q.AsideMoved) {
+        FileRename(q.Aside, q.Final.c_str());
+      } else if (q.Aside[0] != '\0') {
+        FileDelete(q.Aside);
+      }
+    }
+  };
+  BeginStreamWork(unpacking, total);
+  int64_t unpacked_bytes = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    Placing& q = placing[i];
+    q.Final = folder + "/" + p.File;
+    std::string prefix = "." + p.File + ".";
+    bool ok = CreateNewFile(&q.New, q.Final.c_str(), p.Program ? FileModeProgram : FileModeData, prefix.c_str(),
+                            ".lumivert-part");
+    if (ok) {
+      GlueSetExtractHandle(q.New.Handle);
+      ok = GlueExtract(p.Entry.c_str(), nullptr, WorkProgress) && FinishNewFile(&q.New, FlushWhenReplacing);
+      GlueSetExtractTarget(nullptr);
+    }
+    if (!ok) {
+      int error = FileErrorCode();
+      EndStreamWork();
+      undo();
+      return PieceFailure(folder, p, error);
+    }
+    unpacked_bytes += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
+    WorkBefore = unpacked_bytes;
+    StreamSeen = 0;
+    User->Progress(unpacked_bytes);
+  }
+  EndStreamWork();
+  // The installer's own files join the pieces, the manifest last, each a new
+  // file of its own.
+  for (const OwnFile& f : make_own(placing[2].New.Path)) {
+    placing.emplace_back();
+    Placing& q = placing.back();
+    q.Final = folder + "/" + f.Name;
+    std::string prefix = "." + f.Name + ".";
+    bool ok = CreateNewFile(&q.New, q.Final.c_str(), f.Mode, prefix.c_str(), ".lumivert-part");
+    if (ok) {
+      KeepExactMode(&q.New, f.Mode & ~CurrentUmask());
+      ok = FileWrite(q.New.Handle, f.Bytes.data(), f.Bytes.size()) == static_cast<int64_t>(f.Bytes.size()) &&
+           FinishNewFile(&q.New, FlushAlways);
+    }
+    if (!ok) {
+      std::string why = FileErrorText();
+      undo();
+      return Fail(q.Final + ": cannot be written (" + why + ")");
     }
   }
-  // The action "open the screensaver settings" opens them on the new one,
-  // when it runs (in a desktop session).
-  int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
-  bool select = action == ActionDisplaySettings && InDesktopSession();
-  RegisterSaver({name, folder, folder + "/" + saver, select}, previous, &manifest, details, problems);
-  if (manifest.XScreenSaverBackup) manifest.Files.push_back(XScreenSaverBackupName);
-  if (!ReplaceFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
-    problems->push_back(error + "; --uninstall will not find what was installed");
+  for (size_t i = 0; i < placing.size(); ++i) {
+    Placing& q = placing[i];
+    struct stat st;
+    bool ok = true;
+    if (lstat(q.Final.c_str(), &st) == 0) {
+      std::string prefix = "." + q.Final.substr(folder.size() + 1) + ".";
+      if (S_ISDIR(st.st_mode)) {
+        FileSetError(EISDIR);
+        ok = false;
+      } else if (S_ISLNK(st.st_mode) && i >= pieces.size()) {
+        // A link at one of the installer's own names is replaced, never kept.
+        ok = FileDelete(q.Final.c_str());
+      } else {
+        ok = SetFileAside(q.Final.c_str(), prefix.c_str(), ".lumivert-old", q.Aside, sizeof q.Aside, &q.AsideMoved);
+      }
+    }
+    if (ok) ok = RenameNewFile(&q.New);
+    if (!ok) {
+      std::string why = FileErrorText();
+      undo();
+      return Fail(q.Final + ": " + why);
+    }
+    q.Placed = true;
   }
+  for (Placing& q : placing) {
+    if (q.Aside[0] != '\0') FileDelete(q.Aside);
+  }
+  return ExitInstalled;
 }
 
 int Install(const Options& options, bool unpacked, const uint8_t* tagged, const std::string& saver,
@@ -330,7 +670,9 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     User->Error("", "this installer is incomplete: its settings were never written.");
     return ExitDeclined;
   }
-  if (!unpacked) return Fail("this installer's settings are damaged");
+  // The record is checked before any of its texts is used, its error
+  // message included.
+  if (!unpacked || !InstallerRecordIsSound(Record)) return Fail("this installer's settings are damaged");
   ErrorMessage = Field(InstallerMessages + 2 * InstallerMessageWidth, InstallerMessageWidth);
 
   // Its own file, as an archive, every piece checked before anything is written.
@@ -376,7 +718,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
         return Fail("two pieces are both named \"" + p.File + "\"");
       }
     }
-    for (const char* own : {ManifestName, RunnerFileName, XScreenSaverBackupName}) {
+    for (const char* own : {ManifestName, RunnerFileName, XScreenSaverBackupName, StagingJournalName, InPlaceLockName}) {
       if (SameIgnoringCase(p.File, own)) {
         return Fail("the piece " + p.Entry + " is named \"" + p.File + "\", a name the installer keeps for itself");
       }
@@ -386,9 +728,14 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   std::string saver_problem = SaverRecordProblem(pieces[0].Entry, projector, library);
   if (!saver_problem.empty()) return Fail(std::string(self) + ": " + saver_problem);
 
-  std::string folder = options.Target.empty() ? DefaultTarget(name) : options.Target;
+  std::string folder = Trimmed(options.Target.empty() ? DefaultTarget(name, options.AllUsers) : options.Target);
+  if (options.AllUsers && geteuid() != 0 && !options.List && !options.Check && !options.Info) {
+    std::string file = self;
+    return Fail("installing for all users needs root: run \"sudo sh " + file + " --all-users\"" +
+                (options.Uninstall ? " --uninstall" : ""));
+  }
   if (options.List || options.Check || options.Info) {
-    if (options.Info) PrintInfo(name, folder, pieces);
+    if (options.Info) PrintInfo(name, folder, pieces, options.AllUsers);
     if (options.List) {
       std::printf("Screensaver \"%s\", into %s:\n", name.c_str(), folder.c_str());
       for (const Piece& p : pieces) {
@@ -403,7 +750,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     }
     return OutputWritten() ? ExitInstalled : ExitFailed;
   }
-  if (options.Uninstall) return Uninstall(options, name, folder);
+  if (options.Uninstall) return Uninstall(options, name, folder, saver, pieces);
 
   std::string question = Field(InstallerMessages, InstallerMessageWidth);
   if (!question.empty() && !Ask(question, options.Yes, options.Quiet)) {
@@ -413,113 +760,113 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   std::string unpacking = Field(InstallerMessages + 4 * InstallerMessageWidth, InstallerMessageWidth);
   if (Record[InstallerCompressed] == 0 || unpacking.empty()) unpacking = "Installing the screensaver...";
 
-  // What an earlier install into the folder noted: a reinstall keeps it.
-  Manifest previous;
-  std::string old_manifest;
-  bool had_manifest = false;
-  if (ReadSmallFile(folder + "/" + ManifestName, &old_manifest, &had_manifest) && had_manifest) {
-    ParseManifest(old_manifest, &previous);
-  }
-
   std::vector<std::string> made;
-  if (!MakeFolders(folder, 0755, &made)) return Fail(folder + ": the folder cannot be made (" + std::strerror(errno) + ")");
-  int64_t need = 65536;
-  for (const Piece& p : pieces) need += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
-  int64_t room = FileFreeSpace(folder.c_str());
+  if (!MakeFolders(ParentOf(folder), 0755, &made)) {
+    return Fail(folder + ": the folder cannot be made (" + std::strerror(errno) + ")");
+  }
   auto remove_made = [&] {
     for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
   };
-  if (room >= 0 && room < need) {
+  FolderLock lock;
+  bool in_place = false;
+  std::string error;
+  if (!TakeFolder(folder, pieces, &lock, &in_place, &error)) {
     remove_made();
-    return Fail(folder + ": not enough room (" + std::to_string(need / 1024) + " KiB needed, " +
-                std::to_string(room / 1024) + " KiB free)");
+    return Fail(error);
   }
-
-  // A transaction: every piece is written under a temporary name first; then
-  // each takes its name, the file it replaces kept under a second name; only
-  // when all are in place do the old files go. Any failure puts every old
-  // file back under its name (the same file: bytes, mode and all) and leaves
-  // nothing else in the folder.
-  std::vector<Placing> placing(pieces.size());
-  auto undo = [&] {
-    for (size_t i = placing.size(); i-- > 0;) {
-      Placing& q = placing[i];
-      DiscardNewFile(&q.New);
-      if (q.Placed && q.Aside[0] != '\0') {
-        FileRename(q.Aside, q.Final.c_str());
-      } else if (q.Placed) {
-        FileDelete(q.Final.c_str());
-      } else if (q.Aside[0] != '\0' && q.AsideMoved) {
-        FileRename(q.Aside, q.Final.c_str());
-      } else if (q.Aside[0] != '\0') {
-        FileDelete(q.Aside);
-      }
-    }
-    remove_made();
+  bool existed = FileIsFolder(folder.c_str());
+  if (!existed) made.push_back(folder);
+  auto give_up = [&](int status) {
+    UnlockInstallFolder(&lock, true);
+    if (!FileIsFolder(folder.c_str()) || !existed) remove_made();
+    return status;
   };
-  BeginStreamWork(unpacking, need - 65536);
-  int64_t unpacked_bytes = 0;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    Placing& q = placing[i];
-    q.Final = folder + "/" + p.File;
-    std::string prefix = "." + p.File + ".";
-    bool ok = CreateNewFile(&q.New, q.Final.c_str(), p.Program ? FileModeProgram : FileModeData, prefix.c_str(),
-                            ".lumivert-part");
-    if (ok) {
-      GlueSetExtractHandle(q.New.Handle);
-      ok = GlueExtract(p.Entry.c_str(), nullptr, WorkProgress) && FinishNewFile(&q.New, FlushWhenReplacing);
-      GlueSetExtractTarget(nullptr);
-    }
-    if (!ok) {
-      int error = FileErrorCode();
-      EndStreamWork();
-      undo();
-      if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-        return Fail(folder + ": " + std::strerror(error) + " while writing " + p.File);
-      }
-      return Fail(std::string(self) + ": the piece " + p.Entry + " cannot be read (" + std::strerror(error) + ")");
-    }
-    unpacked_bytes += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
-    WorkBefore = unpacked_bytes;
-    StreamSeen = 0;
-    User->Progress(unpacked_bytes);
+  int64_t need = 65536;
+  for (const Piece& p : pieces) need += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
+  int64_t room = FileFreeSpace(existed ? folder.c_str() : ParentOf(folder).c_str());
+  if (room >= 0 && room < need) {
+    return give_up(Fail(folder + ": not enough room (" + std::to_string(need / 1024) + " KiB needed, " +
+                        std::to_string(room / 1024) + " KiB free)"));
   }
-  EndStreamWork();
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    Placing& q = placing[i];
-    struct stat st;
-    bool ok = true;
-    if (lstat(q.Final.c_str(), &st) == 0) {
-      std::string prefix = "." + pieces[i].File + ".";
-      if (S_ISDIR(st.st_mode)) {
-        FileSetError(EISDIR);
-        ok = false;
-      } else {
-        ok = SetFileAside(q.Final.c_str(), prefix.c_str(), ".lumivert-old", q.Aside, sizeof q.Aside, &q.AsideMoved);
-      }
-    }
-    if (ok) ok = RenameNewFile(&q.New);
-    if (!ok) {
-      std::string why = FileErrorText();
-      undo();
-      return Fail(q.Final + ": " + why);
-    }
-    q.Placed = true;
-  }
-  for (Placing& q : placing) {
-    if (q.Aside[0] != '\0') FileDelete(q.Aside);
-  }
-  bool readme_installed = Present("README");
-  GlueClose(GlueReaderHandle());
 
+  // What an earlier install into the folder noted: a reinstall keeps it.
+  Manifest previous;
+  std::string old_manifest;
+  if (ReadOwnRecord(folder + "/" + ManifestName, &old_manifest)) ParseManifest(old_manifest, &previous);
+
+  // The manifest says all the install will do before any of it is done: it
+  // goes into the folder with the pieces, and an install that cannot write
+  // it fails and leaves everything as it was.
   std::vector<std::string> details = {"The screensaver \"" + name + "\" is in " + folder};
   std::vector<std::string> problems;
-  RecordInstall(name, folder, saver, projector, pieces, made, previous, &details, &problems);
+  Manifest manifest;
+  manifest.Name = name;
+  for (const Piece& p : pieces) manifest.Files.push_back(p.File);
+  // The folders this run made, and those an earlier install made (another
+  // run may have made some of them while this one waited for the lock),
+  // outermost first.
+  manifest.MadeFolders = made;
+  if (previous.Name == name) {
+    for (const std::string& f : previous.MadeFolders) {
+      if (std::find(made.begin(), made.end(), f) == made.end()) manifest.MadeFolders.push_back(f);
+    }
+  }
+  std::stable_sort(manifest.MadeFolders.begin(), manifest.MadeFolders.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  RegistrationPlan plan;
+  // The action "open the screensaver settings" opens them on the new one,
+  // when it runs (in a desktop session).
+  bool opens_settings = (LoadU32(Record + InstallerAction) & 0xFF) == ActionDisplaySettings;
+  SaverToRegister to_register{name, folder, folder + "/" + saver, options.AllUsers,
+                              opens_settings && InDesktopSession()};
+  PlanRegistration(to_register, previous, folder, &plan, &manifest, &details, &problems);
+  auto make_own = [&](const std::string& projector_written) {
+    std::vector<OwnFile> own;
+    std::string runner = RunnerToRecord(projector_written, std::getenv("LUMIVERT_RUNNER"));
+    if (!runner.empty()) {
+      own.push_back({RunnerFileName, RunnerFileText(runner), 0644});
+      manifest.Files.push_back(RunnerFileName);
+      details.push_back("Its movie plays through " + runner + ".");
+    }
+    if (plan.KeepBackup) {
+      own.push_back({XScreenSaverBackupName, plan.Backup, 0600});
+      manifest.Files.push_back(XScreenSaverBackupName);
+    }
+    own.push_back({ManifestName, ManifestText(manifest), 0644});
+    return own;
+  };
+
+  int status;
+  if (in_place) {
+    status = PlaceInPlace(pieces, make_own, folder, unpacking, need - 65536);
+  } else {
+    std::vector<std::string> replaced = OwnNames(pieces);
+    for (const std::string& f : previous.Files) replaced.push_back(f);
+    replaced.push_back(InPlaceLockName);
+    status = PlaceStaged(pieces, make_own, replaced, folder, unpacking, need - 65536);
+  }
+  if (status != ExitInstalled) return give_up(status);
+
+  // The desktop told, now that the folder is in place; the manifest follows
+  // what could not be done.
+  if (!ApplyRegistration(plan, &manifest, &details, &problems) &&
+      !WriteOwnFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
+    problems.push_back(error);
+  }
+  UnlockInstallFolder(&lock, true);
+  bool readme_installed = Present("README");
+  GlueClose(GlueReaderHandle());
   for (const std::string& p : problems) User->Note(p);
 
   std::string installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
-  User->Done(installed.empty() ? "Installed." : installed, details);
+  // Where MATE runs only the system's screensavers, the windows offer the
+  // install for all users through pkexec.
+  bool offer = !options.AllUsers && geteuid() != 0 && InDesktopSession() && OnlySystemScreensaversRun() &&
+               ProgramOnPath("pkexec");
+  if (User->DoneWithOffer(installed.empty() ? "Installed." : installed, HowToChooseIt(name, manifest), details,
+                          offer ? "For all users..." : "")) {
+    InstallForAllUsers(name);
+  }
   int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
   // The readme that is shown is the one just installed, never another path.
   if (action == ActionReadme && !readme_installed) action = 0;
@@ -548,6 +895,8 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
       options.Text = true;
     } else if (a == "--quiet") {
       options.Quiet = true;
+    } else if (a == "--all-users") {
+      options.AllUsers = true;
     } else if (a == "--target" || a == "--target=") {
       if (a == "--target=" || i + 1 >= argc || argv[i + 1][0] == '\0') {
         std::fprintf(stderr, "installer: --target needs the folder to install into\n");
@@ -570,6 +919,7 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
     }
   }
 
+  if (StartedToInstallForAllUsers()) options.AllUsers = true;
   // The settings record.
   uint8_t tagged[RecordHeaderSize + InstallerRecordSize] = {};
   std::memcpy(tagged, area, area_size < sizeof tagged ? area_size : sizeof tagged);

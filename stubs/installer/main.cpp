@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "records/records.h"
 #include "stubs/installer/installer.h"
+#include "stubs/installer/shell_start.h"
 #include "stubs/installer/windows.h"
 
 namespace {
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
   signal(SIGBUS, Damaged);
   signal(SIGSEGV, Damaged);
   SetProgramArgv0(argv[0]);
+  // Started by "sh NAME.run": this is a copy; the file it names is the one
+  // the user started, and the one messages name.
+  if (const char* file = InstallerFileFromShell()) SetOwnModulePath(file);
   // A file-size limit makes a write fail, which is reported, rather than
   // ending the program.
   signal(SIGXFSZ, SIG_IGN);

@@ -17,6 +17,7 @@ std::string ManifestText(const Manifest& m) {
   std::string out = std::string(Header) + "\n";
   out += "# What the screensaver's installer put in place; its --uninstall removes exactly this.\n";
   Put(&out, "Name", m.Name);
+  if (m.AllUsers) Put(&out, "Scope", "all-users");
   for (const std::string& f : m.Files) Put(&out, "File", f);
   for (const std::string& f : m.MadeFolders) Put(&out, "MadeFolder", f);
   Put(&out, "XScreenSaver", m.XScreenSaverFile);
@@ -24,8 +25,12 @@ std::string ManifestText(const Manifest& m) {
   if (m.XScreenSaverCreated) Put(&out, "XScreenSaverCreated", "1");
   if (m.XScreenSaverBackup) Put(&out, "XScreenSaverBackup", "1");
   Put(&out, "XScreenSaverWritten", m.XScreenSaverWritten);
+  Put(&out, "Launcher", m.Launcher);
+  for (const std::string& f : m.LauncherMadeFolders) Put(&out, "LauncherMadeFolder", f);
   Put(&out, "DesktopEntry", m.DesktopEntry);
   for (const std::string& f : m.DesktopMadeFolders) Put(&out, "DesktopMadeFolder", f);
+  Put(&out, "HackDescription", m.HackDescription);
+  for (const std::string& f : m.HackDescriptionMadeFolders) Put(&out, "HackDescriptionMadeFolder", f);
   return out;
 }
 
@@ -42,6 +47,9 @@ int ParseManifest(const std::string& text, Manifest* m) {
     if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
     std::string key = line.substr(0, equals), value = line.substr(equals + 1);
     if (key == "Name") m->Name = value;
+    if (key == "Scope") m->AllUsers = value == "all-users";
+    if (key == "HackDescription") m->HackDescription = value;
+    if (key == "HackDescriptionMadeFolder") m->HackDescriptionMadeFolders.push_back(value);
     if (key == "File") m->Files.push_back(value);
     if (key == "MadeFolder") m->MadeFolders.push_back(value);
     if (key == "XScreenSaver") m->XScreenSaverFile = value;
@@ -49,6 +57,8 @@ int ParseManifest(const std::string& text, Manifest* m) {
     if (key == "XScreenSaverCreated") m->XScreenSaverCreated = value == "1";
     if (key == "XScreenSaverBackup") m->XScreenSaverBackup = value == "1";
     if (key == "XScreenSaverWritten") m->XScreenSaverWritten = value;
+    if (key == "Launcher") m->Launcher = value;
+    if (key == "LauncherMadeFolder") m->LauncherMadeFolders.push_back(value);
     if (key == "DesktopEntry") m->DesktopEntry = value;
     if (key == "DesktopMadeFolder") m->DesktopMadeFolders.push_back(value);
   }

@@ -17,6 +17,7 @@ inline constexpr const char* XScreenSaverBackupName = ".lumivert-xscreensaver";
 
 struct Manifest {
   std::string Name;                     // the screensaver's name
+  bool AllUsers = false;                // installed for all users (Scope=all-users)
   std::vector<std::string> Files;       // plain file names inside the folder
   std::vector<std::string> MadeFolders; // folders the install made, outermost first
   std::string XScreenSaverFile;         // the settings file the hack was added to ("" none)
@@ -24,8 +25,12 @@ struct Manifest {
   bool XScreenSaverCreated = false;     // the file did not exist before
   bool XScreenSaverBackup = false;      // the folder holds the file as it was before
   std::string XScreenSaverWritten;      // Fingerprint of the file as the install left it
+  std::string Launcher;                 // the link the hack runs, when the saver's path cannot be ("" none)
+  std::vector<std::string> LauncherMadeFolders;  // folders made for it, outermost first
   std::string DesktopEntry;             // the desktop entry written ("" none)
   std::vector<std::string> DesktopMadeFolders;  // folders made for it, outermost first
+  std::string HackDescription;          // xscreensaver's description of the hack ("" none)
+  std::vector<std::string> HackDescriptionMadeFolders;
 };
 
 std::string ManifestText(const Manifest& manifest);

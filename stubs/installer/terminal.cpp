@@ -59,9 +59,11 @@ class Terminal : public InstallerFrontEnd {
     showing_ = false;
   }
 
-  void Done(const std::string& headline, const std::vector<std::string>& details) override {
+  void Done(const std::string& headline, const std::vector<std::string>& for_user,
+            const std::vector<std::string>& details) override {
     if (quiet_) return;
     std::printf("%s\n", headline.c_str());
+    for (const std::string& d : for_user) std::printf("%s\n", d.c_str());
     for (const std::string& d : details) std::printf("%s\n", d.c_str());
   }
 

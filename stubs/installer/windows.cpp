@@ -38,10 +38,11 @@ double Now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-enum Answer { Pending, First, Second };
+enum Answer { Pending, First, Second, Closed };
 
 void Answered(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = First; }
 void Declined(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = Second; }
+void ClosedWindow(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = Closed; }
 
 class Windows : public InstallerFrontEnd {
  public:
@@ -60,8 +61,8 @@ class Windows : public InstallerFrontEnd {
     first_->callback(Answered, &answer_);
     second_->callback(Declined, &answer_);
     window_->end();
-    // The close box and Escape answer as the second button does.
-    window_->callback(Declined, &answer_);
+    // The close box and Escape answer no to a question, and take no offer.
+    window_->callback(ClosedWindow, &answer_);
   }
   ~Windows() override {
     window_->hide();
@@ -106,13 +107,20 @@ class Windows : public InstallerFrontEnd {
     Fl::check();
   }
 
-  void Done(const std::string& headline, const std::vector<std::string>& details) override {
+  void Done(const std::string& headline, const std::vector<std::string>& for_user,
+            const std::vector<std::string>& details) override {
+    DoneWithOffer(headline, for_user, details, "");
+  }
+
+  bool DoneWithOffer(const std::string& headline, const std::vector<std::string>& for_user,
+                     const std::vector<std::string>&, const std::string& offer) override {
     std::string text;
-    for (const std::string& d : details) text += (text.empty() ? "" : "\n") + d;
+    for (const std::string& d : for_user) text += (text.empty() ? "" : "\n") + d;
     for (const std::string& n : notes_) text += (text.empty() ? "" : "\n") + n;
-    Show(headline, text, false, "OK", "");
-    Wait();
+    Show(headline, text, false, "OK", offer);
+    bool taken = Wait() == Second && !offer.empty();
     done_ = true;
+    return taken;
   }
 
   void Error(const std::string& message, const std::string& reason) override {
@@ -197,9 +205,12 @@ class Windows : public InstallerFrontEnd {
     int x = width_ - Margin;
     if (!second.empty()) {
       second_->copy_label(second.c_str());
-      second_->resize(x - ButtonWidth, y, ButtonWidth, ButtonHeight);
+      int label_w = 0, label_h = 0;
+      second_->measure_label(label_w, label_h);
+      int w = std::max(ButtonWidth, label_w + 24);
+      second_->resize(x - w, y, w, ButtonHeight);
       second_->show();
-      x -= ButtonWidth + 8;
+      x -= w + 8;
     }
     if (!first.empty()) {
       first_->copy_label(first.c_str());

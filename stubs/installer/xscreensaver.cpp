@@ -129,17 +129,27 @@ std::string Join(const std::string& file, const std::vector<Line>& lines, size_t
 
 }  // namespace
 
-std::string HackCommand(const std::string& saver_path) { return "'" + saver_path + "' --root"; }
-
-std::string HackLine(const std::string& pretty_name, const std::string& saver_path) {
-  for (unsigned char c : saver_path) {
-    if (c < 0x20 || c == 0x7F || c == '\'' || c == '\\') return "";
+bool PlainHackPath(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/') return false;
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::strchr("/._+,@%=-", c) != nullptr;
+    if (!plain) return false;
   }
+  return true;
+}
+
+std::string HackCommand(const std::string& program) { return program + " --root"; }
+
+std::string QuotedHackCommand(const std::string& saver_path) { return "'" + saver_path + "' --root"; }
+
+std::string HackLine(const std::string& pretty_name, const std::string& program) {
+  if (!PlainHackPath(program)) return "";
   std::string name;
   for (unsigned char c : pretty_name) {
     if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') name += static_cast<char>(c);
   }
-  return "  \"" + name + "\"  " + HackCommand(saver_path) + " ";
+  return "  \"" + name + "\"  " + HackCommand(program) + " ";
 }
 
 std::vector<std::string> SplitHacks(const std::string& value) {

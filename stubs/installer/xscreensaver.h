@@ -16,14 +16,24 @@
 #include <string>
 #include <vector>
 
-// The hack line for a screensaver: its pretty name (quotes and control
-// characters left out) and `'FOLDER/FILE' --root`. "" when the path cannot
-// be written so that sh and the resource file both read it back as it is
-// (it holds a quote, a backslash or a control character).
-std::string HackLine(const std::string& pretty_name, const std::string& saver_path);
+// Whether xscreensaver runs a program at this path as a hack: an absolute
+// path of letters, digits and "/._+,@%=-" only. xscreensaver knows a hack as
+// installed by the first word of its command, taken literally, and runs the
+// command through sh, so a path with blanks, quotes or other characters sh
+// reads is never written (a launcher with a plain path stands in for it).
+bool PlainHackPath(const std::string& path);
+
+// The hack line for a screensaver, in the form of xscreensaver's own hacks:
+// its pretty name (quotes and control characters left out) and
+// `PROGRAM --root`. "" when the program's path is not plain.
+std::string HackLine(const std::string& pretty_name, const std::string& program);
 
 // The command part of a hack line, by which an installed hack is known.
-std::string HackCommand(const std::string& saver_path);
+std::string HackCommand(const std::string& program);
+
+// The command earlier installers wrote, the path in single quotes: a
+// reinstall and an uninstall know it too.
+std::string QuotedHackCommand(const std::string& saver_path);
 
 // The hacks of a programs value as xscreensaver reads them: the pieces
 // between "\n" separators that hold more than blanks.

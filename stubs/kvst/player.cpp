@@ -124,6 +124,16 @@ bool Player::OpenTarget() {
   if (!own_window_) {
     long mask = StructureNotifyMask | (target_is_root_ ? SubstructureNotifyMask | ExposureMask : 0);
     XSelectInput(d_, target_, attributes.your_event_mask | mask);
+    // A host may give its window a size only after it has started the
+    // saver (the preview of mate-screensaver-preferences starts at 1 x 1),
+    // and the movie's desktop takes the window's size once: a moment is
+    // given for a real one.
+    for (int tries = 0; tries < 40 && (width_ <= 1 || height_ <= 1); ++tries) {
+      usleep(50000);
+      if (!XGetWindowAttributes(d_, target_, &attributes)) return false;
+      width_ = attributes.width;
+      height_ = attributes.height;
+    }
   }
   if (target_is_root_) {
     GC gc = XCreateGC(d_, root_, 0, nullptr);

@@ -23,6 +23,14 @@ xscreensaver  the action "open the screensaver settings" opens them with the
               installed screensaver selected, and the daemon (mode "one")
               runs it; the uninstall gives ~/.xscreensaver and the data
               folders back as they were
+offer         the last window's offer of the install for all users asks pkexec
+mate          an install for all users (as root through sudo) that Debian's
+              mate-screensaver runs, in its preview and on --activate
+doubleclick   a Linux installer NAME.run in Downloads, double-clicked in thunar
+              and in pcmanfm under openbox, asks in its window and installs
+random        in xscreensaver's random mode, with every other hack disabled,
+              -activate plays the screensaver (one whose name has a blank, so
+              its hack runs a launcher)
 """
 import argparse
 import ctypes
@@ -290,12 +298,13 @@ LINK = (10, 10, 60, 20)  # the link's rectangle on the settings picture
 URL = "http://example.org/lumivert-desktop-test"
 
 
-def installer(folder, ini=""):
+def installer(folder, ini="", name="AURORA", setup="aurora-setup.exe"):
     """Builds the project's installer with lumivert -a: the stand-in projector
-    named AURORA.EXE, a settings picture with a yellow link area on blue, a
-    magenta preview picture."""
+    named NAME.EXE (AURORA.EXE), a settings picture with a yellow link area on
+    blue, a magenta preview picture; the installer SETUP in the folder, or
+    with None the name Lumivert gives it."""
     os.makedirs(folder, exist_ok=True)
-    shutil.copy(ARGS.standin, os.path.join(folder, "AURORA.EXE"))
+    shutil.copy(ARGS.standin, os.path.join(folder, name + ".EXE"))
     bmp(os.path.join(folder, "settings.bmp"), 300, 100,
         lambda x, y: (255, 220, 0) if LINK[0] <= x < LINK[0] + LINK[2] and LINK[1] <= y < LINK[1] + LINK[3]
         else (30, 60, 200))
@@ -303,10 +312,10 @@ def installer(folder, ini=""):
     config = os.path.join(folder, "config", "lumivert")
     os.makedirs(config, exist_ok=True)
     with open(os.path.join(config, "Lumivert.ini"), "w") as f:
-        f.write("[Lumivert]\nProjectorFile=%s\nInstaller=%s\nCompressInstaller=1\nPreviewPicture=%s\n"
+        f.write("[Lumivert]\nProjectorFile=%s\n%sCompressInstaller=1\nPreviewPicture=%s\n"
                 "UsePreviewPicture=1\nSettingsPicture=%s\nEnableWebLink=1\nUrl=%s\nLinkPos1=%d\nLinkPos2=%d\n"
                 "LinkPos3=%d\nLinkPos4=%d\n%s" %
-                (os.path.join(folder, "AURORA.EXE"), os.path.join(folder, "aurora-setup.exe"),
+                (os.path.join(folder, name + ".EXE"), "Installer=%s\n" % os.path.join(folder, setup) if setup else "",
                  os.path.join(folder, "preview.bmp"), os.path.join(folder, "settings.bmp"), URL, LINK[0], LINK[1],
                  LINK[2], LINK[3], ini))
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -314,7 +323,8 @@ def installer(folder, ini=""):
     r = subprocess.run([ARGS.program, "-a"], env=env, cwd=folder, capture_output=True, text=True)
     if r.returncode != 0:
         sys.exit("lumivert -a failed: %s%s" % (r.stdout, r.stderr))
-    return os.path.join(folder, "aurora-setup.exe")
+    # Without an installer path the build names it as Lumivert does by default.
+    return os.path.join(folder, setup or "install.run")
 
 
 def new_home(name):
@@ -324,16 +334,16 @@ def new_home(name):
     return home
 
 
-def install(home, setup, extra=None):
+def install(home, setup, name="AURORA", extra=None):
     r = run([setup, "--yes", "--text"], home, extra)
     if r.returncode != 0:
         sys.exit("the install failed (%d): %s%s" % (r.returncode, r.stdout, r.stderr))
-    return os.path.join(home, ".local/share/lumivert/screensavers/AURORA")
+    return os.path.join(home, ".local/share/lumivert/screensavers", name)
 
 
-def prepared(name, ini=""):
+def prepared(name, ini="", saver="AURORA", setup="aurora-setup.exe"):
     home = new_home(name)
-    setup = installer(os.path.join(home, "project"), ini)
+    setup = installer(os.path.join(home, "project"), ini, saver, setup)
     owned(home)
     return home, setup
 
@@ -480,6 +490,58 @@ def case_installer():
         fail("the installer ended with status %s: %s" % (status, open(os.path.join(home, "installer.log")).read()))
 
 
+def case_offer():
+    """Where MATE runs only the system's screensavers, the installer's last
+    window offers the install for all users; chosen, it asks pkexec (here a
+    stand-in that notes what it was asked) and says how that went."""
+    if shutil.which("mate-screensaver") is None:
+        note("skipped: mate-screensaver is not installed, so no install for all users is offered")
+        sys.exit(77)
+    home, setup = prepared("offer")
+    bin_folder = os.path.join(home, "bin")
+    os.makedirs(bin_folder)
+    asked = os.path.join(home, "pkexec-asked")
+    with open(os.path.join(bin_folder, "pkexec"), "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > %s\nexit 0\n" % asked)
+    os.chmod(os.path.join(bin_folder, "pkexec"), 0o755)
+    owned(home)
+    extra = {"PATH": bin_folder + ":/usr/local/bin:/usr/bin:/bin", "XDG_CURRENT_DESKTOP": "MATE"}
+    p = start([setup], home, extra, log=os.path.join(home, "installer.log"))
+    manifest = os.path.join(home, ".local/share/lumivert/screensavers/AURORA/.lumivert-manifest")
+    end = time.time() + 60
+    while time.time() < end and not os.path.exists(manifest):
+        time.sleep(0.3)
+    time.sleep(1)
+    window = find_window("AURORA", 10)
+    if window is None:
+        fail("the installer showed no last window")
+        p.kill()
+        p.wait()
+        return
+    shutil.copy(screenshot(), os.path.join(ARGS.shots, "installer-offer.png"))
+    # OK has the keyboard; Tab reaches the offer beside it.
+    x, y, w, h = geometry(window)
+    xdotool("mousemove", x + w // 2, y + h // 3, "key", "Tab", "key", "space")
+    end = time.time() + 20
+    while time.time() < end and not os.path.exists(asked):
+        time.sleep(0.3)
+    if not os.path.exists(asked):
+        fail("choosing the offer did not ask pkexec: %s" % open(os.path.join(home, "installer.log")).read())
+    else:
+        words = open(asked).read().split("\n")
+        if words[1:4] != ["--all-users", "--yes", "--text"] or not os.path.isfile(words[0]):
+            fail("pkexec was asked for %s" % words)
+        time.sleep(1)
+        done = find_window("AURORA", 10)
+        if done is not None:
+            shutil.copy(screenshot(), os.path.join(ARGS.shots, "installer-offer-done.png"))
+            x, y, w, h = geometry(done)
+            xdotool("mousemove", x + w // 2, y + h // 3, "key", "Return")
+    status = ended(p, "the installer after the offer")
+    if status != 0:
+        fail("the installer ended with status %s" % status)
+
+
 def hack_number(settings, saver):
     """The 1-based number of the hack that runs `saver` in a settings file."""
     text = open(settings).read()
@@ -530,7 +592,7 @@ def case_xscreensaver():
     os.chmod(os.path.join(tools, "xscreensaver-settings"), 0o755)
     owned(tools)
     before = tree(home)
-    folder = install(home, setup, {"PATH": tools + ":/usr/local/bin:/usr/bin:/bin"})
+    folder = install(home, setup, extra={"PATH": tools + ":/usr/local/bin:/usr/bin:/bin"})
     saver = os.path.join(folder, "AURORA.scr")
     number = hack_number(settings, saver)
     if number < 2:
@@ -580,8 +642,318 @@ def case_xscreensaver():
         fail("the uninstall left the home changed: %s" % [k for k, _ in changed])
 
 
+def start_xscreensaver(home):
+    daemon = start(["xscreensaver", "-no-splash"], home, log=os.path.join(home, "xscreensaver.log"))
+    end = time.time() + 20
+    while time.time() < end and run(["xscreensaver-command", "-time"], home).returncode != 0:
+        time.sleep(0.3)
+    return daemon
+
+
+def stop_xscreensaver(home, daemon):
+    run(["xscreensaver-command", "-exit"], home)
+    ended(daemon, "xscreensaver -exit", 10)
+    none_left(home, "after xscreensaver", 10)
+
+
+def case_random():
+    """xscreensaver's own choice: random mode, every other hack disabled, and
+    a screensaver whose name has a blank (its hack runs a launcher)."""
+    name = "AURORA BOREALIS"
+    home, setup = prepared("random", saver=name)
+    settings = os.path.join(home, ".xscreensaver")
+    with open(settings, "w") as f:
+        f.write("mode:\t\trandom\ntimeout:\t0:30:00\n")
+    owned(home)
+    folder = install(home, setup, name)
+    # The install gave the file xscreensaver's own list before the new hack
+    # (xscreensaver adds any of its hacks missing from a user's list): each
+    # of them is disabled, as a user would in xscreensaver-settings.
+    lines = open(settings).read().split("\n")
+    at = next(i for i, line in enumerate(lines) if line.startswith("programs:"))
+    for i in range(at + 1, len(lines)):
+        hack = lines[i]
+        if "AURORA-BOREALIS" not in hack and hack.strip() and not hack.lstrip().startswith("-"):
+            lines[i] = "-" + hack
+        if not hack.endswith("\\"):
+            break
+    with open(settings, "w") as f:
+        f.write("\n".join(lines))
+    if hack_number(settings, "lumivert/hacks/AURORA-BOREALIS-") < 2:
+        fail("the hack does not run the launcher: %s" % open(settings).read())
+    daemon = start_xscreensaver(home)
+    try:
+        r = run(["xscreensaver-command", "-activate"], home)
+        if r.returncode != 0:
+            fail("xscreensaver-command -activate: %s%s" % (r.stdout, r.stderr))
+        shown = wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR,
+                            "the screensaver xscreensaver chose in random mode")
+        shutil.copy(screenshot(), os.path.join(ARGS.shots, "xscreensaver-random.png"))
+        if shown:
+            if not any("--root" in p and "AURORA-BOREALIS" in p for p in processes_of(home)):
+                fail("xscreensaver did not run the launcher with --root: %s" % processes_of(home))
+        run(["xscreensaver-command", "-deactivate"], home)
+    finally:
+        stop_xscreensaver(home, daemon)
+    log = open(os.path.join(home, "xscreensaver.log"), errors="replace").read()
+    if "no programs enabled" in log:
+        fail("xscreensaver found no hack it could run: %s" % log[-2000:])
+    r = run([setup, "--uninstall", "--yes", "--text"], home)
+    if r.returncode != 0:
+        fail("--uninstall: %d %s%s" % (r.returncode, r.stdout, r.stderr))
+    if "AURORA" in open(settings).read() or os.path.exists(os.path.join(home, ".local/share/lumivert")):
+        fail("the uninstall left the screensaver's hack or files: %s" % open(settings).read()[-400:])
+
+
+def changed_box(before, after, area):
+    """The box (x, y, w, h) where two screenshots differ within an area."""
+    ax, ay, aw, ah = area
+    crop = "%dx%d+%d+%d" % (aw, ah, ax, ay)
+    box = subprocess.run(["convert", before, after, "-crop", crop, "+repage", "-compose", "difference", "-composite",
+                          "-threshold", "5%", "-format", "%@", "info:"], capture_output=True, text=True).stdout.strip()
+    size, x, y = box.split("+")
+    w, h = size.split("x")
+    return ax + int(x), ay + int(y), int(w), int(h)
+
+
+def double_click_installer(manager, home):
+    """Opens Downloads in the file manager under a window manager, finds the
+    installer's icon (the place its selection changes) and double-clicks it.
+    The installer's question window must come up."""
+    downloads = os.path.join(home, "Downloads")
+    env = {"XDG_CURRENT_DESKTOP": "XFCE" if manager == "thunar" else "LXDE"}
+    fm = start(["dbus-run-session", "--", manager, downloads], home, env,
+               log=os.path.join(home, manager + ".log"))
+    try:
+        window = None
+        end = time.time() + 30
+        while time.time() < end and window is None:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", manager],
+                                   capture_output=True, text=True).stdout.split()
+            window = found[-1] if found else None
+            time.sleep(0.3)
+        if window is None:
+            fail("%s showed no window: %s" % (manager, open(os.path.join(home, manager + ".log")).read()))
+            return False
+        time.sleep(2)
+        xdotool("windowactivate", "--sync", window)
+        x, y, w, h = geometry(window)
+        # A click on the empty part of the view, then the file selected by
+        # its name: the highlight is where its icon is.
+        xdotool("mousemove", x + w - 20, y + h - 20, "click", "1")
+        plain = screenshot(os.path.join(ARGS.work, manager + "-plain.png"))
+        xdotool("type", "Aurora")
+        time.sleep(1)
+        xdotool("key", "Escape")  # the name's search box goes, the selection stays
+        time.sleep(0.5)
+        chosen = screenshot(os.path.join(ARGS.work, manager + "-selected.png"))
+        # The view, without the menus and toolbars above it and the status
+        # line below it, which tell of the selection too.
+        bx, by, bw, bh = changed_box(plain, chosen, (x, y + 90, w, h - 130))
+        if bw <= 1 or bh <= 1 or bw > w // 2 or not (x <= bx < x + w and y <= by < y + h):
+            fail("%s: the installer's icon was not found (%s)" % (manager, (bx, by, bw, bh)))
+            return False
+        xdotool("mousemove", bx + bw // 2, by + bh // 2, "click", "--repeat", "2", "--delay", "80", "1")
+        shutil.copy(chosen, os.path.join(ARGS.shots, "doubleclick-%s.png" % manager))
+        # Each of the installer's windows (its question, when the record has
+        # one, and what it did) is answered with Return, as a user would.
+        shown = 0
+        end = time.time() + 60
+        manifest = os.path.join(home, ".local/share/lumivert/screensavers/AURORA/.lumivert-manifest")
+        while time.time() < end:
+            # pcmanfm asks first whether to execute the file: Execute is its default.
+            asked = find_window("Execute File", 0.2)
+            if asked is not None:
+                shutil.copy(screenshot(), os.path.join(ARGS.shots, "doubleclick-%s-execute.png" % manager))
+                xdotool("windowactivate", "--sync", asked, "key", "Return")
+            window = find_window("AURORA", 1)
+            if window is None:
+                if shown and os.path.exists(manifest):
+                    return True
+                continue
+            shown += 1
+            shutil.copy(screenshot(), os.path.join(ARGS.shots, "doubleclick-%s-%d.png" % (manager, shown)))
+            xdotool("windowactivate", "--sync", window, "key", "Return")
+            time.sleep(0.5)
+        shutil.copy(screenshot(), os.path.join(ARGS.shots, "doubleclick-%s-failed.png" % manager))
+        fail("a double-click in %s did not start the installer, or it did not install (%d windows): %s" %
+             (manager, shown, processes_of(home)))
+        return False
+    finally:
+        os.killpg(fm.pid, signal.SIGTERM)
+        ended(fm, manager, 10)
+
+
+def case_doubleclick():
+    """A downloaded NAME.run started as users start files: a double-click in
+    thunar and in pcmanfm, each under a window manager (openbox)."""
+    managers = [m for m in ("thunar", "pcmanfm") if shutil.which(m)]
+    if not managers or shutil.which("openbox") is None or shutil.which("dbus-run-session") is None:
+        note("skipped: the test needs thunar or pcmanfm, openbox and dbus-run-session")
+        sys.exit(77)
+    for manager in managers:
+        home, setup = prepared("doubleclick-" + manager, setup=None)
+        downloads = os.path.join(home, "Downloads")
+        os.makedirs(downloads)
+        run_file = os.path.join(downloads, "Aurora.run")
+        shutil.copy(setup, run_file)
+        os.chmod(run_file, 0o755)
+        owned(home)
+        kind = run(["gio", "info", "-a", "standard::content-type", run_file], home).stdout
+        if "application/x-executable" not in kind:
+            fail("the file managers' type of a Linux installer: %s" % kind)
+        wm = start(["openbox"], home, log=os.path.join(home, "openbox.log"))
+        try:
+            time.sleep(1)
+            if double_click_installer(manager, home):
+                saver = os.path.join(home, ".local/share/lumivert/screensavers/AURORA/AURORA.scr")
+                if not os.path.exists(saver):
+                    fail("%s: nothing was installed" % manager)
+                r = run([run_file, "--uninstall", "--yes", "--text"], home)
+                if r.returncode != 0:
+                    fail("--uninstall after %s: %s%s" % (manager, r.stdout, r.stderr))
+        finally:
+            wm.terminate()
+            ended(wm, "openbox", 10)
+            for p in processes_of(home):
+                try:
+                    os.kill(int(p.split()[0]), signal.SIGTERM)
+                except OSError:
+                    pass
+            none_left(home, "after " + manager, 15)
+
+
+def colour_share(rect, colour):
+    """The share of a rectangle's pixels that have the colour."""
+    x, y, w, h = rect
+    out = subprocess.run(["convert", screenshot(), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-fill", "black",
+                          "+opaque", "#" + colour, "-fill", "white", "-opaque", "#" + colour, "-format", "%[fx:mean]",
+                          "info:"], capture_output=True, text=True).stdout.strip()
+    return float(out or 0)
+
+
+def system_files(plain):
+    """The files of the system's screensaver hosts that carry the name."""
+    found = []
+    for folder in ("/usr/libexec/xscreensaver", "/usr/lib/xscreensaver", "/usr/share/applications/screensavers",
+                   "/usr/share/xscreensaver/config"):
+        if os.path.isdir(folder):
+            found += [os.path.join(folder, n) for n in os.listdir(folder) if plain in n]
+    return sorted(found)
+
+
+def case_mate():
+    """An install for all users, as root through sudo: Debian's
+    mate-screensaver runs it, in the preview of its preferences and on
+    mate-screensaver-command --activate; the uninstall takes it all away."""
+    for program in ("mate-screensaver", "mate-screensaver-command", "mate-screensaver-preferences", "dbus-daemon",
+                    "gsettings"):
+        if shutil.which(program) is None:
+            note("skipped: %s is not installed" % program)
+            sys.exit(77)
+    if os.getuid() != 0:
+        note("skipped: an install for all users needs root")
+        sys.exit(77)
+    user = pwd.getpwuid(UID).pw_name
+    name = "Aurora " + user  # a name of this test user's, for files all users share
+    home, setup = prepared("mate", saver=name)
+    # mate-screensaver starts its hacks without the session's WINEPREFIX:
+    # the movie's wine runs in ~/.wine, here the tests' booted prefix.
+    os.symlink(ARGS.prefix, os.path.join(home, ".wine"))
+    owned(home)
+    plain = "lumivert-Aurora-" + user
+    if system_files(plain):
+        sys.exit("files of an earlier run are in the way: %s" % system_files(plain))
+    root_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "SUDO_USER": user, "LANG": "C.UTF-8"}
+    r = subprocess.run([setup, "--yes", "--text"], env=root_env, capture_output=True, text=True, timeout=120)
+    folder = "/usr/local/lib/lumivert/screensavers/" + name
+    try:
+        if r.returncode != 0:
+            fail("the install for all users: %d %s%s" % (r.returncode, r.stdout, r.stderr))
+            return
+        if "installed for all users" not in r.stdout:
+            fail("the install does not say it is for all users: %s" % r.stdout)
+        made = system_files(plain)
+        kinds = [os.path.basename(os.path.dirname(p)) for p in made]
+        if sorted(kinds) != sorted(["xscreensaver", "screensavers", "config"]):
+            fail("the system's hosts do not have the launcher, the desktop entry and the description: %s" % made)
+        theme = [os.path.basename(p)[:-len(".desktop")] for p in made if p.endswith(".desktop")]
+        if not theme:
+            return
+        # The user's session: a bus, settings in a file, MATE's screensaver
+        # told to show this one theme without locking.
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=user_env(home), preexec_fn=as_user, capture_output=True, text=True)
+        address, bus_pid = bus.stdout.split("\n")[:2]
+        session = {"DBUS_SESSION_BUS_ADDRESS": address, "GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "MATE"}
+        try:
+            for key, value in (("mode", "'single'"), ("themes", "['screensavers-%s']" % theme[0]),
+                               ("lock-enabled", "false"), ("idle-activation-enabled", "false")):
+                g = run(["gsettings", "set", "org.mate.screensaver", key, value], home, session)
+                if g.returncode != 0:
+                    fail("gsettings set %s: %s" % (key, g.stderr))
+            prefs = start(["mate-screensaver-preferences"], home, session, log=os.path.join(home, "prefs.log"))
+            try:
+                window = find_window("Screensaver Preferences", 30)
+                if window is None:
+                    fail("mate-screensaver-preferences showed no window")
+                else:
+                    rect = geometry(window)
+                    share = 0.0
+                    end = time.time() + 60
+                    while time.time() < end and share < 0.05:
+                        time.sleep(1)
+                        share = colour_share(rect, COLOUR)
+                    shutil.copy(screenshot(), os.path.join(ARGS.shots, "mate-preview.png"))
+                    if share < 0.05:
+                        fail("the preview of mate-screensaver-preferences does not play the movie (%.3f): %s" %
+                             (share, processes_of(home)))
+            finally:
+                os.killpg(prefs.pid, signal.SIGTERM)
+                ended(prefs, "mate-screensaver-preferences", 10)
+            end = time.time() + 15
+            while time.time() < end and any(name in p or plain in p for p in processes_of(home)):
+                time.sleep(0.3)
+            daemon = start(["mate-screensaver", "--no-daemon"], home, session, log=os.path.join(home, "mate.log"))
+            try:
+                end = time.time() + 20
+                while time.time() < end and run(["mate-screensaver-command", "--query"], home, session).returncode:
+                    time.sleep(0.3)
+                a = run(["mate-screensaver-command", "--activate"], home, session)
+                if a.returncode != 0:
+                    fail("mate-screensaver-command --activate: %s%s" % (a.stdout, a.stderr))
+                shown = wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR,
+                                    "the screensaver mate-screensaver activated")
+                shutil.copy(screenshot(), os.path.join(ARGS.shots, "mate-activate.png"))
+                if shown and not any(plain in p for p in processes_of(home)):
+                    fail("mate-screensaver did not run the launcher: %s" % processes_of(home))
+                run(["mate-screensaver-command", "--deactivate"], home, session)
+            finally:
+                os.killpg(daemon.pid, signal.SIGTERM)
+                ended(daemon, "mate-screensaver", 10)
+        finally:
+            try:
+                os.kill(int(bus_pid), signal.SIGTERM)
+            except (ValueError, OSError):
+                pass
+            for p in processes_of(home):
+                try:
+                    os.kill(int(p.split()[0]), signal.SIGTERM)
+                except OSError:
+                    pass
+            none_left(home, "after mate-screensaver", 15)
+    finally:
+        u = subprocess.run([setup, "--uninstall", "--yes", "--text"], env=root_env, capture_output=True, text=True,
+                           timeout=120)
+        if u.returncode != 0:
+            fail("--uninstall for all users: %d %s%s" % (u.returncode, u.stdout, u.stderr))
+        if system_files(plain) or os.path.exists(folder):
+            fail("the uninstall left: %s" % (system_files(plain) + [folder] if os.path.exists(folder) else []))
+
+
 CASES = {"saver": case_saver, "pictures": case_pictures, "installer": case_installer,
-         "xscreensaver": case_xscreensaver}
+         "xscreensaver": case_xscreensaver, "random": case_random, "doubleclick": case_doubleclick,
+         "mate": case_mate, "offer": case_offer}
 
 
 def main():
@@ -599,6 +971,8 @@ def main():
     entry = pwd.getpwnam(state["user"])
     UID, GID = entry.pw_uid, entry.pw_gid
     ARGS.work = tempfile.mkdtemp(prefix="lumivert-desktop-%s-" % ARGS.case)
+    ARGS.shots = os.environ.get("LUMIVERT_SCREENSHOTS", ARGS.work)
+    os.makedirs(ARGS.shots, exist_ok=True)
     os.chmod(ARGS.work, 0o755)
     began = time.time()
     try:

@@ -297,22 +297,12 @@ int Extract(const std::vector<const char*>& args) {
   return status;
 }
 
-// Writes one entry of the open archive at `path`: its data, unscrambled or
-// expanded, or with `stored` its bytes as they lie in the file, to `out`
-// ('-' is standard output). A file is written under a temporary name beside
-// `out` and takes that name only when it is whole. The archive stays open.
-int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std::string& out) {
+// The data of one entry of the open archive, unscrambled or expanded, or
+// with `stored` its bytes as they lie in the file, written to `destination`.
+// 1 on success; else 0 with the write's errno in *write_errno.
+int CopyEntryData(const GlueEntry& entry, bool stored, FileHandle destination, int* write_errno) {
   char entry_name[GlueNameSize + 1];
   EntryNameText(entry, entry_name);
-  bool to_stdout = out == "-";
-  NewFile written;
-  FileHandle destination = STDOUT_FILENO;
-  if (!to_stdout) destination = CreateNewFile(&written, out.c_str(), FileModeData) ? written.Handle : InvalidFile;
-  if (destination == InvalidFile) {
-    std::string reason = std::string("cannot create (") + FileErrorText() + ")";
-    return Fail(out.c_str(), reason.c_str());
-  }
-
   int ok;
   if (stored && EntryIsInline(entry)) {
     uint8_t bytes[GlueInlineMax];
@@ -328,8 +318,37 @@ int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std:
     ok = GlueExtract(entry_name, nullptr);
     GlueSetExtractTarget(nullptr);
   }
-  int write_errno = errno;
+  *write_errno = errno;
+  return ok;
+}
 
+// Why an entry could not be written: a failed write names the output;
+// anything else is the archive's fault.
+int EntryFailure(const char* path, const GlueEntry& entry, const char* out, int write_errno) {
+  char printable[GlueNameSize + 1];
+  GluePrintableName(entry, printable);
+  if (write_errno == ENOSPC || write_errno == EFBIG || write_errno == EIO) {
+    std::string reason = std::string("cannot write entry ") + printable + " (" + std::strerror(write_errno) + ")";
+    return Fail(out, reason.c_str());
+  }
+  std::string reason = std::string("entry ") + printable + ": data damaged or cut short";
+  return Fail(path, reason.c_str());
+}
+
+// Writes one entry of the open archive at `path` to `out` ('-' is standard
+// output). A file is written under a temporary name beside `out` and takes
+// that name only when it is whole. The archive stays open.
+int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std::string& out) {
+  bool to_stdout = out == "-";
+  NewFile written;
+  FileHandle destination = STDOUT_FILENO;
+  if (!to_stdout) destination = CreateNewFile(&written, out.c_str(), FileModeData) ? written.Handle : InvalidFile;
+  if (destination == InvalidFile) {
+    std::string reason = std::string("cannot create (") + FileErrorText() + ")";
+    return Fail(out.c_str(), reason.c_str());
+  }
+  int write_errno = 0;
+  int ok = CopyEntryData(entry, stored, destination, &write_errno);
   if (!to_stdout) {
     if (ok && !CommitNewFile(&written, FlushWhenReplacing)) {
       std::string reason = std::string("cannot write (") + FileErrorText() + ")";
@@ -337,24 +356,16 @@ int WriteEntry(const char* path, const GlueEntry& entry, bool stored, const std:
     }
     DiscardNewFile(&written);
   }
-  if (!ok) {
-    char printable[GlueNameSize + 1];
-    GluePrintableName(entry, printable);
-    // A failed write names the output; anything else is the archive's fault.
-    if (write_errno == ENOSPC || write_errno == EFBIG || write_errno == EIO) {
-      std::string reason = std::string("cannot write entry ") + printable + " (" +
-                           std::strerror(write_errno) + ")";
-      return Fail(to_stdout ? "standard output" : out.c_str(), reason.c_str());
-    }
-    std::string reason = std::string("entry ") + printable + ": data damaged or cut short";
-    return Fail(path, reason.c_str());
-  }
+  if (!ok) return EntryFailure(path, entry, to_stdout ? "standard output" : out.c_str(), write_errno);
   return ExitOk;
 }
 
 // Every entry that a reader of the archive sees (among entries of equal name
 // the first), each to a file named after it in `dir`. Nothing is written
-// unless every name is a plain file name and the whole archive checks sound.
+// unless every name is a plain file name, every place is free for a file
+// (nothing there but a file or a link, which the new file replaces) and the
+// whole archive checks sound; the files take their names only when all of
+// them are whole, so a failure part way leaves none.
 int ExtractAll(const char* path, const char* dir, bool stored) {
   if (!OpenArchive(path)) return ExitFailed;
   std::vector<GlueEntry> entries;
@@ -389,13 +400,44 @@ int ExtractAll(const char* path, const char* dir, bool stored) {
     std::string why = errno == EEXIST ? std::string("not a folder") : std::strerror(errno);
     return Fail(dir, ("cannot make the folder (" + why + ")").c_str());
   }
+  std::vector<std::string> targets;
   for (const GlueEntry& entry : entries) {
     char name[GlueNameSize + 1];
     EntryNameText(entry, name);
-    int status = WriteEntry(path, entry, stored, std::string(dir) + "/" + name);
-    if (status != ExitOk) {
+    targets.push_back(std::string(dir) + "/" + name);
+    if (lstat(targets.back().c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
       GlueClose(GlueReaderHandle());
-      return status;
+      std::string why = S_ISDIR(info.st_mode) ? "a folder is in the way" : "something other than a file is in the way";
+      return Fail(targets.back().c_str(), (why + "; nothing was extracted").c_str());
+    }
+  }
+  std::vector<NewFile> files(entries.size());
+  auto discard = [&] {
+    for (NewFile& f : files) DiscardNewFile(&f);
+    GlueClose(GlueReaderHandle());
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!CreateNewFile(&files[i], targets[i].c_str(), FileModeData)) {
+      std::string why = std::string("cannot create (") + FileErrorText() + ")";
+      discard();
+      return Fail(targets[i].c_str(), why.c_str());
+    }
+    int write_errno = 0;
+    if (!CopyEntryData(entries[i], stored, files[i].Handle, &write_errno)) {
+      discard();
+      return EntryFailure(path, entries[i], targets[i].c_str(), write_errno);
+    }
+    if (!FinishNewFile(&files[i], FlushWhenReplacing)) {
+      std::string why = std::string("cannot write (") + FileErrorText() + ")";
+      discard();
+      return Fail(targets[i].c_str(), why.c_str());
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!RenameNewFile(&files[i])) {
+      std::string why = std::string("cannot write (") + FileErrorText() + ")";
+      discard();
+      return Fail(targets[i].c_str(), why.c_str());
     }
   }
   GlueClose(GlueReaderHandle());
