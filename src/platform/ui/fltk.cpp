@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -624,10 +625,41 @@ bool TakesInput(int event) {
   }
 }
 
+// What the user does, in the order done: FLTK handles every X event that
+// waits in one go, but a key or click acts on what the layer has made of the
+// ones before (a Tab moves the focus only when the layer takes it from its
+// queue). So while the layer has messages to handle, the user's later input
+// waits here, and is handled again, one at a time, once they are handled
+// (as the system's queue gives a program its input in order). Only while the
+// layer waits for input: the choosers' and message boxes' own loops take
+// theirs at once.
+bool InLayerWait = false;
+std::deque<XEvent> WaitingInput;
+
+bool IsUserInput(int event) {
+  switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOUSEWHEEL:
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+    case FL_CLOSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Every event passes here first. A click or key anywhere ends a help popup;
 // a key that ended one does nothing else, a click acts as well, except on
 // the popup itself.
 int Dispatch(int event, Fl_Window* window) {
+  if (InLayerWait && IsUserInput(event) && fl_xevent != nullptr && (!QueueIsEmpty() || !WaitingInput.empty())) {
+    WaitingInput.push_back(*fl_xevent);
+    return 1;
+  }
   if (Help.PopupShown() && (event == FL_PUSH || (event == FL_KEYBOARD && !OnlyModifier(Fl::event_key())))) {
     Help.ClosePopup();
     if (event == FL_KEYBOARD || Help.IsPopup(window)) return 1;
@@ -646,8 +678,20 @@ class Fltk final : public Backend {
   bool WaitForInput() override {
     for (;;) {
       if (!QueueIsEmpty()) return true;
+      if (!WaitingInput.empty()) {
+        // The next of the user's doings that waited, now that the layer has
+        // handled what came before it.
+        XEvent e = WaitingInput.front();
+        WaitingInput.pop_front();
+        InLayerWait = true;
+        fl_handle(e);
+        InLayerWait = false;
+        continue;
+      }
       if (!AnyWindowShown()) return false;  // nothing on screen: no input can come
+      InLayerWait = true;
       Fl::wait(1e20);
+      InLayerWait = false;
     }
   }
 
