@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/ids.h"
-#include "platform/ui/display_scale.h"
+#include "platform/display_scale.h"
 #include "platform/ui/drop.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/templates.h"

@@ -230,16 +230,20 @@ def installer_and_screensaver():
             return
         time.sleep(0.1)
         checking = geometry(xid)
-        subprocess.run(["import", "-window", xid, os.path.join(OUT, "installer-check.png")], check=True)
+        subprocess.run(["import", "-window", xid, os.path.join(OUT, "installer-check" + SUFFIX + ".png")], check=True)
         # Then the question, in the window grown by its buttons; then the
         # last message, grown again. A check over before its window showed
         # leaves the question as the first sight.
         if not grown(xid, checking[3]):
-            os.unlink(os.path.join(OUT, "installer-check.png"))
+            os.unlink(os.path.join(OUT, "installer-check" + SUFFIX + ".png"))
             print("screenshots: the installer's check was over before it could be taken")
         window = shoot("installer-question", "MOVIE")
         if window is None:
             return
+        # The installer's windows follow the desktop's scale as the wizard's do.
+        if window[2] < round(460 * SCALE):
+            failures.append("installer: its window is %d pixels wide at %gx, not %d" %
+                            (window[2], SCALE, round(460 * SCALE)))
         point(window, (window[2] // 2, window[3] // 3))
         key("Return")
         grown(xid, window[3])

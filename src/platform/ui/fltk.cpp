@@ -49,7 +49,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/bitmap.h"
-#include "platform/ui/display_scale.h"
+#include "platform/display_scale.h"
 #include "platform/ui/fltk_chooser.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resources.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/display_scale.h"
+#include "platform/display_scale.h"
 
 #include <cstdlib>
 #include <cstring>
