@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The registration of an install goes to a home of the run's own.
   setenv("HOME", (ScratchFolder() + "/target").c_str(), 1);
   setenv("XDG_DATA_HOME", (ScratchFolder() + "/target/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (ScratchFolder() + "/target/config").c_str(), 1);
+  // No desktop session: nothing the archive holds is ever started.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   size_t before = Entries(ScratchFolder());
   Run({"installer", "--list"}, area, sizeof area);
   Run({"installer", "--check"}, area, sizeof area);

@@ -13,14 +13,20 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # manual-page reader, the bash completion, and the Debian package tools;
 # then the cross compiler of the Windows programs, and what the wine and
 # desktop tests run: wine (fonts-wine: the fonts the Windows programs'
-# windows are drawn with), xscreensaver.
+# windows are drawn with), xscreensaver; then the idle starter's headers
+# (D-Bus, Wayland) and what its tests run: a session bus with the system's
+# python3 bindings, GNOME's compositor with XWayland and its settings,
+# mate-screensaver, xset; osslsigncode and openssl sign a Windows installer
+# with a test certificate.
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev libxxhash-dev
   libxext-dev libxft-dev libxrender-dev libxfixes-dev libxcursor-dev libxinerama-dev libfontconfig-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils zenity openbox
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs
   g++-mingw-w64-x86-64 wine64 fonts-wine procps xscreensaver wine strace
-  openbox thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver)
+  openbox thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver
+  libdbus-1-dev libwayland-dev python3-dbus python3-gi gir1.2-glib-2.0 mutter xwayland
+  gsettings-desktop-schemas dconf-service x11-xserver-utils osslsigncode openssl)
 
 ensure_packages() {
   local missing=()

@@ -89,7 +89,7 @@ class BuildBothWays : public Build, public ::testing::WithParamInterface<bool> {
 TEST_P(BuildBothWays, PlainProjectInstallsByteForByte) {
   ASSERT_EQ(Automatic(Compress()), 0) << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "STARTER", "CHECKSUMS"}));
   EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
 
   CommandResult installed = Install(dir / "setup.exe", dir / "target");
@@ -132,18 +132,22 @@ TEST_P(BuildBothWays, TargetSystemChoosesTheProgramSet) {
     const char* Library;
     const char* Stored;  // the TargetSystem line of the INI file, "" for none
     const char* System;  // as lumivert-glue names it
+    const char* After;   // the entry after PROJECTOR: a Linux installer carries the idle starter
   };
   const Case cases[] = {
-      {"-a --windows", "MZ", LUMIVERT_WIN_KVST, "TargetSystem=Windows", "Windows"},
-      {"-a", "MZ", LUMIVERT_WIN_KVST, "TargetSystem=Windows", "Windows"},
-      {"-a --linux", "\x7f" "ELF", LUMIVERT_KVST, "", "Linux"},
+      {"-a --windows", "MZ", LUMIVERT_WIN_KVST, "TargetSystem=Windows", "Windows", "CHECKSUMS"},
+      {"-a", "MZ", LUMIVERT_WIN_KVST, "TargetSystem=Windows", "Windows", "CHECKSUMS"},
+      {"-a --linux", "\x7f" "ELF", LUMIVERT_KVST, "", "Linux", "STARTER"},
   };
   WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n" + Compress());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Options);
     ASSERT_EQ(Run(c.Options), 0) << Err;
-    EXPECT_EQ(EntryNames(dir / "setup.exe"),
-              std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
+    std::vector<std::string> names = EntryNames(dir / "setup.exe");
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + std::min<size_t>(names.size(), 6)),
+              std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR"}));
+    EXPECT_EQ(names.size() > 6 ? names[6] : "", c.After);
+    EXPECT_EQ(names.back(), "CHECKSUMS");
     Bytes file = ReadAll(dir / "setup.exe");
     EXPECT_EQ(std::string(file.begin(), file.begin() + std::strlen(c.Head)), c.Head);
     GlueResetErrors(0);
@@ -181,7 +185,7 @@ TEST_P(BuildBothWays, OnePictureByTwoSpellingsIsStoredOnce) {
             0)
       << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "PREVIEW", "SETTING", "PROJECTOR", "CHECKSUMS"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "PREVIEW", "SETTING", "PROJECTOR", "STARTER", "CHECKSUMS"}));
   GlueOpen((dir / "setup.exe").c_str());
   EXPECT_EQ(GlueSameData("PREVIEW", "SETTING"), 1);
   GlueClose(GlueReaderHandle());
@@ -198,7 +202,7 @@ TEST_P(BuildBothWays, SamePictureWithoutThePreview) {
             0)
       << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "STARTER", "CHECKSUMS"}));
   ASSERT_EQ(Install(dir / "setup.exe", dir / "t").Status, 0);
   EXPECT_EQ(ReadAll(dir / "t/SETTING.bmp"), ReadAll(dir / "pic.bmp"));
   EXPECT_FALSE(Exists(dir / "t/PREVIEW.bmp"));
@@ -207,7 +211,7 @@ TEST_P(BuildBothWays, SamePictureWithoutThePreview) {
 TEST_P(BuildBothWays, MissingReadmeIsLeftOutAndTheActionForgotten) {
   ASSERT_EQ(Automatic(Compress() + "PostInstall=3\nReadMe=" + (dir / "gone.txt") + "\n"), 0) << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "STARTER", "CHECKSUMS"}));
   EXPECT_TRUE(Err.empty()) << Err;
   EXPECT_EQ(Ini().find("PostInstall"), std::string::npos) << Ini();
 }
@@ -225,7 +229,7 @@ TEST_P(BuildBothWays, ReadmeExtraFileAndRecordFields) {
   ASSERT_EQ(Automatic(project, "-a -e " + (dir / "notes.dat")), 0) << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
             std::vector<std::string>({"INSTALLER", "DLL", "ICON", "EXTRA", "SCRSAVER", "PREVIEW", "SETTING", "README",
-                                      "PROJECTOR", "CHECKSUMS"}));
+                                      "PROJECTOR", "STARTER", "CHECKSUMS"}));
   // Built again: the same bytes.
   Bytes first = ReadAll(dir / "setup.exe");
   ASSERT_EQ(rename((dir / "setup.exe").c_str(), (dir / "first.exe").c_str()), 0);
@@ -380,7 +384,7 @@ TEST_F(Build, PicturesThatCannotBeUsed) {
             0)
       << Err;
   EXPECT_EQ(EntryNames(dir / "setup.exe"),
-            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "CHECKSUMS"}));
+            std::vector<std::string>({"INSTALLER", "DLL", "ICON", "SCRSAVER", "SETTING", "PROJECTOR", "STARTER", "CHECKSUMS"}));
 
   // A picture that cannot be opened by the time the build runs stops it.
   ResetRunState();
@@ -431,7 +435,7 @@ TEST_F(Build, NonExeInstallerNameGoesThroughATemporaryName) {
   WriteText(dir / "setup.bin", "old");
   WriteIni("ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.bin") + "\n");
   ASSERT_EQ(Run("-a"), 0) << Err;
-  EXPECT_EQ(EntryNames(dir / "setup.bin").size(), 7u);
+  EXPECT_EQ(EntryNames(dir / "setup.bin").size(), 8u);
   EXPECT_TRUE(NamesEndingIn(dir.Path(), ".T$$").empty());
 }
 

@@ -3,6 +3,8 @@
 
 #include "archive_helpers.h"
 #include "glue/glue.h"
+#include "glue/verify.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -110,3 +112,104 @@ TEST_F(Reader, InlineLengths) {
 }
 
 }  // namespace
+
+// A Windows program that carries an archive and was signed afterwards: the
+// signing tool sets the PE checksum and the security entry of the data
+// directories, pads the file to 8 bytes with zeros and appends the
+// certificate table. A small program of that shape, with the bytes a signing
+// tool writes.
+namespace signing {
+
+constexpr size_t PeAt = 0x80;
+constexpr size_t Optional = PeAt + 24;
+constexpr size_t CheckSum = Optional + 64;
+constexpr size_t Security = Optional + 112 + 4 * 8;
+
+Bytes Program() {
+  Bytes p = Generate("random", 1001, 7);  // odd: the signature needs padding
+  p[0] = 'M';
+  p[1] = 'Z';
+  StoreU32(p.data() + 0x3C, PeAt);
+  StoreU32(p.data() + PeAt, 0x00004550);
+  StoreU32(p.data() + Optional, 0x20B);
+  StoreU32(p.data() + Optional + 108, 16);
+  StoreU32(p.data() + CheckSum, 0);
+  StoreU32(p.data() + Security, 0);
+  StoreU32(p.data() + Security + 4, 0);
+  return p;
+}
+
+// The file signed: what sign tools write, with `change` applied last.
+Bytes Signed(Bytes file, size_t padding_at_fault = 0, bool trailing_byte = false) {
+  size_t padded = (file.size() + 7) / 8 * 8;
+  file.resize(padded, 0);
+  if (padding_at_fault) file[padded - padding_at_fault] = 0x01;
+  Bytes table(24, 0x5A);
+  StoreU32(table.data(), 24);
+  size_t at = file.size();
+  file.insert(file.end(), table.begin(), table.end());
+  StoreU32(file.data() + Security, static_cast<uint32_t>(at));
+  StoreU32(file.data() + Security + 4, 24);
+  StoreU32(file.data() + CheckSum, 0x0A1B2C3D);
+  if (trailing_byte) file.push_back(0);
+  return file;
+}
+
+}  // namespace signing
+
+TEST_F(Reader, SignedWindowsProgramIsReadAsBeforeTheSigning) {
+  Bytes program = signing::Program();
+  WriteAll(dir / "program.exe", program);
+  WriteAll(dir / "data", Generate("text", 3000, 2));
+  ASSERT_NE(GlueCreate((dir / "carrier").c_str()), InvalidFile);
+  ASSERT_TRUE(GlueAddFile((dir / "program.exe").c_str(), "PROGRAM", 0));
+  ASSERT_TRUE(GlueAddFile((dir / "data").c_str(), "DATA", TransferCompress));
+  ASSERT_TRUE(GlueAddChecksums());
+  GlueClose(GlueWriterHandle());
+  ASSERT_EQ(GlueError, 0);
+  Bytes unsigned_file = ReadAll(dir / "carrier");
+  ASSERT_NE(unsigned_file.size() % 8, 0u);
+
+  Bytes signed_file = signing::Signed(unsigned_file);
+  WriteAll(dir / "signed.exe", signed_file);
+  ASSERT_NE(GlueOpen((dir / "signed.exe").c_str()), InvalidFile);
+  EXPECT_EQ(GlueCertificateTableOffset(), static_cast<int64_t>(signed_file.size() - 24));
+  EXPECT_EQ(GlueDirectoryOffset() + GlueEntrySize * GlueProbedEntries(), static_cast<int64_t>(unsigned_file.size()));
+  char reason[GlueReasonSize] = "";
+  EXPECT_TRUE(GlueVerifyArchive(reason)) << reason;
+  // The program comes out as it went in, its checksum and security entry
+  // as they were before the signing.
+  ASSERT_TRUE(GlueExtract("PROGRAM", (dir / "out.exe").c_str()));
+  EXPECT_EQ(ReadAll(dir / "out.exe"), program);
+  uint8_t head[16];
+  ASSERT_TRUE(GlueReadEntryData("PROGRAM", static_cast<int32_t>(signing::CheckSum) - 4, head, 16));
+  EXPECT_EQ(Bytes(head, head + 16), Bytes(program.begin() + signing::CheckSum - 4, program.begin() + signing::CheckSum + 12));
+  ASSERT_TRUE(GlueExtract("DATA", (dir / "data.out").c_str()));
+  EXPECT_EQ(ReadAll(dir / "data.out"), ReadAll(dir / "data"));
+  GlueClose(GlueReaderHandle());
+
+  // An unsigned archive reports no table; a table that does not end the
+  // file, or padding that is not zero, is not a signature of this archive.
+  ASSERT_NE(GlueOpen((dir / "carrier").c_str()), InvalidFile);
+  EXPECT_EQ(GlueCertificateTableOffset(), -1);
+  GlueClose(GlueReaderHandle());
+  struct Case {
+    const char* What;
+    Bytes File;
+  } refused[] = {{"a byte after the table", signing::Signed(unsigned_file, 0, true)},
+                 {"padding that is not zero", signing::Signed(unsigned_file, 1)}};
+  for (const Case& c : refused) {
+    WriteAll(dir / "bad.exe", c.File);
+    GlueResetErrors(1);
+    EXPECT_EQ(GlueOpen((dir / "bad.exe").c_str()), InvalidFile) << c.What;
+  }
+
+  // A changed byte of the program, outside the two fields, is found.
+  Bytes changed = signed_file;
+  changed[signing::CheckSum + 40] ^= 0x01;
+  WriteAll(dir / "changed.exe", changed);
+  GlueResetErrors(1);
+  ASSERT_NE(GlueOpen((dir / "changed.exe").c_str()), InvalidFile);
+  EXPECT_FALSE(GlueVerifyArchive(reason));
+  EXPECT_NE(std::string(reason).find("PROGRAM"), std::string::npos) << reason;
+}

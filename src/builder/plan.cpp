@@ -178,6 +178,8 @@ void SetProgressTotal(int32_t total, bool default_setting_counted) {
                 GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerDllEntry)));
   if (default_setting_counted) sum += GlueStoredSize(RecordEntryName(InstallerSettingEntry));
   // A 32-bit range, so that totals of 64 MiB and more still fill the bar.
+  // The idle starter, copied last, is left out: the bar is full as it is
+  // copied, as the position trails the bytes by one block.
   SendMessage(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(sum / 1024));
   StoreI32(InstallerRecord + InstallerProgressTotal, static_cast<int32_t>(sum));
 }

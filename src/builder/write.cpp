@@ -58,6 +58,15 @@ void WriteSaverEntries(TransferFlags compress, bool picture_usable) {
   GlueAddFile(Settings.ProjectorFile, "PROJECTOR", compress);
 }
 
+// After the pieces the installer names in its record: the idle starter that
+// a Linux installer puts in place for desktops without a screensaver host,
+// when this program carries one.
+void WriteIdleStarter(TransferFlags compress) {
+  if (Settings.TargetSystem == TargetLinux && GlueFind(IdleStarterEntry, FindData) != nullptr) {
+    GlueCopyEntry(IdleStarterEntry, compress);
+  }
+}
+
 }  // namespace
 
 bool WriteInstaller(HWND owner, const BuildPlan& plan) {
@@ -98,6 +107,7 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   SaverRecord[SaverFlag851] = 1;
   FillSaverRecord();
   WriteSaverEntries(plan.Compress, plan.PictureUsable);
+  WriteIdleStarter(plan.Compress);
   // The projector that was copied must be the one that was checked.
   FileStamp copied;
   if (!GlueError && (!FileStampAt(Settings.ProjectorFile, &copied) || !(copied == plan.Projector))) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "glue/checksum_kernel.h"
+#include "glue/internal.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ bool ChecksumOfFile(FileHandle file, int64_t offset, int64_t size, PieceChecksum
     size_t want = size < static_cast<int64_t>(sizeof buffer) ? static_cast<size_t>(size) : sizeof buffer;
     int64_t got = FileRead(file, buffer, want);
     if (got != static_cast<int64_t>(want)) return false;
+    GlueUnsignBytes(file, offset, buffer, got);
+    offset += got;
     Update(&state, buffer, want);
     size -= got;
   }

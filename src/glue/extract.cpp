@@ -146,6 +146,7 @@ int GlueReadEntryData(const char* name, int32_t from, uint8_t* buffer, int32_t s
         FileRead(reader, buffer, static_cast<size_t>(size)) != size) {
       return 0;
     }
+    GlueUnsignBytes(reader, static_cast<int64_t>(EntryOffset(entry)) + from, buffer, size);
     XorBytes(buffer, static_cast<size_t>(size), EntryXorByte(entry));
     return 1;
   }

@@ -56,7 +56,11 @@ void GlueLatchFailure(const char* what, const char* reason);
 // null), closing any archive open before. Returns the reader's handle, or
 // InvalidFile when the file cannot be opened or holds no directory. Honours
 // the latch and sets it on failure. The tail of the file is read with one read
-// of at most 640 bytes; the directory is found by probing 1..16 entries.
+// of at most 640 bytes; the directory is found by probing 1..16 entries. A
+// Windows program signed after its archive was written ends with a
+// certificate table instead (its PE security entry gives the offset): then
+// the archive is found before the table, and reads of its data see the
+// program as it was before it was signed.
 FileHandle GlueOpen(const char* path);
 
 // Closes the reader or the writer, whichever owns the handle (the writer
@@ -83,6 +87,9 @@ FileHandle GlueReaderHandle();
 int GlueEntryCount();                  // Count, from the count byte (0..15)
 int GlueProbedEntries();               // how many entries the probe unscrambled
 int64_t GlueDirectoryOffset();         // file offset where the directory starts
+// Where the certificate table of a signed Windows program starts, which the
+// archive ends before; -1 for a file that ends with its archive.
+int64_t GlueCertificateTableOffset();
 const GlueEntry* GlueEntryAt(int index);  // 0 = the entry added first
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,14 @@ const char* TransferFaultText(TransferFault fault);
 // directory never turns other bytes of the file into an entry's data.
 int GlueStoredBytesInside(const GlueEntry& entry);
 
+// A Windows program signed after its archive was written reads as it was
+// before: its PE checksum and security entry (which the signature set) read
+// as zero, the bytes of an unsigned program of ours. GlueReadsUnsigned says
+// whether reads from this handle need it; GlueUnsignBytes applies it to
+// bytes read from file offset `at` on.
+int GlueReadsUnsigned(FileHandle file);
+void GlueUnsignBytes(FileHandle file, int64_t at, uint8_t* bytes, int64_t size);
+
 // The writer's part of GlueInit and GlueClose.
 void GlueWriterInit();
 void GlueCloseWriter(FileHandle handle);

@@ -37,7 +37,10 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
   }
   auto x = static_cast<uint8_t>(flags & TransferXorMask);
   uint8_t* memory = destination.Memory;
-  if (x == 0 && !inject && !(flags & TransferToMemory)) {
+  // A signed program's reads go through the blocks below, which see it as
+  // it was before it was signed.
+  bool unsign = GlueReadsUnsigned(source) != 0;
+  if (x == 0 && !inject && !(flags & TransferToMemory) && !unsign) {
     // Bytes that go out as they come in: file to file in one call.
     int write_failed = 0;
     int64_t copied = FileCopy(source, destination.File, remaining, &write_failed);
@@ -51,11 +54,13 @@ int GlueRawCopy(FileHandle source, TransferTarget destination, int32_t* length,
   while (remaining != 0) {
     int32_t n = remaining < GlueCopyBlockSize ? remaining : GlueCopyBlockSize;
     remaining -= n;
+    int64_t at = unsign ? FileSeek(source, 0, SeekCurrent) : 0;
     if (FileRead(source, Block, static_cast<size_t>(n)) != n) {
       result = 0;
       LastTransferFault = TransferFault::ReadShort;
       break;
     }
+    if (unsign) GlueUnsignBytes(source, at, Block, n);
     if (flags & (TransferDescramble | TransferRescramble)) XorBytes(Block, static_cast<size_t>(n), x);
     if (inject) inject = InjectRecord(Block, n) != 0;
     if (x != 0 && !(flags & TransferDescramble)) XorBytes(Block, static_cast<size_t>(n), x);

@@ -37,6 +37,11 @@ inline constexpr ProgramEntryNames ProgramEntries[] = {
     {"DLL", "WIN-DLL"},
 };
 
+// The idle starter of Linux installers: one program per user that starts a
+// screensaver on desktops without a screensaver host. Only the Linux set has
+// one; an installer for Linux carries it under the same name.
+inline constexpr const char* IdleStarterEntry = "STARTER";
+
 inline bool SameEntryName(const char* a, const char* b) {
   for (;; ++a, ++b) {
     char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 32) : *a;

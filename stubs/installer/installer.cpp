@@ -38,9 +38,11 @@
 #include "platform/new_file.h"
 #include "platform/process.h"
 #include "lzhuf/stream.h"
+#include "records/program_sets.h"
 #include "records/records.h"
 #include "stubs/common/runner.h"
 #include "stubs/installer/desktop.h"
+#include "stubs/installer/idle_starter.h"
 #include "stubs/installer/install_folder.h"
 #include "stubs/installer/installer.h"
 #include "stubs/installer/manifest.h"
@@ -433,6 +435,7 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   }
   std::vector<std::string> problems, kept;
   UnregisterSaver(manifest, {name, folder, folder + "/" + saver, manifest.AllUsers}, &problems, &kept);
+  RemoveIdleStarterSaver(manifest.IdleStarter, manifest.IdleStarterSaver, &problems, &kept);
   // Only plain names inside the folder: a manifest names nothing outside it.
   for (const std::string& file : manifest.Files) {
     if (!GlueNameIsSafe(file.c_str())) continue;
@@ -820,6 +823,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   SaverToRegister to_register{name, folder, folder + "/" + saver, options.AllUsers,
                               opens_settings && InDesktopSession()};
   PlanRegistration(to_register, previous, folder, &plan, &manifest, &details, &problems);
+  PlanIdleStarter(!options.AllUsers && Present(IdleStarterEntry), folder + "/" + saver, &manifest);
   auto make_own = [&](const std::string& projector_written) {
     std::vector<OwnFile> own;
     std::string runner = RunnerToRecord(projector_written, std::getenv("LUMIVERT_RUNNER"));
@@ -853,9 +857,13 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
       !WriteOwnFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
     problems.push_back(error);
   }
-  UnlockInstallFolder(&lock, true);
   bool readme_installed = Present("README");
   GlueClose(GlueReaderHandle());
+  if (!PlaceIdleStarter(&manifest, &details, &problems) &&
+      !WriteOwnFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
+    problems.push_back(error);
+  }
+  UnlockInstallFolder(&lock, true);
   for (const std::string& p : problems) User->Note(p);
 
   std::string installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);

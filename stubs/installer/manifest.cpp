@@ -31,6 +31,8 @@ std::string ManifestText(const Manifest& m) {
   for (const std::string& f : m.DesktopMadeFolders) Put(&out, "DesktopMadeFolder", f);
   Put(&out, "HackDescription", m.HackDescription);
   for (const std::string& f : m.HackDescriptionMadeFolders) Put(&out, "HackDescriptionMadeFolder", f);
+  Put(&out, "IdleStarter", m.IdleStarter);
+  Put(&out, "IdleStarterSaver", m.IdleStarterSaver);
   return out;
 }
 
@@ -61,6 +63,8 @@ int ParseManifest(const std::string& text, Manifest* m) {
     if (key == "LauncherMadeFolder") m->LauncherMadeFolders.push_back(value);
     if (key == "DesktopEntry") m->DesktopEntry = value;
     if (key == "DesktopMadeFolder") m->DesktopMadeFolders.push_back(value);
+    if (key == "IdleStarter") m->IdleStarter = value;
+    if (key == "IdleStarterSaver") m->IdleStarterSaver = value;
   }
   return 1;
 }

@@ -31,6 +31,8 @@ struct Manifest {
   std::vector<std::string> DesktopMadeFolders;  // folders made for it, outermost first
   std::string HackDescription;          // xscreensaver's description of the hack ("" none)
   std::vector<std::string> HackDescriptionMadeFolders;
+  std::string IdleStarter;              // the idle starter's settings file that lists the screensaver ("" none)
+  std::string IdleStarterSaver;         // the screensaver program as listed there
 };
 
 std::string ManifestText(const Manifest& manifest);

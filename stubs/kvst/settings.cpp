@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/file.h"
 #include "platform/process.h"
 #include "platform/x11_keyboard.h"
 #include "records/records.h"
 #include "stubs/common/fltk_setup.h"
+#include "stubs/kvst/idle_setting.h"
 #include "stubs/kvst/picture.h"
 #include "stubs/kvst/session.h"
 
@@ -122,6 +124,7 @@ std::string SettingsText(const uint8_t* record, const std::string& folder) {
             std::to_string(link.Width) + " x " + std::to_string(link.Height) + "\n";
   }
   text += RecordText(record + SaverTextA, SaverTextAWidth) + "\n";
+  text += IdleSettingText(OwnModulePath());
   return text;
 }
 
@@ -190,6 +193,7 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
     box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     y += h + LineGap;
   }
+  y = AddIdleSetting(Margin, y, text_width, OwnModulePath());
   y += Margin;
   Fl_Return_Button* close = new Fl_Return_Button(width - Margin - ButtonWidth, y, ButtonWidth, ButtonHeight, "Close");
   close->callback(CloseWindow, window);
@@ -201,12 +205,15 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
   window->position((Fl::w() - width) / 2, (Fl::h() - y) / 3);
   Fl::add_fd(SaverSignalPipe(), FL_READ, SignalArrived, window);
   window->show();
+  close->take_focus();  // Return closes, as it did before the window had other controls
   if (parent != 0) {
     Fl::flush();
     XSetTransientForHint(fl_display, fl_xid(window), parent);
   }
   GiveKeyboardOnceShown(window);
   while (window->shown()) Fl::wait(1e20);
+  std::string unsaved = SaveIdleSetting();
+  if (!unsaved.empty()) fl_alert("%s", unsaved.c_str());
   Fl::remove_fd(SaverSignalPipe());
   delete window;
   return 0;

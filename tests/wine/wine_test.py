@@ -28,7 +28,8 @@ USER = os.environ.get("LUMIVERT_TEST_USER", "lumivert-wine")
 STANDIN_COLOUR = (0x20, 0xC0, 0x60)
 SAVER_DIR = r"C:\users\{user}\AppData\Local\Lumivert\Screensavers\MOVIE"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
-UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumivert.MOVIE"
+UNINSTALL_ROOT = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+UNINSTALL_KEY = UNINSTALL_ROOT + r"\Lumivert.MOVIE"  # the usual folder's entry
 LINK = (10, 20, 100, 30)  # the link rectangle on the settings picture
 URL = "http://example.org/lumivert-test"
 LATER_README = "notes.txt"  # the readme of the later version
@@ -184,7 +185,9 @@ def wait_exit(run, timeout):
 
 def reg_values(state, key):
     """The values of a registry key as texts ({} when there is no such key)."""
-    p = run_user(state, ["wine", "reg", "query", key])
+    # The 64-bit view, which the installer writes (a 32-bit reg would read
+    # the machine's Wow6432Node).
+    p = run_user(state, ["wine", "reg", "query", key, "/reg:64"])
     values = {}
     if p.returncode != 0:
         return values
@@ -218,6 +221,40 @@ def user_processes(state, name):
 
 # ---------------------------------------------------------------------------
 # setup and cleanup
+
+def start_display():
+    """An Xvfb of the run's own, that answers. Servers that start at the same
+    moment (the other tests' displays) can pick one display number, and the
+    one that loses ends after it has told its number: such a start is tried
+    again."""
+    for _ in range(5):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2048x1536x24", "-nolisten",
+                                 "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)  # it outlives this test
+        os.close(write_end)
+        number = os.read(read_end, 16).decode().strip()
+        os.close(read_end)
+        time.sleep(1)
+        answers = number.isdigit() and xvfb.poll() is None and subprocess.run(
+            ["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=":" + number),
+            capture_output=True).returncode == 0
+        if answers:
+            return xvfb, number
+        if xvfb.poll() is None:
+            xvfb.kill()
+        xvfb.wait()
+    raise Failure("Xvfb did not start")
+
+
+def process_start(pid):
+    """When the process began (clock ticks since boot), or None."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19])
+    except (OSError, ValueError, IndexError):
+        return None
+
 
 def setup(state_dir, lumivert, glue, windows_dir):
     started = time.time()
@@ -297,16 +334,10 @@ def setup(state_dir, lumivert, glue, windows_dir):
         check(pieces[0] != pieces[1], "the later version's %s is the first one's" % name)
 
     # The display, then the prefix.
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            start_new_session=True)  # it outlives this test, to the cleanup
-    os.close(write_end)
-    number = os.read(read_end, 16).decode().strip()
-    os.close(read_end)
-    check(number.isdigit(), "Xvfb did not start")
+    xvfb, number = start_display()
     prefix = os.path.join(state_dir, "prefix")
     state = {"user": user, "home": home, "prefix": prefix, "display": ":" + number, "xvfb": xvfb.pid,
+             "xvfb_started": process_start(xvfb.pid),
              "bin": os.path.join(state_dir, "bin"), "shots": os.path.join(state_dir, "shots"), "opened": opened,
              "project": project, "installer": installer, "later_installer": later_installer,
              "windows_dir": windows_dir, "glue": glue}
@@ -341,10 +372,13 @@ def cleanup(state_dir):
         return
     state = load(state_dir)
     run_user(state, ["wineserver", "-k"], timeout=60)
-    try:
-        os.kill(state["xvfb"], 15)
-    except ProcessLookupError:
-        pass
+    # Only the display this state started: its process id may belong to
+    # another program by now (a run long gone, the id given out again).
+    if state.get("xvfb_started") and process_start(state["xvfb"]) == state["xvfb_started"]:
+        try:
+            os.kill(state["xvfb"], 15)
+        except ProcessLookupError:
+            pass
 
 
 # ---------------------------------------------------------------------------
@@ -354,9 +388,34 @@ def install_silently(state, extra=()):
     run_user(state, ["wine", state["installer"], "/S"] + list(extra), check_rc=0)
 
 
-def uninstall_silently(state):
-    command = reg_value(state, UNINSTALL_KEY, "UninstallString")
-    check(command is not None, "no uninstall entry")
+def subkeys(state, key):
+    p = run_user(state, ["wine", "reg", "query", key, "/reg:64"])
+    return [line.strip() for line in p.stdout.splitlines() if line.strip().upper().startswith("HKEY_")
+            and line.strip().lower() != key.lower().replace("hkcu", "hkey_current_user").replace("hklm",
+                                                                                                 "hkey_local_machine")]
+
+
+def our_entries(state, root=UNINSTALL_ROOT):
+    """The uninstall entries of the screensaver, one per install folder: key -> values."""
+    found = {}
+    for key in subkeys(state, root):
+        if key.split("\\")[-1].lower().startswith("lumivert.movie"):
+            found[key] = reg_values(state, key)
+    return found
+
+
+def entry_at(state, location, root=UNINSTALL_ROOT):
+    """The values of the entry of the install in that folder, or None."""
+    for values in our_entries(state, root).values():
+        if values.get("InstallLocation", "").lower() == location.lower():
+            return values
+    return None
+
+
+def uninstall_silently(state, location=None, root=UNINSTALL_ROOT):
+    entry = entry_at(state, location or saver_dir(state), root)
+    check(entry is not None and "UninstallString" in entry, "no uninstall entry for %s" % (location or saver_dir(state)))
+    command = entry["UninstallString"]
     # The command with /S appended: its program (quoted when it has blanks),
     # then its words.
     if command.startswith('"'):
@@ -405,14 +464,15 @@ def scenario_silent(state):
     check(not os.path.exists(folder), "%s is still there: %s" % (folder, os.listdir(folder) if os.path.isdir(folder) else ""))
     check(not os.path.exists(os.path.dirname(os.path.dirname(folder))), "the Lumivert folder is still there")
     check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None, "SCRNSAVE.EXE still names the saver")
-    check(not reg_values(state, UNINSTALL_KEY), "the uninstall entry is still there")
+    check(not our_entries(state), "the uninstall entry is still there")
 
     target = r"C:\Saver Test\MOVIE"
     install_silently(state, ["/D=" + target])
     install_silently(state, ["/D=" + target])  # again over the first: a reinstall
     check_installed(state, drive_c(state, target))
-    check(reg_value(state, UNINSTALL_KEY, "InstallLocation") == target, "InstallLocation of /D=")
-    uninstall_silently(state)
+    entry = entry_at(state, target)
+    check(entry is not None and len(our_entries(state)) == 1, "no one entry for /D=: %s" % our_entries(state))
+    uninstall_silently(state, target)
     check(not os.path.exists(drive_c(state, target)), "%s is still there" % target)
 
 
@@ -432,9 +492,15 @@ def scenario_windows(state):
     before = {question}
     done = None
     end = time.time() + 40
+    pressed = time.time()
     while time.time() < end and done is None:
         complete = os.path.exists(manifest)
         ids = x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split()
+        # A key lost on a busy machine (the window not yet taking keys): the
+        # question still there and nothing written, Return again.
+        if not complete and question in ids and time.time() - pressed > 8:
+            press(state, question, "Return")
+            pressed = time.time()
         if not complete or len(before) < 2:
             before.update(ids)  # the question, then the progress window
         else:
@@ -599,7 +665,7 @@ def scenario_rollback(state):
     place when the last one fails."""
     install_silently(state)
     folder = drive_c(state, saver_dir(state))
-    registered = (reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), reg_values(state, UNINSTALL_KEY))
+    registered = (reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), our_entries(state))
     before = folder_contents(folder)
 
     # A folder of the user's where the later version's readme goes.
@@ -633,7 +699,7 @@ def scenario_rollback(state):
     finally:
         holder.end()
     check_unchanged(folder, before, "a file held open")
-    check((reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), reg_values(state, UNINSTALL_KEY)) == registered,
+    check((reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE"), our_entries(state)) == registered,
           "the registration changed")
     uninstall_silently(state)
 
@@ -666,7 +732,7 @@ def scenario_damaged(state):
         check(p.returncode == 1, "a changed byte in %s: the installer ended with %d:\n%s" % (entry, p.returncode, p.stdout))
         check(entry in p.stdout, "the refusal does not name the damaged piece %s:\n%s" % (entry, p.stdout))
         check(not os.path.exists(local), "a changed byte in %s: the installer wrote %s" % (entry, local))
-        check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None and not reg_values(state, UNINSTALL_KEY),
+        check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None and not our_entries(state),
               "a changed byte in %s: the installer registered the screensaver" % entry)
     install_silently(state)
     folder = drive_c(state, saver_dir(state))
@@ -734,8 +800,10 @@ def installed_pieces(state, installer):
 def check_only(folder, pieces, when, extra=()):
     """The folder holds the install's pieces with these bytes, its manifest,
     the user's files and nothing else."""
+    check(os.path.isdir(folder), "%s: %s is not there" % (when, folder))
     names = set(os.listdir(folder))
     for name, data in pieces.items():
+        check(name in names, "%s: %s is not there" % (when, name))
         with open(os.path.join(folder, name), "rb") as f:
             check(f.read() == data, "%s: %s is not the expected version" % (when, name))
     allowed = set(pieces) | set(USER_FILES) | {"Lumivert.manifest"} | set(extra)
@@ -756,7 +824,7 @@ def check_removed(state, folder, when):
     check_user_files(folder, when)
     saver = reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE")
     check(saver == PREVIOUS_SAVER, "%s: SCRNSAVE.EXE is %r, not the user's earlier %s" % (when, saver, PREVIOUS_SAVER))
-    check(not reg_values(state, UNINSTALL_KEY), "%s: the uninstall entry is still there" % when)
+    check(not our_entries(state), "%s: the uninstall entry is still there" % when)
 
 
 def killed_run(state, kill_at, argv):
@@ -823,7 +891,7 @@ def scenario_killed(state):
         check(not killed and lines[-1] == "exit 0", "the reinstall under the debugger: %s" % lines[-3:])
         check_only(folder, later, "reinstalled", [LATER_README])
         check("previous-saver " + PREVIOUS_SAVER in manifest_lines(folder), "the manifest lost the earlier saver")
-        uninstall_silently(state)
+        uninstall_silently(state, target)
         check_removed(state, folder, "uninstalled")
         points = choose_kill_points(steps)
         check(len(points) >= 8, "too few kinds of steps in a reinstall: %s" % steps)
@@ -855,7 +923,7 @@ def scenario_killed(state):
                 check_user_files(folder, when + ", then reinstalled")
                 check("previous-saver " + PREVIOUS_SAVER in manifest_lines(folder),
                       "%s: the manifest lost the earlier saver: %s" % (when, manifest_lines(folder)))
-                uninstall_silently(state)
+                uninstall_silently(state, target)
                 check_removed(state, folder, when + ", reinstalled, then uninstalled")
         print("killed at steps %s of %d" % (points, len(steps)))
     finally:
@@ -930,10 +998,273 @@ def scenario_killed_new_file(state):
     os.remove(ready)
 
 
+def scenario_signed(state):
+    """An installer signed as a distributor signs it (osslsigncode with a
+    certificate made here by openssl): osslsigncode verify and lumivert-glue
+    verify accept it, it installs under wine with the same files as the
+    unsigned one; one changed byte anywhere in the archive, its program, its
+    record, a compressed and a plain piece, the checksums, the directory or
+    the padding before the signature, makes both verifications and the
+    install refuse it."""
+    work = os.path.join(state["project"], "signing")
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    key, cert = os.path.join(work, "key.pem"), os.path.join(work, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                    "2", "-subj", "/CN=Lumivert test signer"], check=True, capture_output=True)
+    signed = os.path.join(work, "setup-signed.exe")
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "MOVIE", "-in", state["installer"],
+                    "-out", signed], check=True, capture_output=True)
+    os.chmod(signed, 0o755)
+
+    def osslsigncode_accepts(path):
+        return subprocess.run(["osslsigncode", "verify", "-CAfile", cert, path], capture_output=True).returncode == 0
+
+    def glue_accepts(path):
+        return subprocess.run([state["glue"], "verify", path], capture_output=True).returncode == 0
+
+    check(osslsigncode_accepts(signed), "osslsigncode verify refuses the signed installer")
+    p = subprocess.run([state["glue"], "verify", signed], capture_output=True, text=True)
+    check(p.returncode == 0 and "signed" in p.stdout, "lumivert-glue verify on the signed installer:\n" + p.stdout + p.stderr)
+    listed = json.loads(subprocess.run([state["glue"], "list", "--json", signed], check=True, capture_output=True,
+                                       text=True).stdout)
+    table = listed.get("certificate_table_offset")
+    check(table is not None, "lumivert-glue list finds no certificate table: %s" % listed)
+
+    run_user(state, ["wine", signed, "/S"], check_rc=0)
+    folder = drive_c(state, saver_dir(state))
+    check_installed(state, folder)
+    unsigned_program = subprocess.run([state["glue"], "extract", state["installer"], "INSTALLER", "-"], check=True,
+                                      capture_output=True).stdout
+    with open(os.path.join(folder, "uninstall.exe"), "rb") as f:
+        installed_program = f.read()
+    check(installed_program == unsigned_program,
+          "the signed installer's uninstall.exe is not the unsigned installer's program")
+    uninstall_silently(state)
+
+    entries = {e["name"]: e for e in listed["entries"]}
+    record = entries["INSTALLER"]["marker"]
+    with open(signed, "rb") as f:
+        data = f.read()
+    directory = listed["directory_offset"]
+    end = directory + 40 * len(listed["entries"])
+    places = {"the installer program's code": 4096, "its settings record": record + 12,
+              "a compressed piece": entries["PROJECTOR"]["offset"] + entries["PROJECTOR"]["stored_size"] // 2,
+              "the plain CHECKSUMS entry": entries["CHECKSUMS"]["offset"] + 20,
+              "the directory": directory + 30}
+    if table > end:
+        places["the padding before the signature"] = table - 1
+    for what, at in places.items():
+        changed = os.path.join(work, "setup-changed.exe")
+        with open(changed, "wb") as f:
+            f.write(data[:at] + bytes([data[at] ^ 0x01]) + data[at + 1:])
+        os.chmod(changed, 0o755)
+        check(not osslsigncode_accepts(changed), "a changed byte in %s: osslsigncode verify accepts it" % what)
+        check(not glue_accepts(changed), "a changed byte in %s: lumivert-glue verify accepts it" % what)
+        p = run_user(state, ["wine", changed, "/S"])
+        check(p.returncode == 1, "a changed byte in %s: the install ended with %d:\n%s" % (what, p.returncode, p.stdout))
+        check(not os.path.exists(folder), "a changed byte in %s: the installer wrote %s" % (what, folder))
+    shutil.rmtree(work)
+
+
+# ---------------------------------------------------------------------------
+# The uninstall entry, the log, the exit statuses, an install for all users.
+
+MACHINE_UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+MACHINE_SAVER_KEY = r"HKLM\Software\Lumivert\Screensavers\MOVIE"
+ALL_USERS_DIR = r"C:\Program Files\Lumivert\MOVIE"
+SYSTEM_SAVER = r"C:\windows\system32\MOVIE.scr"
+
+
+def scenario_entry(state):
+    """The uninstall entry as Settings reads it: DisplayVersion, InstallDate
+    (today), Publisher, URLInfoAbout where the project has a web link; one
+    key per install folder, each uninstalled on its own; a wrong option
+    order and refused /D= folders end with 1 and leave nothing."""
+    other = r"C:\Other Savers\MOVIE"
+    install_silently(state)
+    install_silently(state, ["/D=" + other])
+    entries = our_entries(state)
+    check(len(entries) == 2, "not one entry per folder: %s" % sorted(entries))
+    days = {time.strftime("%Y%m%d", time.localtime(time.time() + d)) for d in (-86400, 0, 86400)}
+    for location in (saver_dir(state), other):
+        entry = entry_at(state, location)
+        check(entry is not None, "no entry for %s: %s" % (location, entries))
+        wanted = {"DisplayName": "MOVIE (screensaver)", "DisplayVersion": "4.01", "Publisher": "Lumivert",
+                  "URLInfoAbout": URL, "InstallLocation": location}
+        for name, value in wanted.items():
+            check(entry.get(name) == value, "%s: %s is %r, not %r" % (location, name, entry.get(name), value))
+        check(entry.get("InstallDate") in days, "%s: InstallDate is %r" % (location, entry.get("InstallDate")))
+    uninstall_silently(state)
+    check(entry_at(state, other) is not None, "uninstalling one folder took the other folder's entry")
+    check(os.path.exists(os.path.join(drive_c(state, other), "MOVIE.scr")), "uninstalling one folder took the other")
+    uninstall_silently(state, other)
+    check(not our_entries(state), "entries left: %s" % our_entries(state))
+    # The link is the one the screensaver's settings window shows: a project
+    # without a picture of its own has the default picture's.
+    fields = {}
+    for line in subprocess.run([state["glue"], "records", state["later_installer"]], check=True, capture_output=True,
+                               text=True).stdout.splitlines():
+        parts = line.split(None, 1)
+        if len(parts) == 2:
+            fields[parts[0]] = parts[1].strip()
+    run_user(state, ["wine", state["later_installer"], "/S"], check_rc=0)
+    link = entry_at(state, saver_dir(state)).get("URLInfoAbout")
+    check(link == (None if fields.get("link_x") == "-1" else fields.get("link_url")),
+          "URLInfoAbout is %r, the screensaver's link %s at x %s" % (link, fields.get("link_url"), fields.get("link_x")))
+    uninstall_silently(state)
+
+    made_first = r"C:\Made First"
+    cases = [(["/D=C:\\Wrong Order", "/S"], "must be the last option", [r"C:\Wrong Order"]),
+             (["/S", "/D=Relative\\MOVIE"], "not a full path", []),
+             (["/S", "/D=C:\\Bad|Name\\MOVIE"], "is not a name", [r"C:\Bad|Name"]),
+             (["/S", "/D=" + made_first + "\\" + "x" * 300 + "\\MOVIE"], "cannot be made", [made_first])]
+    for argv, says, absent in cases:
+        p = run_user(state, ["wine", state["installer"]] + argv)
+        check(p.returncode == 1, "%s ended with %d:\n%s" % (argv, p.returncode, p.stdout))
+        check(says in p.stdout, "%s: the refusal does not say %r:\n%s" % (argv, says, p.stdout))
+        for path in absent:
+            check(not os.path.exists(drive_c(state, path)), "%s left %s" % (argv, path))
+        check(not our_entries(state), "%s registered the screensaver" % argv)
+        check(not os.path.exists(drive_c(state, saver_dir(state))), "%s installed into the usual folder" % argv)
+
+
+def scenario_log(state):
+    """/LOG=FILE writes each step, one line each, through to the exit
+    status; a failed reinstall (a user's folder where a file goes) logs why
+    and ends with 1; uninstall.exe /S afterwards removes exactly what the
+    install left, the user's folder and its file stay."""
+    log = os.path.abspath(os.path.join(state["shots"], "..", "install.log"))
+    for path in (log,):
+        if os.path.exists(path):
+            os.remove(path)
+    run_user(state, ["wine", state["installer"], "/S", "/LOG=" + windows_path(state, log)], check_rc=0)
+    with open(log, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    words = [line.split(" ", 2)[1] if len(line.split(" ")) > 1 else "" for line in lines]
+    for word in ("start:", "lock", "journal", "write", "place", "registry", "commit", "installed", "exit"):
+        check(word in words, "the log has no %r step: %s" % (word, lines))
+    check(lines[-1].endswith("exit 0"), "the log does not end with the exit status: %s" % lines[-1:])
+    # Six pieces (MOVIE.scr, kvst.dll, MOVIE.exe, the two pictures,
+    # uninstall.exe) and the manifest.
+    check(sum(1 for w in words if w == "write") == 7, "not one line per file written: %s" % lines)
+
+    folder = drive_c(state, saver_dir(state))
+    in_the_way = os.path.join(folder, LATER_README)
+    os.mkdir(in_the_way)
+    with open(os.path.join(in_the_way, "mine.txt"), "w") as f:
+        f.write("the user's own file\n")
+    for path in (in_the_way, os.path.join(in_the_way, "mine.txt")):
+        as_test_user(path)
+    p = run_user(state, ["wine", state["later_installer"], "/S", "/LOG=" + windows_path(state, log)])
+    check(p.returncode == 1, "the failed reinstall ended with %d" % p.returncode)
+    with open(log, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    check(any("failed:" in line and LATER_README in line for line in lines), "the log does not say why: %s" % lines)
+    check(lines[-1].endswith("exit 1"), "the log does not end with exit 1: %s" % lines[-1:])
+    p = run_user(state, ["wine", saver_dir(state) + r"\uninstall.exe", "/uninstall", "/S"])
+    check(p.returncode == 0, "uninstall.exe /S after the failed install ended with %d:\n%s" % (p.returncode, p.stdout))
+    left = folder_contents(folder) if os.path.isdir(folder) else {}
+    check(set(left) == {LATER_README, os.path.join(LATER_README, "mine.txt")},
+          "after the uninstall the folder holds %s" % sorted(left))
+    check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None and not our_entries(state), "the registration stays")
+    # The user's folder kept the folders above it too: ...\Local\Lumivert goes with it.
+    shutil.rmtree(os.path.dirname(os.path.dirname(folder)))
+    os.remove(log)
+
+
+def check_all_users(state, installer):
+    """The files of an install for all users, their registry, and the saver
+    in the system folder, which runs from there."""
+    folder = drive_c(state, ALL_USERS_DIR)
+    check_installed(state, folder)
+    system_saver = drive_c(state, SYSTEM_SAVER)
+    check(os.path.exists(system_saver) and same_bytes(system_saver, os.path.join(state["project"], "SCRSAVER.expected")),
+          "%s is not the screensaver" % SYSTEM_SAVER)
+    entry = entry_at(state, ALL_USERS_DIR, MACHINE_UNINSTALL_ROOT)
+    check(entry is not None, "no uninstall entry under HKLM")
+    check(not our_entries(state), "an install for all users made a per-user entry")
+    check(reg_value(state, MACHINE_SAVER_KEY, "InstallLocation") == ALL_USERS_DIR, "the saver's key is not set")
+    # As text: a 32-bit winepath would take system32 for syswow64.
+    saver = reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE")
+    check(saver is not None and saver.lower() == SYSTEM_SAVER.lower(), "SCRNSAVE.EXE is %r" % saver)
+
+
+def scenario_all_users(state):
+    """/ALLUSERS: the .scr in the system folder (where the Screen Saver
+    Settings dialog lists it), the files in %ProgramFiles%\\Lumivert\\MOVIE,
+    the uninstall entry under HKLM; the saver in the system folder plays the
+    movie from there; a reinstall that fails part way leaves the earlier
+    install whole; the uninstall takes everything back. Then the same chosen
+    in the installer's window, by the box of its question."""
+    folder = drive_c(state, ALL_USERS_DIR)
+    install_silently(state, ["/ALLUSERS"])
+    check_all_users(state, state["installer"])
+
+    marker = os.path.abspath(os.path.join(state["shots"], "..", "all-users-marker.txt"))
+    if os.path.exists(marker):
+        os.remove(marker)
+    x(state, "xdotool", "mousemove", "500", "400")
+    # A program in the 64-bit system folder, started as a 64-bit program
+    # starts it (wine's 32-bit loader would look for it in syswow64).
+    loader = "/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64") else "wine"
+    p = start_user(state, [loader, SYSTEM_SAVER, "/s"], env={"LUMIVERT_TEST_MARKER": windows_path(state, marker)})
+    end = time.time() + 20
+    while time.time() < end and not os.path.exists(marker):
+        time.sleep(0.2)
+    check(os.path.exists(marker), "the saver in the system folder did not start the projector")
+    time.sleep(1)
+    x(state, "xdotool", "mousemove", "600", "480")
+    p.wait(20)
+
+    before = folder_contents(folder)
+    with open(drive_c(state, SYSTEM_SAVER), "rb") as f:
+        system_before = f.read()
+    in_the_way = os.path.join(folder, LATER_README)
+    os.mkdir(in_the_way)
+    as_test_user(in_the_way)
+    p = run_user(state, ["wine", state["later_installer"], "/S", "/ALLUSERS"])
+    check(p.returncode == 1, "a failing reinstall for all users ended with %d" % p.returncode)
+    os.rmdir(in_the_way)
+    check_unchanged(folder, before, "a failed reinstall for all users")
+    with open(drive_c(state, SYSTEM_SAVER), "rb") as f:
+        check(f.read() == system_before, "a failed reinstall changed the saver in the system folder")
+
+    uninstall_silently(state, ALL_USERS_DIR, MACHINE_UNINSTALL_ROOT)
+    check(not os.path.exists(os.path.dirname(folder)), "%s is still there" % os.path.dirname(folder))
+    check(not os.path.exists(drive_c(state, SYSTEM_SAVER)), "%s is still there" % SYSTEM_SAVER)
+    check(not reg_values(state, MACHINE_SAVER_KEY) and entry_at(state, ALL_USERS_DIR, MACHINE_UNINSTALL_ROOT) is None,
+          "the machine's keys are still there")
+    check(reg_value(state, DESKTOP_KEY, "SCRNSAVE.EXE") is None, "SCRNSAVE.EXE still names the saver")
+
+    # In the window: the box, then Return.
+    p = start_user(state, ["wine", state["installer"]])
+    question = find_window(state, "MOVIE")
+    check(question is not None, "no question window")
+    time.sleep(0.5)
+    x(state, "xdotool", "windowfocus", "--sync", question, "key", "alt+a", check_rc=False)
+    time.sleep(0.5)
+    screenshot(state, "installer-question-all-users")
+    press(state, question, "Return")
+    seen = {question}
+    end = time.time() + 40
+    while time.time() < end and p.process.poll() is None:
+        for w in x(state, "xdotool", "search", "--onlyvisible", "--name", "^MOVIE$", check_rc=False).split():
+            if w not in seen and os.path.exists(os.path.join(folder, "Lumivert.manifest")):
+                press(state, w, "Return")
+        time.sleep(0.5)
+    rc, out = p.wait(10)
+    check(rc == 0, "the installer ended with %d:\n%s" % (rc, out))
+    check_all_users(state, state["installer"])
+    uninstall_silently(state, ALL_USERS_DIR, MACHINE_UNINSTALL_ROOT)
+    check(not os.path.exists(drive_c(state, SYSTEM_SAVER)), "%s is still there" % SYSTEM_SAVER)
+
+
 def end_leftovers(state):
     """Ends the programs a scenario started that still run (by their ids),
     leaving wine's own services to the next scenario."""
-    names = ("setup.exe", "setup-later.exe", "setup-damaged-", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe",
+    names = ("setup.exe", "setup-later.exe", "setup-damaged-", "setup-signed.exe", "setup-changed.exe", "MOVIE.scr", "MOVIE.exe", "preview-host.exe", "uninstall.exe",
              "hold-file.exe", "hold-new-file.exe", "kill-at-step.exe")
     for line in user_processes(state, ""):
         pid, _, args = line.partition(" ")
@@ -947,7 +1278,9 @@ def end_leftovers(state):
 SCENARIOS = {"silent": scenario_silent, "windows": scenario_windows, "decline": scenario_decline,
              "saver": scenario_saver, "settings": scenario_settings, "preview": scenario_preview,
              "rollback": scenario_rollback, "damaged": scenario_damaged, "killed": scenario_killed,
-             "one-at-a-time": scenario_one_at_a_time, "killed-new-file": scenario_killed_new_file}
+             "one-at-a-time": scenario_one_at_a_time, "killed-new-file": scenario_killed_new_file,
+             "signed": scenario_signed, "entry": scenario_entry, "log": scenario_log,
+             "all-users": scenario_all_users}
 
 
 def main():

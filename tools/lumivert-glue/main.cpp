@@ -212,7 +212,11 @@ int List(const std::vector<const char*>& args) {
   if (json) {
     std::printf("],\"programs\":[");
     for (size_t i = 0; i < systems.size(); ++i) std::printf("%s\"%s\"", i ? "," : "", systems[i].c_str());
-    std::printf("]}\n");
+    std::printf("]");
+    if (GlueCertificateTableOffset() >= 0) {
+      std::printf(",\"certificate_table_offset\":%lld", static_cast<long long>(GlueCertificateTableOffset()));
+    }
+    std::printf("}\n");
   } else {
     int64_t stored = 0, data = 0;
     for (int i = 0; i < count; ++i) {
@@ -226,6 +230,10 @@ int List(const std::vector<const char*>& args) {
     std::string joined;
     for (const std::string& s : systems) joined += (joined.empty() ? "" : ", ") + s;
     std::printf("programs for %s\n", joined.empty() ? "no known system" : joined.c_str());
+    if (GlueCertificateTableOffset() >= 0) {
+      std::printf("signed: a certificate table at offset %lld follows the archive\n",
+                  static_cast<long long>(GlueCertificateTableOffset()));
+    }
   }
   GlueClose(GlueReaderHandle());
   return ExitOk;
@@ -575,9 +583,14 @@ int Verify(const std::vector<const char*>& args) {
   char reason[GlueReasonSize];
   bool sound = GlueVerifyArchive(reason) != 0;
   bool checksums = GlueArchiveHasChecksums() != 0;
+  int64_t certificates = GlueCertificateTableOffset();
   GlueClose(GlueReaderHandle());
   if (!sound) return Fail(path, reason);
   std::printf("%s: %d %s, all sound\n", path, count, count == 1 ? "entry" : "entries");
+  if (certificates >= 0) {
+    std::printf("%s: signed: its pieces were checked as they were before the signing; the signature's own check "
+                "is the signing tool's (osslsigncode verify)\n", path);
+  }
   if (!checksums) {
     std::printf("%s: no CHECKSUMS entry: its plain pieces were checked for place and size only\n", path);
   }

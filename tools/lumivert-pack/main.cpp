@@ -3,9 +3,9 @@
 // screensaver program), DLL (its run-time library), SETTING (the default
 // settings picture) and the inline ICON; with three more files, the Windows
 // program set as WIN-INSTALLER (XOR-scrambled like INSTALLER), WIN-SCRSAVER
-// and WIN-DLL.
+// and WIN-DLL; with --idle-starter, the Linux idle starter as STARTER.
 //
-//   lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT
+//   lumivert-pack [--idle-starter STARTER] OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT
 //                 [WIN-INSTALLER WIN-SCREENSAVER WIN-LIBRARY]
 //
 // A program that is to carry a settings record must hold exactly one marker,
@@ -44,6 +44,41 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
   return ok;
 }
 
+// Sets the PE checksum of a Windows program to 0, "not computed": the one
+// the linker wrote no longer holds once a build writes a record into the
+// program, and a signature sets its own. With 0 there, a reader sees a signed
+// installer's program as it was before the signing (glue/reader.cpp).
+bool ClearPeChecksum(std::vector<uint8_t>* bytes) {
+  if (bytes->size() < 0x40 || (*bytes)[0] != 'M' || (*bytes)[1] != 'Z') return false;
+  uint64_t pe = LoadU32(bytes->data() + 0x3C);
+  if (pe + 24 + 68 > bytes->size() || LoadU32(bytes->data() + pe) != 0x00004550) return false;
+  std::memset(bytes->data() + pe + 24 + 64, 0, 4);
+  return true;
+}
+
+// The Windows installer program as it goes into the archive: a copy of the
+// file with its PE checksum cleared, in a temporary beside `out` that the
+// caller removes.
+bool PreparedWindowsInstaller(const char* path, const char* out, NewFile* copy, std::string* reason) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(path, &bytes)) {
+    *reason = "cannot be read";
+    return false;
+  }
+  if (!ClearPeChecksum(&bytes)) {
+    *reason = "is not a Windows program";
+    return false;
+  }
+  bool ok = CreateNewFile(copy, out, FileModeData) &&
+            FileWrite(copy->Handle, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()) &&
+            FinishNewFile(copy, FlushWhenReplacing);
+  if (!ok) {
+    *reason = std::string("cannot be copied beside the output (") + FileErrorText() + ")";
+    DiscardNewFile(copy);
+  }
+  return ok;
+}
+
 bool FitsBlock(int64_t position, int block) {
   // The 8 marker bytes and one more in the same block.
   return position % block + InjectionMarkerSize < block;
@@ -76,10 +111,17 @@ int64_t FindMarker(const std::vector<uint8_t>& program, std::string* reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* starter = nullptr;
+  if (argc >= 3 && std::strcmp(argv[1], "--idle-starter") == 0) {
+    starter = argv[2];
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 8 && argc != 11) {
     std::fprintf(stderr,
-                 "Usage: lumivert-pack OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING ICON-TEXT\n"
-                 "                     [WIN-INSTALLER WIN-SCREENSAVER WIN-LIBRARY]\n");
+                 "Usage: lumivert-pack [--idle-starter STARTER] OUT PROGRAM INSTALLER SCREENSAVER LIBRARY SETTING\n"
+                 "                     ICON-TEXT [WIN-INSTALLER WIN-SCREENSAVER WIN-LIBRARY]\n");
     return 2;
   }
   bool windows = argc == 11;
@@ -120,10 +162,18 @@ int main(int argc, char** argv) {
   GlueAddFile(library, "DLL", 0);
   GlueAddFile(setting, "SETTING", 0);
   GlueAddInline("ICON", reinterpret_cast<const uint8_t*>(icon.data()), static_cast<int>(icon.size()));
+  if (starter != nullptr) GlueAddFile(starter, IdleStarterEntry, 0);
   if (windows) {
     const char* installer_entry = OwnProgramEntry(TargetWindows, "INSTALLER");
     const char* saver_entry = OwnProgramEntry(TargetWindows, "SCRSAVER");
-    GlueAddFile(argv[8], installer_entry, InstallerXor);
+    NewFile prepared;
+    std::string reason;
+    if (!PreparedWindowsInstaller(argv[8], out, &prepared, &reason)) {
+      DiscardNewFile(&packed);
+      return Fail(argv[8], reason);
+    }
+    GlueAddFile(prepared.Path, installer_entry, InstallerXor);
+    FileDelete(prepared.Path);
     GlueSetMarkerPosition(installer_entry, static_cast<int32_t>(markers[2]));
     GlueAddFile(argv[9], saver_entry, 0);
     GlueSetMarkerPosition(saver_entry, static_cast<int32_t>(markers[3]));

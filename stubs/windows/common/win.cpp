@@ -145,3 +145,16 @@ HANDLE StartProcess(const std::wstring& program, const std::wstring& command_lin
   }
   return pi.hProcess;
 }
+
+int ScreenDpi() {
+  static int dpi;
+  if (dpi == 0) {
+    HDC screen = GetDC(nullptr);
+    dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    if (dpi <= 0) dpi = 96;
+  }
+  return dpi;
+}
+
+int ScaleForDpi(int pixels_at_96) { return MulDiv(pixels_at_96, ScreenDpi(), 96); }

@@ -19,6 +19,11 @@ int ReadOwnRecord(const volatile unsigned char* area, size_t area_size, int leng
 // A text field of a record as a wide text (UTF-8, else the ANSI code page).
 std::wstring RecordWide(const uint8_t* record, int offset, int width);
 
+// Where an install for all users tells its screensaver, which lies in the
+// system folder, where its pieces are: HKEY_LOCAL_MACHINE, this key + NAME,
+// value InstallLocation.
+inline const wchar_t* const AllUsersSaversKey = L"Software\\Lumivert\\Screensavers\\";
+
 // The folder of the program's own file, without a trailing backslash.
 std::wstring OwnFolder();
 std::wstring OwnFile();
@@ -41,6 +46,12 @@ struct Picture {
 bool LoadPicture(const std::wstring& path, Picture* picture);
 // Draws the picture scaled into the rectangle.
 void DrawPicture(HDC dc, const Picture& picture, const RECT& into);
+
+// The screen's dots per inch (96 at 100 %), and a size at 96 dots per inch
+// scaled to it. The programs' manifests say they are aware of it, so the
+// system does not scale their windows as pictures.
+int ScreenDpi();
+int ScaleForDpi(int pixels_at_96);
 
 // The system's message font, made at the first call and kept.
 HFONT MessageFont();

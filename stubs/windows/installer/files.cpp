@@ -61,3 +61,63 @@ std::wstring StepOut(const std::wstring& program) {
   if (!MoveFileExW(program.c_str(), away.c_str(), MOVEFILE_REPLACE_EXISTING)) return L"";
   return away;
 }
+
+bool Absolute(const std::wstring& path) {
+  return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
+         (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\');
+}
+
+std::wstring FolderProblem(const std::wstring& folder) {
+  if (!Absolute(folder)) return L"it is not a full path (such as C:\\Screensavers\\NAME)";
+  size_t start = folder[1] == L':' ? 3 : 2;
+  size_t at = start;
+  while (at < folder.size()) {
+    size_t end = folder.find_first_of(L"\\/", at);
+    if (end == std::wstring::npos) end = folder.size();
+    std::wstring part = folder.substr(at, end - at);
+    if (!part.empty() && !WindowsNameIsSafe(part)) return L"\"" + part + L"\" is not a name Windows gives a folder";
+    at = end + 1;
+  }
+  return L"";
+}
+
+bool MakeFolders(const std::wstring& folder, std::vector<std::wstring>* made) {
+  size_t start = folder.size() >= 2 && folder[0] == L'\\' && folder[1] == L'\\' ? folder.find(L'\\', folder.find(L'\\', 2) + 1)
+                                                                                : 2;
+  for (size_t i = start; i != std::wstring::npos && i <= folder.size(); ++i) {
+    if (i != folder.size() && folder[i] != L'\\' && folder[i] != L'/') continue;
+    std::wstring at = folder.substr(0, i);
+    if (at.size() <= 3) continue;  // the drive
+    DWORD attributes = GetFileAttributesW(at.c_str());
+    bool failed = false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      failed = !CreateDirectoryW(at.c_str(), nullptr);
+      if (!failed) made->push_back(at);
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      SetLastError(ERROR_DIRECTORY);
+      failed = true;
+    }
+    if (failed) {
+      DWORD code = GetLastError();
+      RemoveFolders(*made);
+      made->clear();
+      SetLastError(code);
+      return false;
+    }
+  }
+  return true;
+}
+
+void RemoveFolders(const std::vector<std::wstring>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
+}
+
+bool IsAdministrator() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated;
+  CloseHandle(token);
+  return elevated;
+}

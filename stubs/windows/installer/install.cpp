@@ -1,16 +1,14 @@
 // The Windows installer: reads its record, opens its own file as the
 // archive, checks every piece, asks the record's question, and installs the
 // screensaver for the user alone, without administrator rights, into
-// %LOCALAPPDATA%\Lumivert\Screensavers\NAME (or /D=DIR). Every file is
-// written under a temporary name first; then the new files take their names
-// while the files of an earlier install step aside, so a failure at any point
-// puts back what was there. It sets the user's screensaver and adds an
-// uninstall entry whose command (the installer program, kept in the folder as
-// uninstall.exe) removes what the manifest lists.
-//
-//   /S        silent: no window; exit 0 installed, 1 failure, 2 declined
-//   /D=DIR    install into DIR (the rest of the command line, as written)
-//   /uninstall   remove the screensaver this uninstaller belongs to
+// %LOCALAPPDATA%\Lumivert\Screensavers\NAME (or /D=DIR), or for all users:
+// the .scr in the system folder, where the Screen Saver Settings dialog lists
+// it, its files in %ProgramFiles%\Lumivert\NAME. Every file is written under
+// a temporary name first, in a transaction with a journal (transaction.h),
+// so a failure or a kill at any point puts back what was there. It sets the
+// user's screensaver and adds an uninstall entry whose command (the
+// installer program, kept in the folder as uninstall.exe) removes what the
+// manifest lists. The command line is in options.h.
 // The block stream before the shell headers, which declare a global `byte`.
 #include "lzhuf/stream.h"
 #include "stubs/windows/installer/install.h"
@@ -24,16 +22,19 @@
 #include <vector>
 
 #include "glue/glue.h"
+#include "glue/inject.h"
 #include "glue/verify.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
-#include "platform/new_file.h"
 #include "platform/wide.h"
 #include "records/records.h"
 #include "stubs/windows/common/win.h"
+#include "stubs/windows/installer/entry.h"
 #include "stubs/windows/installer/files.h"
 #include "stubs/windows/installer/lock.h"
 #include "stubs/windows/installer/log.h"
+#include "stubs/windows/installer/manifest.h"
+#include "stubs/windows/installer/options.h"
 #include "stubs/windows/installer/registry.h"
 #include "stubs/windows/installer/transaction.h"
 #include "stubs/windows/installer/ui.h"
@@ -45,18 +46,10 @@ constexpr int ExitFailed = 1;
 constexpr int ExitDeclined = 2;
 
 const wchar_t* const UninstallerName = L"uninstall.exe";
-const wchar_t* const ManifestName = L"Lumivert.manifest";
-const char* const ManifestFirstLine = "Lumivert screensaver manifest 1";
 // How long a run waits for another one in the same folder to end.
 constexpr DWORD LockWaitMilliseconds = 120000;
 
 uint8_t Record[InstallerRecordSize];
-
-struct Options {
-  bool Silent = false;
-  bool Uninstall = false;
-  std::wstring Target;
-};
 
 bool Silent;
 std::wstring Title = L"Screensaver";
@@ -65,6 +58,7 @@ std::wstring Field(int offset, int width) { return RecordWide(Record, offset, wi
 std::string FieldText(int offset, int width) { return RecordText(Record + offset, width); }
 
 int Fail(const std::wstring& reason) {
+  Step(L"failed: " + reason);
   TellStdErr("installer: " + Narrow(reason));
   if (!Silent) {
     std::wstring error = Field(InstallerMessages + 2 * InstallerMessageWidth, InstallerMessageWidth);
@@ -74,111 +68,54 @@ int Fail(const std::wstring& reason) {
   return ExitFailed;
 }
 
-Options ReadOptions() {
-  Options o;
-  for (const std::wstring& a : CommandArguments()) {
-    if (SameText(a, L"/S")) o.Silent = true;
-    if (SameText(a, L"/uninstall")) o.Uninstall = true;
-    if (a.size() > 3 && a.compare(0, 3, L"/D=") == 0) o.Target = a.substr(3);
-  }
-  // /D= is the last option and takes the rest of the line as it stands, so a
-  // folder with blanks needs no quotes (the form scripted installs use).
-  std::wstring line = GetCommandLineW();
-  size_t at = line.find(L" /D=");
-  if (at != std::wstring::npos) {
-    o.Target = line.substr(at + 4);
-    while (!o.Target.empty() && (o.Target.back() == L' ' || o.Target.back() == L'\t')) o.Target.pop_back();
-    if (o.Target.size() >= 2 && o.Target.front() == L'"' && o.Target.back() == L'"') {
-      o.Target = o.Target.substr(1, o.Target.size() - 2);
-    }
-  }
-  while (o.Target.size() > 3 && (o.Target.back() == L'\\' || o.Target.back() == L'/')) o.Target.pop_back();
-  return o;
-}
-
-bool Absolute(const std::wstring& path) {
-  return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
-         (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\');
-}
-
-std::wstring DefaultTarget(const std::wstring& name) {
+// The usual folder of an install: per user, or for all users.
+std::wstring DefaultTarget(const std::wstring& name, bool all_users) {
   wchar_t base[MAX_PATH] = L"";
-  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, base) != S_OK) return L"";
-  return std::wstring(base) + L"\\Lumivert\\Screensavers\\" + name;
+  int where = all_users ? CSIDL_PROGRAM_FILES : CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE;
+  if (SHGetFolderPathW(nullptr, where, nullptr, 0, base) != S_OK) return L"";
+  return std::wstring(base) + (all_users ? L"\\Lumivert\\" : L"\\Lumivert\\Screensavers\\") + name;
 }
 
-// Makes the folder and the ones above it that are missing; `made` lists the
-// new ones, outermost first.
-bool MakeFolders(const std::wstring& folder, std::vector<std::wstring>* made) {
-  size_t start = folder.size() >= 2 && folder[0] == L'\\' && folder[1] == L'\\' ? folder.find(L'\\', folder.find(L'\\', 2) + 1)
-                                                                                : 2;
-  for (size_t i = start; i != std::wstring::npos && i <= folder.size(); ++i) {
-    if (i != folder.size() && folder[i] != L'\\' && folder[i] != L'/') continue;
-    std::wstring at = folder.substr(0, i);
-    if (at.size() <= 3) continue;  // the drive
-    DWORD attributes = GetFileAttributesW(at.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      if (!CreateDirectoryW(at.c_str(), nullptr)) return false;
-      made->push_back(at);
-    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      SetLastError(ERROR_DIRECTORY);
-      return false;
-    }
+// The same program with the same options, started with administrator
+// rights (the system asks the user); its exit status, or -1 when the user
+// or the system refused.
+int RunElevated(const Options& options) {
+  std::wstring self = OwnFile();
+  std::wstring parameters = OptionsLine(options);
+  Step(L"restart with administrator rights: " + parameters);
+  SHELLEXECUTEINFOW run{};
+  run.cbSize = sizeof run;
+  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  run.lpVerb = L"runas";
+  run.lpFile = self.c_str();
+  run.lpParameters = parameters.c_str();
+  run.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&run) || run.hProcess == nullptr) return -1;
+  WaitForSingleObject(run.hProcess, INFINITE);
+  DWORD code = ExitFailed;
+  GetExitCodeProcess(run.hProcess, &code);
+  CloseHandle(run.hProcess);
+  return static_cast<int>(code);
+}
+
+// The project's web link, from the screensaver's own record, when it has one.
+std::wstring ProjectLink(const std::string& saver_entry) {
+  const GlueEntry* e = GlueFind(saver_entry.c_str(), FindData);
+  uint8_t tagged[RecordHeaderSize + SaverRecordSize];
+  if (e == nullptr || !GlueReadEntryData(saver_entry.c_str(), EntryMarkerPosition(*e), tagged, sizeof tagged) ||
+      LoadI32(tagged + 4) != SaverRecordSize || !UnpackRecord(tagged)) {
+    return L"";
   }
-  return true;
-}
-
-void RemoveFolders(const std::vector<std::wstring>& made) {
-  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
+  const uint8_t* record = tagged + RecordHeaderSize;
+  std::string url = RecordText(record + SaverLinkUrl, SaverLinkUrlWidth);
+  size_t scheme = url.find("://");
+  bool letters = scheme != std::string::npos && scheme > 0;
+  for (size_t i = 0; letters && i < scheme; ++i) letters = (url[i] >= 'a' && url[i] <= 'z') || (url[i] >= 'A' && url[i] <= 'Z');
+  return LoadI32(record + SaverLinkX) != -1 && letters ? Widen(url) : L"";
 }
 
 // ---------------------------------------------------------------------------
-// The manifest: what an install put in its folder, and the screensaver the
-// user had before, which the uninstaller puts back.
-struct Manifest {
-  std::vector<std::wstring> Files;
-  std::wstring PreviousSaver;
-  bool HadPreviousSaver = false;
-};
-
-bool ReadManifest(const std::wstring& path, Manifest* manifest) {
-  FileHandle f = FileOpenRead(Narrow(path).c_str());
-  if (f == InvalidFile) return false;
-  std::string text(65536, '\0');
-  int64_t n = FileRead(f, text.data(), text.size());
-  FileClose(f);
-  if (n <= 0) return false;
-  text.resize(static_cast<size_t>(n));
-  size_t at = 0;
-  bool first = true;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    at = end + 1;
-    if (first) {
-      if (line != ManifestFirstLine) return false;
-      first = false;
-    } else if (line.rfind("file ", 0) == 0 && WindowsNameIsSafe(line.substr(5))) {
-      manifest->Files.push_back(Widen(line.substr(5)));
-    } else if (line.rfind("previous-saver ", 0) == 0) {
-      manifest->PreviousSaver = Widen(line.substr(15));
-      manifest->HadPreviousSaver = true;
-    }
-  }
-  return !first;
-}
-
-std::string ManifestText(const Manifest& manifest) {
-  std::string text = std::string(ManifestFirstLine) + "\r\n";
-  for (const std::wstring& f : manifest.Files) text += "file " + Narrow(f) + "\r\n";
-  if (manifest.HadPreviousSaver) text += "previous-saver " + Narrow(manifest.PreviousSaver) + "\r\n";
-  return text;
-}
-
-// ---------------------------------------------------------------------------
-// The pieces and their transaction.
+// The pieces.
 struct Piece {
   std::string Entry;
   std::wstring File;
@@ -196,15 +133,11 @@ void Tick() {
   if (++Ticks % 64 == 0) PumpWindowMessages();
 }
 
-std::wstring UninstallKey(const std::wstring& name) {
-  return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivert." + name;
-}
-
 // Writes a piece into its temporary; false with the reason.
-bool WritePiece(const Transaction& t, const Piece& p, std::wstring* why) {
-  FileHandle out = CreateTemporary(t, p.File);
+bool WritePiece(const Transaction& t, const TransactionFile& file, const Piece& p, std::wstring* why) {
+  FileHandle out = CreateTemporary(t, file);
   if (out == InvalidFile) {
-    *why = TemporaryOf(t, p.File) + L": " + Widen(FileErrorText());
+    *why = TemporaryOf(t, file) + L": " + Widen(FileErrorText());
     return false;
   }
   const GlueEntry* e = GlueFind(p.Entry.c_str(), FindData);
@@ -223,8 +156,8 @@ bool WritePiece(const Transaction& t, const Piece& p, std::wstring* why) {
   }
   if (!ok) {
     *why = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL
-               ? t.Folder + L": the disk is full while " + p.File + L" is written"
-               : L"The piece " + Widen(p.Entry) + L" cannot be unpacked to " + t.Folder + L" (" +
+               ? FolderOf(t, file) + L": the disk is full while " + p.File + L" is written"
+               : L"The piece " + Widen(p.Entry) + L" cannot be unpacked to " + FolderOf(t, file) + L" (" +
                      Widen(GlueFailureReason[0] ? GlueFailureReason : FileErrorText()) + L")";
     return false;
   }
@@ -233,7 +166,7 @@ bool WritePiece(const Transaction& t, const Piece& p, std::wstring* why) {
   return true;
 }
 
-bool WriteText(const Transaction& t, const std::wstring& file, const std::string& text, std::wstring* why) {
+bool WriteText(const Transaction& t, const TransactionFile& file, const std::string& text, std::wstring* why) {
   FileHandle out = CreateTemporary(t, file);
   bool ok = out != InvalidFile && FileWrite(out, text.data(), text.size()) == static_cast<int64_t>(text.size());
   if (ok) {
@@ -241,7 +174,7 @@ bool WriteText(const Transaction& t, const std::wstring& file, const std::string
   } else {
     FileClose(out);
   }
-  if (!ok) *why = t.Folder + L"\\" + file + L": " + Widen(FileErrorText());
+  if (!ok) *why = FolderOf(t, file) + L"\\" + file.File + L": " + Widen(FileErrorText());
   return ok;
 }
 
@@ -290,9 +223,10 @@ int Install(const Options& options) {
   std::string preview = FieldText(InstallerPreviewEntry, 8);
   std::string setting = FieldText(InstallerSettingEntry, 8);
   std::string extra = FieldText(InstallerExtraEntry, 8);
+  std::string saver_entry = FieldText(InstallerSaverEntry, 12);
   std::vector<Piece> pieces;
   auto add = [&](const std::string& entry, const std::string& file) { pieces.push_back(Piece{entry, Widen(file)}); };
-  add(FieldText(InstallerSaverEntry, 12), saver);
+  add(saver_entry, saver);
   add(FieldText(InstallerDllEntry, 4), FieldText(InstallerLibrary, 12));
   add("PROJECTOR", FieldText(InstallerProjector, 64));
   auto present = [](const std::string& entry) { return GlueFind(entry.c_str(), FindData) != nullptr; };
@@ -320,42 +254,90 @@ int Install(const Options& options) {
     }
   }
 
-  if (!options.Target.empty() && !Absolute(options.Target)) {
-    return Fail(L"/D= needs a full path (such as C:\\Screensavers\\" + Title + L"), not " + options.Target + L".");
-  }
-  Transaction t;
-  t.Folder = options.Target.empty() ? DefaultTarget(Title) : options.Target;
-  if (t.Folder.empty()) return Fail(L"The folder for the user's programs (local application data) is not known.");
-
-  // One run at a time in the folder, from here to the end; then what an
-  // interrupted run left there is finished or undone.
+  // One run at a time in the folder, from here to the end (the question
+  // included); the folder follows the answer when it asks for all users.
   std::wstring why;
-  HANDLE lock = LockFolder(t.Folder, Title, Silent, LockWaitMilliseconds, &why);
+  auto folder_for = [&](bool for_all) { return options.Target.empty() ? DefaultTarget(Title, for_all) : options.Target; };
+  auto lock_folder = [&](bool for_all) {
+    std::wstring folder = folder_for(for_all);
+    return folder.empty() || !FolderProblem(folder).empty() ? nullptr
+                                                            : LockFolder(folder, Title, Silent, LockWaitMilliseconds, &why);
+  };
+  auto unlock = [](HANDLE held) {
+    if (held == nullptr) return;
+    ReleaseMutex(held);
+    CloseHandle(held);
+  };
+  bool all_users = options.AllUsers;
+  HANDLE lock = lock_folder(all_users);
+  if (lock == nullptr && !why.empty()) return Fail(why);
+
+  // The question, and with it the choice of an install for all users,
+  // which needs administrator rights: a run without them starts itself
+  // again with them and hands on its answer.
+  std::wstring question = Field(InstallerMessages, InstallerMessageWidth);
+  if (!Silent && !options.Elevated && !question.empty()) {
+    std::wstring yes = Field(InstallerYes, 32);
+    std::wstring no = Field(InstallerNo, 32);
+    if (!AskQuestion(Title, question, yes.empty() ? L"Yes" : yes, no.empty() ? L"No" : no, &all_users)) {
+      Step(L"declined");
+      return ExitDeclined;
+    }
+  }
+  if (all_users && !IsAdministrator()) {
+    if (options.Elevated) return Fail(L"An install for all users needs administrator rights.");
+    Options again = options;
+    again.AllUsers = true;
+    again.Elevated = true;
+    GlueClose(GlueReaderHandle());
+    unlock(lock);  // the run with the rights takes it
+    int status = RunElevated(again);
+    if (status < 0) {
+      return Fail(L"An install for all users needs administrator rights, and they were not given. Run the "
+                  L"installer again and install for this user only, or as an administrator.");
+    }
+    Step(L"the run with administrator rights ended with " + std::to_wstring(status));
+    return status;
+  }
+  if (all_users != options.AllUsers && options.Target.empty()) {
+    unlock(lock);
+    lock = lock_folder(all_users);
+  }
+
+  Transaction t;
+  t.AllUsers = all_users;
+  HKEY root = all_users ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  std::wstring usual = DefaultTarget(Title, all_users);
+  t.Folder = folder_for(all_users);
+  if (t.Folder.empty()) {
+    return Fail(all_users ? L"The folder for programs (Program Files) is not known."
+                          : L"The folder for the user's programs (local application data) is not known.");
+  }
+  std::wstring problem = FolderProblem(t.Folder);
+  if (!problem.empty()) return Fail(L"/D=" + t.Folder + L": " + problem + L".");
   if (lock == nullptr) return Fail(why);
+  std::wstring system = SystemFolder();
+  if (all_users && system.empty()) return Fail(L"The system folder is not known.");
+  // What an interrupted run left in the folder is finished or undone.
   if (!RecoverFolder(t.Folder, &why)) return Fail(why);
 
   // A folder where a file goes is the user's: it is neither replaced nor
   // stepped aside (a folder set aside would be lost with the earlier files).
-  for (const Piece& p : pieces) {
-    std::wstring path = t.Folder + L"\\" + p.File;
-    if (IsFolder(path)) return Fail(path + L" is a folder. Move it away, then run the installer again.");
-  }
-  for (const wchar_t* own : {ManifestName, JournalName}) {
-    std::wstring path = t.Folder + L"\\" + own;
+  std::vector<std::wstring> targets;
+  for (const Piece& p : pieces) targets.push_back(t.Folder + L"\\" + p.File);
+  targets.push_back(t.Folder + L"\\" + ManifestName);
+  targets.push_back(t.Folder + L"\\" + JournalName);
+  if (all_users) targets.push_back(system + L"\\" + Widen(saver));
+  for (const std::wstring& path : targets) {
     if (IsFolder(path)) return Fail(path + L" is a folder. Move it away, then run the installer again.");
   }
 
-  std::wstring question = Field(InstallerMessages, InstallerMessageWidth);
-  if (!Silent && !question.empty()) {
-    std::wstring yes = Field(InstallerYes, 32);
-    std::wstring no = Field(InstallerNo, 32);
-    if (!AskQuestion(Title, question, yes.empty() ? L"Yes" : yes, no.empty() ? L"No" : no)) return ExitDeclined;
-  }
   if (!Silent) {
     std::wstring unpacking = Field(InstallerMessages + 4 * InstallerMessageWidth, InstallerMessageWidth);
     ProgressOpen(Title, unpacking.empty() ? L"Unpacking the screensaver..." : unpacking);
   }
 
+  Step(L"folder " + t.Folder);
   if (!MakeFolders(t.Folder, &t.Made)) return Fail(t.Folder + L": the folder cannot be made (" + WindowsError(GetLastError()) + L").");
   int64_t need = 65536;
   ProgressTotal = 0;
@@ -376,7 +358,7 @@ int Install(const Options& options) {
   std::wstring manifest_path = t.Folder + L"\\" + ManifestName;
   Manifest earlier;
   bool reinstall = ReadManifest(manifest_path, &earlier);
-  std::wstring saver_path = t.Folder + L"\\" + Widen(saver);
+  std::wstring saver_path = (all_users ? system : t.Folder) + L"\\" + Widen(saver);
   Manifest now;
   std::wstring current;
   bool has_current = ReadUserValue(DesktopKey, L"SCRNSAVE.EXE", &current);
@@ -388,13 +370,18 @@ int Install(const Options& options) {
     now.HadPreviousSaver = true;
   }
   for (const Piece& p : pieces) now.Files.push_back(p.File);
+  if (all_users) now.SystemFiles.push_back(Widen(saver));
+  now.AllUsers = all_users;
+  std::wstring key = UninstallKeyFor(Title, t.Folder, usual);
+  now.UninstallKey = key;
+  std::wstring saver_key = std::wstring(MachineSaversKey) + Title;
 
   // The plan, in the journal before anything is made.
-  std::wstring key = UninstallKey(Title);
   std::wstring existing;
   t.Saver = Widen(saver);
-  for (const Piece& p : pieces) t.Files.push_back(TransactionFile{p.File, Exists(t.Folder + L"\\" + p.File)});
-  t.Files.push_back(TransactionFile{ManifestName, Exists(manifest_path)});
+  for (const Piece& p : pieces) t.Files.push_back(TransactionFile{p.File, Exists(t.Folder + L"\\" + p.File), false});
+  if (all_users) t.Files.push_back(TransactionFile{Widen(saver), Exists(saver_path), true});
+  t.Files.push_back(TransactionFile{ManifestName, Exists(manifest_path), false});
   for (const std::wstring& old : earlier.Files) {
     bool kept = false;
     for (const std::wstring& f : now.Files) kept = kept || Lower(f) == Lower(old);
@@ -402,7 +389,8 @@ int Install(const Options& options) {
   }
   t.HadSaverBefore = has_current;
   t.SaverBefore = current;
-  if (!ReadUserValue(key, L"UninstallString", &existing)) t.Key = key;
+  if (!ReadValue(root, key, L"UninstallString", &existing)) t.Keys.push_back(key);
+  if (all_users && !ReadValue(root, saver_key, L"InstallLocation", &existing)) t.Keys.push_back(saver_key);
   if (!BeginTransaction(&t, &why)) {
     RemoveFolders(t.Made);
     return Fail(why);
@@ -410,36 +398,36 @@ int Install(const Options& options) {
 
   ProgressDone = 0;
   bool written = true;
-  for (const Piece& p : pieces) {
-    written = WritePiece(t, p, &why);
-    if (!written) break;
-  }
+  for (size_t i = 0; i < pieces.size() && written; ++i) written = WritePiece(t, t.Files[i], pieces[i], &why);
+  // The all-users .scr: the same piece again, into the system folder.
+  if (written && all_users) written = WritePiece(t, t.Files[pieces.size()], pieces[0], &why);
+  std::wstring link = ProjectLink(saver_entry);
+  int64_t size_kib = 0;
+  for (const Piece& p : pieces) size_kib += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
   GlueClose(GlueReaderHandle());
-  if (!written || !WriteText(t, ManifestName, ManifestText(now), &why) || !PlaceFiles(&t, &why)) {
+  if (!written || !WriteText(t, t.Files.back(), ManifestText(now), &why) || !PlaceFiles(&t, &why)) {
     UndoTransaction(&t);
     return Fail(why);
   }
 
-  // The user's screensaver and the uninstall entry.
-  int64_t size_kib = 0;
-  for (const Piece& p : pieces) size_kib += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
-  std::wstring uninstaller = t.Folder + L"\\" + UninstallerName;
-  std::wstring command = QuoteArgument(uninstaller) + L" /uninstall";
-  Step(L"registry " + key);
+  // The user's screensaver and the uninstall entry; for all users, where
+  // the saver in the system folder finds its pieces.
+  EntryFacts facts{Title, t.Folder, saver_path, t.Folder + L"\\" + UninstallerName, link, (size_kib + 1023) / 1024};
+  Step(L"registry " + std::wstring(all_users ? L"HKLM\\" : L"HKCU\\") + key);
   bool registered = WriteUserValue(DesktopKey, L"SCRNSAVE.EXE", ShortPath(saver_path)) &&
-                    WriteUserValue(DesktopKey, L"ScreenSaveActive", L"1") &&
-                    WriteUserValue(key, L"DisplayName", Title + L" (screensaver)") &&
-                    WriteUserValue(key, L"UninstallString", command) &&
-                    WriteUserValue(key, L"QuietUninstallString", command + L" /S") &&
-                    WriteUserValue(key, L"DisplayIcon", saver_path) &&
-                    WriteUserValue(key, L"InstallLocation", t.Folder) &&
-                    WriteUserValue(key, L"Publisher", L"Lumivert") &&
-                    WriteUserNumber(key, L"EstimatedSize", static_cast<DWORD>((size_kib + 1023) / 1024)) &&
-                    WriteUserNumber(key, L"NoModify", 1) && WriteUserNumber(key, L"NoRepair", 1);
+                    WriteUserValue(DesktopKey, L"ScreenSaveActive", L"1") && WriteUninstallEntry(root, key, facts) &&
+                    (!all_users || WriteValue(root, saver_key, L"InstallLocation", t.Folder));
   if (!registered) {
     DWORD code = GetLastError();
     UndoTransaction(&t);
-    return Fail(L"The screensaver cannot be registered for this user (" + WindowsError(code) + L").");
+    return Fail(L"The screensaver cannot be registered (" + WindowsError(code) + L").");
+  }
+  // An entry of an earlier install into this folder under the name every
+  // install had before one key was kept per folder.
+  std::wstring shared_key = UninstallKeyFor(Title, usual, usual);
+  if (key != shared_key && ReadValue(root, shared_key, L"InstallLocation", &existing) && Lower(existing) == Lower(t.Folder)) {
+    Step(L"registry delete " + shared_key);
+    DeleteKey(root, shared_key);
   }
   if (!CommitTransaction(&t, &why)) {
     UndoTransaction(&t);
@@ -448,7 +436,9 @@ int Install(const Options& options) {
   FinishTransaction(&t);
 
   ProgressClose();
-  TellStdErr("installer: the screensaver \"" + name + "\" is in " + Narrow(t.Folder));
+  Step(L"installed in " + t.Folder);
+  TellStdErr("installer: the screensaver \"" + name + "\" is in " + Narrow(t.Folder) +
+             (all_users ? " (for all users; " + Narrow(saver_path) + ")" : ""));
   if (Silent) return ExitInstalled;
   std::wstring installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
   ShowMessage(Title, installed.empty() ? L"Installed." : installed, MB_ICONINFORMATION);
@@ -481,28 +471,43 @@ void RemoveSteppedOutUninstallers() {
 
 // Removes what the manifest beside this program lists, the registration,
 // this program and the folder.
-int Uninstall() {
+int Uninstall(const Options& options) {
   std::string saver = FieldText(InstallerSaverName, 64);
   std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
   Title = Widen(name);
   if (!WindowsNameIsSafe(name) || !WindowsNameIsSafe(saver)) return Fail(L"This uninstaller's settings are damaged.");
   std::wstring folder = OwnFolder();
+  std::wstring manifest_path = folder + L"\\" + ManifestName;
+  Manifest manifest;
+  bool listed = ReadManifest(manifest_path, &manifest);
+  // An install for all users is removed with administrator rights.
+  if (listed && manifest.AllUsers && !IsAdministrator()) {
+    if (options.Elevated) return Fail(L"Removing a screensaver installed for all users needs administrator rights.");
+    Options again = options;
+    again.Elevated = true;
+    int status = RunElevated(again);
+    if (status < 0) return Fail(L"Removing a screensaver installed for all users needs administrator rights.");
+    return status;
+  }
   std::wstring why;
   HANDLE lock = LockFolder(folder, Title, Silent, LockWaitMilliseconds, &why);
   if (lock == nullptr) return Fail(why);
   if (!RecoverFolder(folder, &why)) return Fail(why);
-  std::wstring manifest_path = folder + L"\\" + ManifestName;
-  Manifest manifest;
+  manifest = Manifest();
   if (!ReadManifest(manifest_path, &manifest)) {
     return Fail(folder + L" holds no record of an installed screensaver (" + ManifestName + L").");
   }
-  if (!Silent && MessageBoxW(nullptr, (L"Remove the screensaver \"" + Title + L"\" and its files?").c_str(),
-                             Title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
+  if (!Silent && !options.Elevated &&
+      MessageBoxW(nullptr, (L"Remove the screensaver \"" + Title + L"\" and its files?").c_str(), Title.c_str(),
+                  MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
+    Step(L"declined");
     return ExitDeclined;
   }
+  HKEY root = manifest.AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  std::wstring system = SystemFolder();
   // This program, unless a recovery moved it out of the folder already.
   std::wstring self = SteppedOutSelf().empty() ? OwnFile() : SteppedOutSelf();
-  std::wstring saver_path = folder + L"\\" + Widen(saver);
+  std::wstring saver_path = (manifest.AllUsers ? system : folder) + L"\\" + Widen(saver);
   std::wstring current;
   if (ReadUserValue(DesktopKey, L"SCRNSAVE.EXE", &current) && NamesThisSaver(current, saver_path)) {
     bool back = manifest.HadPreviousSaver && !manifest.PreviousSaver.empty() && Exists(manifest.PreviousSaver);
@@ -513,9 +518,20 @@ int Uninstall() {
       DeleteUserValue(DesktopKey, L"SCRNSAVE.EXE");
     }
   }
-  Step(L"registry delete " + UninstallKey(Title));
-  DeleteUserKey(UninstallKey(Title));
+  std::wstring key = manifest.UninstallKey.empty() ? UninstallKeyFor(Title, folder, folder) : manifest.UninstallKey;
+  Step(L"registry delete " + key);
+  DeleteKey(root, key);
+  if (manifest.AllUsers) {
+    Step(L"registry delete " + std::wstring(MachineSaversKey) + Title);
+    DeleteKey(root, std::wstring(MachineSaversKey) + Title);
+  }
   bool all = true;
+  for (const std::wstring& f : manifest.SystemFiles) {
+    std::wstring path = system + L"\\" + f;
+    if (!Exists(path)) continue;
+    Step(L"delete " + path);
+    if (!DeleteFileW(path.c_str())) all = false;
+  }
   for (const std::wstring& f : manifest.Files) {
     std::wstring path = folder + L"\\" + f;
     if (Lower(path) == Lower(self) || !Exists(path)) continue;
@@ -530,25 +546,21 @@ int Uninstall() {
   if (Exists(self) && !DeleteFileW(self.c_str()) && SteppedOutSelf().empty()) StepOut(self);
   // The folder, when nothing of the user's is left in it.
   bool folder_gone = RemoveDirectoryW(folder.c_str()) != 0 || !Exists(folder);
-  // The folders above, when this was the default place and nothing else is there.
-  std::wstring usual = DefaultTarget(Title);
-  if (folder_gone && Lower(usual) == Lower(folder)) {
-    size_t cut = folder.find_last_of(L'\\');
-    std::wstring screensavers = folder.substr(0, cut);
-    if (RemoveDirectoryW(screensavers.c_str())) RemoveDirectoryW(screensavers.substr(0, screensavers.find_last_of(L'\\')).c_str());
+  // The folders above, when this was a usual place and nothing else is there.
+  for (bool for_all : {false, true}) {
+    if (!folder_gone || Lower(DefaultTarget(Title, for_all)) != Lower(folder)) continue;
+    std::wstring above = folder.substr(0, folder.find_last_of(L'\\'));
+    if (RemoveDirectoryW(above.c_str()) && !for_all) RemoveDirectoryW(above.substr(0, above.find_last_of(L'\\')).c_str());
   }
   if (!all) return Fail(L"Some files in " + folder + L" could not be removed; they may be in use.");
+  Step(L"removed");
   TellStdErr("installer: the screensaver \"" + name + "\" is removed" +
              (folder_gone ? "" : "; " + Narrow(folder) + " stays: it holds files that are not the screensaver's"));
   if (!Silent) ShowMessage(Title, L"The screensaver \"" + Title + L"\" is removed.", MB_ICONINFORMATION);
   return ExitInstalled;
 }
 
-}  // namespace
-
-int RunWindowsInstaller(const volatile unsigned char* area, size_t area_size) {
-  Options options = ReadOptions();
-  Silent = options.Silent;
+int Run(const Options& options, const volatile unsigned char* area, size_t area_size) {
   int read = ReadOwnRecord(area, area_size, InstallerRecordSize, Record);
   if (read == 0) {
     TellStdErr("installer: this installer is incomplete: its settings were never written.");
@@ -556,6 +568,23 @@ int RunWindowsInstaller(const volatile unsigned char* area, size_t area_size) {
     return ExitDeclined;
   }
   if (read < 0) return Fail(L"This installer's settings are damaged.");
+  if (!options.Problem.empty()) return Fail(options.Problem);
   RemoveSteppedOutUninstallers();
-  return options.Uninstall ? Uninstall() : Install(options);
+  return options.Uninstall ? Uninstall(options) : Install(options);
+}
+
+}  // namespace
+
+int RunWindowsInstaller(const volatile unsigned char* area, size_t area_size) {
+  Options options = ReadOptions(GetCommandLineW());
+  Silent = options.Silent;
+  if (!options.Log.empty()) {
+    std::wstring why;
+    if (!LogOpen(options.Log, &why)) return Fail(why);
+  }
+  Step(L"start: " + std::wstring(GetCommandLineW()));
+  int status = Run(options, area, area_size);
+  Step(L"exit " + std::to_wstring(status));
+  LogClose();
+  return status;
 }

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-bool ReadUserValue(const std::wstring& key, const wchar_t* name, std::wstring* value) {
+bool ReadValue(HKEY root, const std::wstring& key, const wchar_t* name, std::wstring* value) {
   HKEY k;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
   DWORD type = 0;
   DWORD bytes = 0;
   bool ok = RegQueryValueExW(k, name, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
@@ -20,9 +20,9 @@ bool ReadUserValue(const std::wstring& key, const wchar_t* name, std::wstring* v
 
 namespace {
 
-bool Write(const std::wstring& key, const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
+bool Write(HKEY root, const std::wstring& key, const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
   HKEY k;
-  LONG r = RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr);
+  LONG r = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr);
   if (r != ERROR_SUCCESS) {
     SetLastError(static_cast<DWORD>(r));
     return false;
@@ -35,23 +35,23 @@ bool Write(const std::wstring& key, const wchar_t* name, DWORD type, const void*
 
 }  // namespace
 
-bool WriteUserValue(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-  return Write(key, name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+bool WriteValue(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+  return Write(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
-bool WriteUserNumber(const std::wstring& key, const wchar_t* name, DWORD value) {
-  return Write(key, name, REG_DWORD, &value, sizeof value);
+bool WriteNumber(HKEY root, const std::wstring& key, const wchar_t* name, DWORD value) {
+  return Write(root, key, name, REG_DWORD, &value, sizeof value);
 }
 
-bool DeleteUserValue(const std::wstring& key, const wchar_t* name) {
+bool DeleteValue(HKEY root, const std::wstring& key, const wchar_t* name) {
   HKEY k;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return false;
   LONG r = RegDeleteValueW(k, name);
   RegCloseKey(k);
   return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
 }
 
-bool DeleteUserKey(const std::wstring& key) {
-  LONG r = RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+bool DeleteKey(HKEY root, const std::wstring& key) {
+  LONG r = RegDeleteKeyW(root, key.c_str());
   return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
 }

@@ -14,10 +14,32 @@ namespace {
 const char* const JournalFirstLine = "Lumivert install journal 1";
 const wchar_t* const UninstallKeyStart = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivert.";
 
+// A key a journal may name: an uninstall entry of ours or the key of an
+// all-users saver, each one level below its parent.
+bool KeyIsOurs(const std::wstring& key) {
+  for (const wchar_t* text : {UninstallKeyStart, MachineSaversKey}) {
+    std::wstring start = text;
+    if (key.size() > start.size() && Lower(key.substr(0, start.size())) == Lower(start) &&
+        key.find(L'\\', start.size()) == std::wstring::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+HKEY RootOf(const Transaction& t) { return t.AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
 std::wstring SelfSteppedOut;
 
 std::wstring JournalPath(const std::wstring& folder) { return folder + L"\\" + JournalName; }
-std::wstring FinalOf(const Transaction& t, const std::wstring& file) { return t.Folder + L"\\" + file; }
+std::wstring FinalOf(const Transaction& t, const TransactionFile& f) { return FolderOf(t, f) + L"\\" + f.File; }
+
+const TransactionFile* Find(const Transaction& t, const std::wstring& file) {
+  for (const TransactionFile& f : t.Files) {
+    if (Lower(f.File) == Lower(file) && !f.InSystem) return &f;
+  }
+  return nullptr;
+}
 
 bool TokenIsSound(const std::wstring& token) {
   if (token.size() != 6) return false;
@@ -38,11 +60,14 @@ std::string JournalText(const Transaction& t) {
   std::string text = std::string(JournalFirstLine) + "\r\n";
   text += "token " + Narrow(t.Token) + "\r\n";
   text += "saver " + Narrow(t.Saver) + "\r\n";
-  for (const TransactionFile& f : t.Files) text += "file " + Narrow(f.File) + (f.Earlier ? " earlier" : "") + "\r\n";
+  if (t.AllUsers) text += "all-users\r\n";
+  for (const TransactionFile& f : t.Files) {
+    text += (f.InSystem ? "system-file " : "file ") + Narrow(f.File) + (f.Earlier ? " earlier" : "") + "\r\n";
+  }
   for (const std::wstring& d : t.Drop) text += "drop " + Narrow(d) + "\r\n";
   for (const std::wstring& m : t.Made) text += "made " + Narrow(m) + "\r\n";
   text += t.HadSaverBefore ? "saver-before " + Narrow(t.SaverBefore) + "\r\n" : std::string("saver-before\r\n");
-  if (!t.Key.empty()) text += "key " + Narrow(t.Key) + " new\r\n";
+  for (const std::wstring& k : t.Keys) text += "key " + Narrow(k) + " new\r\n";
   if (t.Committed) text += "commit\r\n";
   return text;
 }
@@ -92,11 +117,14 @@ bool ReadJournal(const std::wstring& folder, Transaction* t) {
       t->Token = Widen(line.substr(6));
     } else if (value("saver")) {
       t->Saver = Widen(line.substr(6));
-    } else if (value("file")) {
-      std::string rest = line.substr(5);
+    } else if (value("file") || value("system-file")) {
+      bool in_system = line[0] == 's';
+      std::string rest = line.substr(in_system ? 12 : 5);
       bool earlier = rest.size() > 8 && rest.compare(rest.size() - 8, 8, " earlier") == 0;
       if (earlier) rest.resize(rest.size() - 8);
-      t->Files.push_back(TransactionFile{Widen(rest), earlier});
+      t->Files.push_back(TransactionFile{Widen(rest), earlier, in_system});
+    } else if (line == "all-users") {
+      t->AllUsers = true;
     } else if (value("drop")) {
       t->Drop.push_back(Widen(line.substr(5)));
     } else if (value("made")) {
@@ -107,7 +135,7 @@ bool ReadJournal(const std::wstring& folder, Transaction* t) {
     } else if (line == "saver-before") {
       t->HadSaverBefore = false;
     } else if (value("key") && line.size() > 8 && line.compare(line.size() - 4, 4, " new") == 0) {
-      t->Key = Widen(line.substr(4, line.size() - 8));
+      t->Keys.push_back(Widen(line.substr(4, line.size() - 8)));
     } else if (line == "commit") {
       t->Committed = true;
     } else {
@@ -126,10 +154,8 @@ bool ReadJournal(const std::wstring& folder, Transaction* t) {
   for (const std::wstring& m : t->Made) {
     if (!FolderIsAbove(m, folder)) return false;
   }
-  std::wstring start = UninstallKeyStart;
-  if (!t->Key.empty() && (t->Key.size() <= start.size() || Lower(t->Key.substr(0, start.size())) != Lower(start) ||
-                          t->Key.find(L'\\', start.size()) != std::wstring::npos)) {
-    return false;
+  for (const std::wstring& k : t->Keys) {
+    if (!KeyIsOurs(k)) return false;
   }
   return true;
 }
@@ -151,12 +177,20 @@ bool Delete(const std::wstring& path) {
 
 }  // namespace
 
-std::wstring TemporaryOf(const Transaction& t, const std::wstring& file) {
-  return t.Folder + L"\\~" + file + L"." + t.Token + L".lumivert-part";
+std::wstring SystemFolder() {
+  wchar_t system[MAX_PATH] = L"";
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(system) : std::wstring();
 }
 
-std::wstring AsideOf(const Transaction& t, const std::wstring& file) {
-  return t.Folder + L"\\~" + file + L"." + t.Token + L".lumivert-old";
+std::wstring FolderOf(const Transaction& t, const TransactionFile& f) { return f.InSystem ? SystemFolder() : t.Folder; }
+
+std::wstring TemporaryOf(const Transaction& t, const TransactionFile& f) {
+  return FolderOf(t, f) + L"\\~" + f.File + L"." + t.Token + L".lumivert-part";
+}
+
+std::wstring AsideOf(const Transaction& t, const TransactionFile& f) {
+  return FolderOf(t, f) + L"\\~" + f.File + L"." + t.Token + L".lumivert-old";
 }
 
 const std::wstring& SteppedOutSelf() { return SelfSteppedOut; }
@@ -168,7 +202,7 @@ bool BeginTransaction(Transaction* t, std::wstring* why) {
     t->Token = Widen(token);
     bool free = true;
     for (const TransactionFile& f : t->Files) {
-      free = free && !Exists(TemporaryOf(*t, f.File)) && !Exists(AsideOf(*t, f.File));
+      free = free && !Exists(TemporaryOf(*t, f)) && !Exists(AsideOf(*t, f));
     }
     if (free) {
       Step(L"journal " + JournalPath(t->Folder));
@@ -179,7 +213,7 @@ bool BeginTransaction(Transaction* t, std::wstring* why) {
   return false;
 }
 
-FileHandle CreateTemporary(const Transaction& t, const std::wstring& file) {
+FileHandle CreateTemporary(const Transaction& t, const TransactionFile& file) {
   std::wstring path = TemporaryOf(t, file);
   Step(L"write " + path);
   return FileCreateNew(Narrow(path).c_str(), FileModeData);
@@ -194,16 +228,16 @@ bool PlaceFiles(Transaction* t, std::wstring* why) {
   // One file at a time: the earlier file steps aside (a rename, which the
   // system allows for a program that runs), the new one takes the name.
   for (const TransactionFile& f : t->Files) {
-    std::wstring final_path = FinalOf(*t, f.File);
+    std::wstring final_path = FinalOf(*t, f);
     if (f.Earlier) {
       Step(L"move " + final_path + L" aside");
-      if (!MoveFileExW(final_path.c_str(), AsideOf(*t, f.File).c_str(), MOVEFILE_WRITE_THROUGH)) {
+      if (!MoveFileExW(final_path.c_str(), AsideOf(*t, f).c_str(), MOVEFILE_WRITE_THROUGH)) {
         *why = final_path + L": " + WindowsError(GetLastError());
         return false;
       }
     }
     Step(L"place " + final_path);
-    if (!MoveFileExW(TemporaryOf(*t, f.File).c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(TemporaryOf(*t, f).c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       *why = final_path + L": " + WindowsError(GetLastError());
       return false;
     }
@@ -222,13 +256,11 @@ bool CommitTransaction(Transaction* t, std::wstring* why) {
 void FinishTransaction(Transaction* t) {
   bool all = true;
   for (const TransactionFile& f : t->Files) {
-    if (f.Earlier) all = Delete(AsideOf(*t, f.File)) && all;
-    all = Delete(TemporaryOf(*t, f.File)) && all;
+    if (f.Earlier) all = Delete(AsideOf(*t, f)) && all;
+    all = Delete(TemporaryOf(*t, f)) && all;
   }
   for (const std::wstring& d : t->Drop) {
-    bool kept = false;
-    for (const TransactionFile& f : t->Files) kept = kept || Lower(f.File) == Lower(d);
-    if (!kept) all = Delete(FinalOf(*t, d)) && all;
+    if (Find(*t, d) == nullptr) all = Delete(t->Folder + L"\\" + d) && all;
   }
   // An earlier file still in use (a saver that runs) keeps the journal, so
   // the next run removes it.
@@ -238,8 +270,8 @@ void FinishTransaction(Transaction* t) {
 void UndoTransaction(Transaction* t) {
   bool all = true;
   for (auto it = t->Files.rbegin(); it != t->Files.rend(); ++it) {
-    std::wstring final_path = FinalOf(*t, it->File), temporary = TemporaryOf(*t, it->File);
-    std::wstring aside = AsideOf(*t, it->File);
+    std::wstring final_path = FinalOf(*t, *it), temporary = TemporaryOf(*t, *it);
+    std::wstring aside = AsideOf(*t, *it);
     bool placed = !Exists(temporary) && Exists(final_path);
     all = Delete(temporary) && all;
     if (it->Earlier) {
@@ -257,7 +289,7 @@ void UndoTransaction(Transaction* t) {
     }
   }
   // The user's screensaver as it was, when it names this one now.
-  std::wstring saver = FinalOf(*t, t->Saver), current;
+  std::wstring saver = (t->AllUsers ? SystemFolder() : t->Folder) + L"\\" + t->Saver, current;
   if (ReadUserValue(DesktopKey, L"SCRNSAVE.EXE", &current) && NamesThisSaver(current, saver)) {
     Step(L"registry SCRNSAVE.EXE as before");
     if (t->HadSaverBefore) {
@@ -266,9 +298,9 @@ void UndoTransaction(Transaction* t) {
       DeleteUserValue(DesktopKey, L"SCRNSAVE.EXE");
     }
   }
-  if (!t->Key.empty()) {
-    Step(L"registry delete " + t->Key);
-    DeleteUserKey(t->Key);
+  for (const std::wstring& k : t->Keys) {
+    Step(L"registry delete " + k);
+    DeleteKey(RootOf(*t), k);
   }
   // What could not be taken back (a file in use) keeps the journal, so the
   // next run tries again.

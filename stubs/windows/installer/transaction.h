@@ -20,11 +20,14 @@
 //   Lumivert install journal 1
 //   token XXXXXX          six letters or digits
 //   saver FILE            the screensaver file (first piece)
+//   all-users             an install for all users: its keys are the machine's
 //   file FILE [earlier]   each file of the install, the manifest last
+//   system-file FILE [earlier]  a file in the system folder (all users' .scr)
 //   drop FILE             an earlier install's file this one no longer has
 //   made FOLDER           a folder the run made (the install folder or one above it)
 //   saver-before VALUE    SCRNSAVE.EXE before the run ("saver-before" alone: none)
-//   key KEY new           the uninstall entry did not exist before the run
+//   key KEY new           a key the run makes (the uninstall entry, the
+//                         all-users saver's key) that did not exist before
 //   commit
 #pragma once
 
@@ -39,7 +42,8 @@ inline const wchar_t* const JournalName = L"Lumivert.journal";
 
 struct TransactionFile {
   std::wstring File;
-  bool Earlier = false;  // a file of that name was there: it steps aside
+  bool Earlier = false;   // a file of that name was there: it steps aside
+  bool InSystem = false;  // in the system folder, not the install folder
 };
 
 struct Transaction {
@@ -51,20 +55,26 @@ struct Transaction {
   std::vector<std::wstring> Made;
   bool HadSaverBefore = false;
   std::wstring SaverBefore;
-  std::wstring Key;     // the uninstall entry's key, when the run made it
+  bool AllUsers = false;          // keys under HKEY_LOCAL_MACHINE
+  std::vector<std::wstring> Keys;  // keys the run makes, which were not there
   bool Committed = false;
 };
 
+// The folder of a file of the install.
+std::wstring FolderOf(const Transaction& t, const TransactionFile& f);
+// The system folder, where the Screen Saver Settings dialog looks.
+std::wstring SystemFolder();
+
 // The names the run makes for a file.
-std::wstring TemporaryOf(const Transaction& t, const std::wstring& file);
-std::wstring AsideOf(const Transaction& t, const std::wstring& file);
+std::wstring TemporaryOf(const Transaction& t, const TransactionFile& file);
+std::wstring AsideOf(const Transaction& t, const TransactionFile& file);
 
 // Chooses the token (no name it gives is taken) and writes the journal.
 bool BeginTransaction(Transaction* t, std::wstring* why);
 
 // A new file's temporary, made exclusively; it is deleted by the system if
 // the run ends before KeepTemporary.
-FileHandle CreateTemporary(const Transaction& t, const std::wstring& file);
+FileHandle CreateTemporary(const Transaction& t, const TransactionFile& file);
 // Flushes and closes a written temporary, which then stays.
 bool KeepTemporary(FileHandle handle);
 

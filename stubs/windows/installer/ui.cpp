@@ -9,12 +9,17 @@
 
 namespace {
 
-constexpr int Margin = 14;
-constexpr int ButtonHeight = 26;
-constexpr int ButtonMinWidth = 88;
-constexpr int TextWidth = 360;
+// Sizes at 96 dots per inch, scaled to the screen's (the programs say they
+// are aware of it, so the system draws them as they draw themselves).
+constexpr int MarginAt96 = 14;
+constexpr int ButtonHeightAt96 = 26;
+constexpr int ButtonMinWidthAt96 = 88;
+constexpr int TextWidthAt96 = 360;
+constexpr int BarHeightAt96 = 18;
+constexpr int BoxHeightAt96 = 20;
 constexpr int YesId = IDYES;
 constexpr int NoId = IDNO;
+constexpr int AllUsersId = 100;
 
 // The size of a text in the message font, wrapped at width.
 SIZE TextSize(const std::wstring& text, int width) {
@@ -28,6 +33,7 @@ SIZE TextSize(const std::wstring& text, int width) {
 }
 
 int Answer;
+bool AllUsersChosen;
 
 LRESULT CALLBACK QuestionProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -35,10 +41,11 @@ LRESULT CALLBACK QuestionProc(HWND window, UINT message, WPARAM wparam, LPARAM l
       int id = LOWORD(wparam);
       if (id == YesId || id == NoId || id == IDCANCEL) {
         Answer = id == YesId ? YesId : NoId;
+        HWND box = GetDlgItem(window, AllUsersId);
+        AllUsersChosen = box != nullptr && SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
         DestroyWindow(window);
       } else if (id == IDOK) {
-        Answer = YesId;
-        DestroyWindow(window);
+        SendMessageW(window, WM_COMMAND, YesId, 0);
       }
       return 0;
     }
@@ -60,7 +67,9 @@ const wchar_t* RegisterWindowClass(const wchar_t* name, WNDPROC procedure) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's own icon (resource 1), as Explorer shows it.
+  wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+  if (wc.hIcon == nullptr) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   wc.lpszClassName = name;
   RegisterClassW(&wc);
   return name;
@@ -98,21 +107,29 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wparam, LPARAM l
 }  // namespace
 
 bool AskQuestion(const std::wstring& title, const std::wstring& question, const std::wstring& yes,
-                 const std::wstring& no) {
+                 const std::wstring& no, bool* all_users) {
+  const int Margin = ScaleForDpi(MarginAt96), ButtonHeight = ScaleForDpi(ButtonHeightAt96);
+  const int ButtonMinWidth = ScaleForDpi(ButtonMinWidthAt96), TextWidth = ScaleForDpi(TextWidthAt96);
   const wchar_t* kind = RegisterWindowClass(L"LumivertInstallerQuestion", QuestionProc);
   SIZE text = TextSize(question, TextWidth);
-  int yes_width = TextSize(yes, 1000).cx + 24;
-  int no_width = TextSize(no, 1000).cx + 24;
+  const std::wstring box_text = L"Install for &all users of this computer";
+  SIZE box = TextSize(box_text, 1000);
+  int box_height = box.cy > ScaleForDpi(BoxHeightAt96) ? box.cy : ScaleForDpi(BoxHeightAt96);
+  int yes_width = TextSize(yes, 1000).cx + ScaleForDpi(24);
+  int no_width = TextSize(no, 1000).cx + ScaleForDpi(24);
   if (yes_width < ButtonMinWidth) yes_width = ButtonMinWidth;
   if (no_width < ButtonMinWidth) no_width = ButtonMinWidth;
   int width = TextWidth + 2 * Margin;
   int buttons = yes_width + Margin / 2 + no_width;
   if (buttons + 2 * Margin > width) width = buttons + 2 * Margin;
-  int height = Margin + text.cy + Margin + ButtonHeight + Margin;
+  int height = Margin + text.cy + Margin + box_height + Margin + ButtonHeight + Margin;
   DWORD style = WS_CAPTION | WS_SYSMENU | WS_POPUP;
   HWND window = MakeFrame(kind, title, width, height, style);
   if (window == nullptr) return false;
   MakeChild(window, L"STATIC", question, SS_LEFT | SS_NOPREFIX, Margin, Margin, width - 2 * Margin, text.cy, -1);
+  HWND choice = MakeChild(window, L"BUTTON", box_text, WS_TABSTOP | BS_AUTOCHECKBOX, Margin, Margin + text.cy + Margin,
+                          width - 2 * Margin, box_height, AllUsersId);
+  SendMessageW(choice, BM_SETCHECK, *all_users ? BST_CHECKED : BST_UNCHECKED, 0);
   int y = height - Margin - ButtonHeight;
   int x = width - Margin - buttons;
   HWND yes_button = MakeChild(window, L"BUTTON", yes, WS_TABSTOP | BS_DEFPUSHBUTTON, x, y, yes_width, ButtonHeight, YesId);
@@ -120,13 +137,15 @@ bool AskQuestion(const std::wstring& title, const std::wstring& question, const 
             NoId);
   SendMessageW(window, DM_SETDEFID, YesId, 0);
   Answer = NoId;
+  AllUsersChosen = *all_users;
   ShowWindow(window, SW_SHOW);
   SetForegroundWindow(window);
   SetFocus(yes_button);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && IsWindow(window)) {
-      // Return chooses the focused button, which starts as yes.
+      // Return chooses the focused push button, which starts as yes; on the
+      // box it goes on as yes.
       HWND focus = GetFocus();
       int id = focus != nullptr ? GetDlgCtrlID(focus) : YesId;
       SendMessageW(window, WM_COMMAND, id == NoId ? NoId : YesId, 0);
@@ -136,6 +155,7 @@ bool AskQuestion(const std::wstring& title, const std::wstring& question, const 
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  *all_users = AllUsersChosen;
   return Answer == YesId;
 }
 
@@ -143,13 +163,14 @@ void ProgressOpen(const std::wstring& title, const std::wstring& text) {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   const wchar_t* kind = RegisterWindowClass(L"LumivertInstallerProgress", ProgressProc);
+  const int Margin = ScaleForDpi(MarginAt96), TextWidth = ScaleForDpi(TextWidthAt96), Bar = ScaleForDpi(BarHeightAt96);
   SIZE size = TextSize(text, TextWidth);
   int width = TextWidth + 2 * Margin;
-  int height = Margin + size.cy + Margin + 18 + Margin;
+  int height = Margin + size.cy + Margin + Bar + Margin;
   Progress = MakeFrame(kind, title, width, height, WS_CAPTION | WS_POPUP);
   if (Progress == nullptr) return;
   MakeChild(Progress, L"STATIC", text, SS_LEFT | SS_NOPREFIX, Margin, Margin, TextWidth, size.cy, -1);
-  ProgressBar = MakeChild(Progress, PROGRESS_CLASSW, L"", 0, Margin, Margin + size.cy + Margin, TextWidth, 18, -1);
+  ProgressBar = MakeChild(Progress, PROGRESS_CLASSW, L"", 0, Margin, Margin + size.cy + Margin, TextWidth, Bar, -1);
   SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
   ShowWindow(Progress, SW_SHOW);
   UpdateWindow(Progress);

@@ -6,10 +6,12 @@
 
 #include <string>
 
-// Asks the question; true when the first button (yes) was chosen. Return
-// chooses yes, Escape or the close box no.
+// Asks the question, with a box for an install for all users (checked as
+// *all_users comes in, and as the user left it when it returns); true when
+// the first button (yes) was chosen. Return chooses yes, Escape or the close
+// box no. Sizes follow the screen's dots per inch.
 bool AskQuestion(const std::wstring& title, const std::wstring& question, const std::wstring& yes,
-                 const std::wstring& no);
+                 const std::wstring& no, bool* all_users);
 
 // A window with a text and a progress bar, kept alive while work goes on.
 void ProgressOpen(const std::wstring& title, const std::wstring& text);

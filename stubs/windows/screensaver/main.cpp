@@ -59,6 +59,29 @@ Request ReadRequest(const std::vector<std::wstring>& args) {
   return r;
 }
 
+// The folder of the saver's pieces: its own, or for the copy an install for
+// all users put into the system folder, the folder the install recorded.
+std::wstring PiecesFolder() {
+  std::wstring own = OwnFolder();
+  wchar_t system[MAX_PATH] = L"";
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || lstrcmpiW(own.c_str(), system) != 0) return own;
+  std::wstring file = OwnFile();
+  std::wstring name = file.substr(own.size() + 1);
+  size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos) name.resize(dot);
+  std::wstring key = std::wstring(AllUsersSaversKey) + name;
+  wchar_t folder[MAX_PATH] = L"";
+  DWORD bytes = sizeof folder - sizeof folder[0];
+  DWORD type = 0;
+  HKEY k;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return own;
+  bool ok = RegQueryValueExW(k, L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(folder), &bytes) == ERROR_SUCCESS &&
+            type == REG_SZ;
+  RegCloseKey(k);
+  return ok && folder[0] != L'\0' ? std::wstring(folder) : own;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -79,7 +102,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   SaverContext context;
   context.Instance = instance;
   context.Record = Record;
-  context.Folder = OwnFolder();
+  context.Folder = PiecesFolder();
   context.Name = RecordWide(Record, SaverName, 64);
   if (!context.Name.empty()) title = context.Name;
 

@@ -15,11 +15,16 @@
 
 namespace {
 
-constexpr int Margin = 12;
-constexpr int LineHeight = 18;
-constexpr int ButtonWidth = 88;
-constexpr int ButtonHeight = 26;
+// Sizes at 96 dots per inch; the window scales them, and the picture with
+// its link, to the screen's (the program's manifest says it draws itself so).
+constexpr int MarginAt96 = 12;
+constexpr int LineHeightAt96 = 18;
+constexpr int ButtonWidthAt96 = 88;
+constexpr int ButtonHeightAt96 = 26;
 constexpr int OkId = IDOK;
+
+int Margin = MarginAt96;
+int LineHeight = LineHeightAt96;
 
 Picture Shown;
 RECT PictureArea;
@@ -108,9 +113,12 @@ int RunSettings(const SaverContext& context, HWND owner) {
     if (!line.empty()) Lines.push_back(line);
   }
   Font = MessageFont();
+  Margin = ScaleForDpi(MarginAt96);
+  LineHeight = ScaleForDpi(LineHeightAt96);
+  const int ButtonWidth = ScaleForDpi(ButtonWidthAt96), ButtonHeight = ScaleForDpi(ButtonHeightAt96);
 
-  int width = Shown.Info != nullptr ? Shown.Width : 320;
-  int height = Shown.Info != nullptr ? Shown.Height : 0;
+  int width = ScaleForDpi(Shown.Info != nullptr ? Shown.Width : 320);
+  int height = Shown.Info != nullptr ? ScaleForDpi(Shown.Height) : 0;
   PictureArea = {Margin, Margin, Margin + width, Margin + height};
   SetRectEmpty(&LinkArea);
   int32_t x = LoadI32(r + SaverLinkX);
@@ -120,12 +128,14 @@ int RunSettings(const SaverContext& context, HWND owner) {
     int32_t w = LoadI32(r + SaverLinkWidth);
     int32_t h = LoadI32(r + SaverLinkHeight);
     if (w > 0 && h > 0) {
-      RECT link = {Margin + x, Margin + y, Margin + x + w, Margin + y + h};
+      // The record's rectangle is in the picture's pixels.
+      RECT link = {Margin + ScaleForDpi(x), Margin + ScaleForDpi(y), Margin + ScaleForDpi(x + w),
+                   Margin + ScaleForDpi(y + h)};
       IntersectRect(&LinkArea, &link, &PictureArea);
     }
   }
   int client_width = width + 2 * Margin;
-  if (client_width < 320) client_width = 320;
+  if (client_width < ScaleForDpi(320)) client_width = ScaleForDpi(320);
   int text_bottom = PictureArea.bottom + Margin + LineHeight * static_cast<int>(Lines.size());
   int client_height = text_bottom + Margin + ButtonHeight + Margin;
 
@@ -134,7 +144,8 @@ int RunSettings(const SaverContext& context, HWND owner) {
   wc.hInstance = context.Instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hIcon = LoadIconW(context.Instance, MAKEINTRESOURCEW(1));
+  if (wc.hIcon == nullptr) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   wc.lpszClassName = L"LumivertSettings";
   RegisterClassW(&wc);
   DWORD style = WS_CAPTION | WS_SYSMENU | WS_POPUP;

@@ -110,6 +110,32 @@ void PutImages(::HWND dialog, const detail::DialogTemplate& t) {
   }
 }
 
+// On a screen of more than 96 dots per inch the dialog manager converts
+// dialog units with the template font's size there, which need not be the
+// layer's units times the scale: every control and the dialog take the
+// layer's places (base units 6 x 13, position and size each converted),
+// scaled, so the layout is the one at 96 made larger.
+void PlaceScaled(::HWND dialog, const detail::DialogTemplate& t) {
+  if (!Scaling()) return;
+  auto across = [](int units) { return Scaled(MulDiv(units, 6, 4)); };
+  auto down = [](int units) { return Scaled(MulDiv(units, 13, 8)); };
+  ::HWND child = ::GetWindow(dialog, GW_CHILD);
+  for (const detail::ControlTemplate& c : t.Controls) {
+    if (child == nullptr) break;
+    ::RECT now;
+    ::GetWindowRect(child, &now);
+    int width = IsImage(c) ? now.right - now.left : across(c.Width);
+    int height = IsImage(c) ? now.bottom - now.top : down(c.Height);
+    ::SetWindowPos(child, nullptr, across(c.X), down(c.Y), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    child = ::GetWindow(child, GW_HWNDNEXT);
+  }
+  ::RECT frame{0, 0, across(t.Width), down(t.Height)};
+  ::AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
+  ::SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // An edit that holds the focus reports losing it before Return, Escape or
 // the close request act, as leaving it would: the system's dialog manager
 // would act at once, and what was typed would not be taken.
@@ -149,6 +175,7 @@ INT_PTR CALLBACK DialogProcedure(::HWND dialog, UINT message, WPARAM wparam, LPA
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(start->Procedure));
     SetPropW(dialog, TemplateProperty, reinterpret_cast<::HANDLE>(static_cast<intptr_t>(start->Template->Id)));
     PutImages(dialog, *start->Template);
+    PlaceScaled(dialog, *start->Template);
     if (start->Procedure == nullptr) return TRUE;
     return start->Procedure(Handle(dialog), message, static_cast<WPARAM>(Handle(reinterpret_cast<::HWND>(wparam))),
                             start->Param);
@@ -162,11 +189,11 @@ INT_PTR CALLBACK DialogProcedure(::HWND dialog, UINT message, WPARAM wparam, LPA
     info.iCtrlId = native->iCtrlId;
     info.hItemHandle = Handle(static_cast<::HWND>(native->hItemHandle));
     info.dwContextId = native->dwContextId;
-    info.MousePos = ui::POINT{native->MousePos.x, native->MousePos.y};
+    info.MousePos = ui::POINT{Unscaled(native->MousePos.x), Unscaled(native->MousePos.y)};
     return procedure(Handle(dialog), message, wparam, reinterpret_cast<LPARAM>(&info));
   }
   if (message == WM_NCDESTROY) RemovePropW(dialog, TemplateProperty);
-  INT_PTR handled = procedure(Handle(dialog), message, wparam, lparam);
+  INT_PTR handled = procedure(Handle(dialog), message, wparam, UnscaledPointParam(message, lparam));
   // The close request, when the procedure leaves it to the dialog manager.
   if (!handled && message == WM_SYSCOMMAND && (wparam & 0xFFF0) == SC_CLOSE && ::IsWindow(dialog)) {
     CommitFocusedEdit(dialog);

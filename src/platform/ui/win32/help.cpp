@@ -16,10 +16,12 @@ namespace {
 
 const wchar_t TopicClass[] = L"LumivertHelp";
 const wchar_t PopupClass[] = L"LumivertHelpPopup";
-constexpr int TopicWidth = 460;
-constexpr int TopicHeight = 340;
-constexpr int PopupTextWidth = 300;
-constexpr int PopupMargin = 8;
+// Sizes at 96 dots per inch, scaled to the screen's where they are used.
+constexpr int TopicWidthAt96 = 460;
+constexpr int TopicHeightAt96 = 340;
+constexpr int PopupTextWidthAt96 = 300;
+constexpr int PopupMarginAt96 = 8;
+constexpr int TopicMarginAt96 = 8;
 
 ::HWND Topic;
 ::HWND TopicText;
@@ -54,7 +56,10 @@ std::wstring WithCarriageReturns(const std::string& text) {
 LRESULT CALLBACK TopicProcedure(::HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
-      if (TopicText != nullptr) MoveWindow(TopicText, 8, 8, LOWORD(lparam) - 16, HIWORD(lparam) - 16, TRUE);
+      if (TopicText != nullptr) {
+        int m = Scaled(TopicMarginAt96);
+        MoveWindow(TopicText, m, m, LOWORD(lparam) - 2 * m, HIWORD(lparam) - 2 * m, TRUE);
+      }
       return 0;
     case WM_SETFOCUS:
       if (TopicText != nullptr) ::SetFocus(TopicText);
@@ -96,7 +101,7 @@ LRESULT CALLBACK PopupProcedure(::HWND window, UINT message, WPARAM wparam, LPAR
       HDC dc = BeginPaint(window, &paint);
       ::RECT r;
       ::GetClientRect(window, &r);
-      InflateRect(&r, -PopupMargin, -PopupMargin);
+      InflateRect(&r, -Scaled(PopupMarginAt96), -Scaled(PopupMarginAt96));
       HGDIOBJ old = SelectObject(dc, MessageFont());
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
@@ -150,7 +155,7 @@ void ShowTopic(::HWND owner, const std::string& title, const std::string& text) 
   std::wstring caption = Widen(title + " - Lumivert Help");
   if (Topic == nullptr) {
     Topic = CreateWindowExW(0, TopicClass, caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                            TopicWidth, TopicHeight, nullptr, nullptr, Instance(), nullptr);
+                            Scaled(TopicWidthAt96), Scaled(TopicHeightAt96), nullptr, nullptr, Instance(), nullptr);
     if (Topic == nullptr) return;
     // The icons of the window the help is for (the program's).
     for (int kind : {ICON_BIG, ICON_SMALL}) {
@@ -163,7 +168,8 @@ void ShowTopic(::HWND owner, const std::string& title, const std::string& text) 
     SendMessageW(TopicText, WM_SETFONT, reinterpret_cast<WPARAM>(MessageFont()), FALSE);
     ::RECT client;
     ::GetClientRect(Topic, &client);
-    ::MoveWindow(TopicText, 8, 8, client.right - 16, client.bottom - 16, FALSE);
+    int m = Scaled(TopicMarginAt96);
+    ::MoveWindow(TopicText, m, m, client.right - 2 * m, client.bottom - 2 * m, FALSE);
   }
   SetWindowTextW(Topic, caption.c_str());
   SetWindowTextW(TopicText, WithCarriageReturns(text).c_str());
@@ -178,18 +184,20 @@ void ShowPopup(const std::string& text, ui::POINT at) {
   PopupText = Widen(text);
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, MessageFont());
-  ::RECT r{0, 0, PopupTextWidth, 0};
+  const int PopupMargin = Scaled(PopupMarginAt96);
+  at = ui::POINT{Scaled(at.x), Scaled(at.y)};
+  ::RECT r{0, 0, Scaled(PopupTextWidthAt96), 0};
   DrawTextW(dc, PopupText.c_str(), static_cast<int>(PopupText.size()), &r, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  int width = std::max<int>(r.right + 2 * PopupMargin, 120) + 2;
+  int width = std::max<int>(r.right + 2 * PopupMargin, Scaled(120)) + 2;
   int height = r.bottom + 2 * PopupMargin + 2;
   // Below the pointer, inside the screen's work area.
   ::RECT work;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   int x = std::max<int>(work.left, std::min<int>(at.x, work.right - width));
-  int y = at.y + 12;
-  if (y + height > work.bottom) y = std::max<int>(work.top, at.y - 12 - height);
+  int y = at.y + Scaled(12);
+  if (y + height > work.bottom) y = std::max<int>(work.top, at.y - Scaled(12) - height);
   Popup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, PopupClass, L"Lumivert Help", WS_POPUP | WS_BORDER, x, y,
                           width, height, nullptr, nullptr, Instance(), nullptr);
   if (Popup == nullptr) return;

@@ -188,6 +188,17 @@ int32_t HandleValue(T handle) {
 
 HINSTANCE Instance();
 
+// The layer's geometry is in pixels of a 96-dots-per-inch screen (its
+// dialog units convert with base units 6 x 13); the program's manifest says
+// it draws itself for the screen's dots per inch, so every position, size,
+// font height and picture crosses to the system scaled by dpi / 96, and
+// back. At 96 both are the identity.
+int Scaled(int logical);
+int Unscaled(int native);
+bool Scaling();  // the screen is not at 96
+// A mouse message's client coordinates in lparam, made the layer's.
+LPARAM UnscaledPointParam(UINT message, LPARAM lparam);
+
 // The picture (a bitmap) or icon of a resource id for the templates' picture
 // and icon controls, made once for every dialog that shows it.
 ui::HANDLE TemplateImage(int resource, bool icon);

@@ -113,6 +113,29 @@ HBITMAP MakeBitmap(Dib* dib) {
   return bitmap;
 }
 
+// The picture at the screen's scale (Scaled), each pixel a block of pixels,
+// so the skins' painted labels stay where the layer's controls are.
+HBITMAP ScaledBitmap(HBITMAP bitmap, int width, int height) {
+  if (bitmap == nullptr || !Scaling()) return bitmap;
+  HDC screen = GetDC(nullptr);
+  HDC from = CreateCompatibleDC(screen);
+  HDC to = CreateCompatibleDC(screen);
+  HBITMAP scaled = CreateCompatibleBitmap(screen, Scaled(width), Scaled(height));
+  if (scaled != nullptr) {
+    HGDIOBJ old_from = SelectObject(from, bitmap);
+    HGDIOBJ old_to = SelectObject(to, scaled);
+    SetStretchBltMode(to, COLORONCOLOR);
+    StretchBlt(to, 0, 0, Scaled(width), Scaled(height), from, 0, 0, width, height, SRCCOPY);
+    SelectObject(from, old_from);
+    SelectObject(to, old_to);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(from);
+  DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  return scaled != nullptr ? scaled : bitmap;
+}
+
 // An icon from a picture: opaque except where the picture has its corner's
 // colour.
 HICON MakeIcon(Dib* dib, int width, int height) {
@@ -144,8 +167,10 @@ HICON MakeIcon(Dib* dib, int width, int height) {
   HICON icon = CreateIconIndirect(&info);
   DeleteObject(color);
   DeleteObject(mask_bitmap);
-  if (icon != nullptr && width > 0 && height > 0 && (width != w || height != h)) {
-    icon = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, width, height, LR_COPYDELETEORG));
+  // The size asked for, or the picture's, at the screen's scale.
+  int want_w = Scaled(width > 0 ? width : w), want_h = Scaled(height > 0 ? height : h);
+  if (icon != nullptr && (want_w != w || want_h != h)) {
+    icon = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, want_w, want_h, LR_COPYDELETEORG));
   }
   return icon;
 }
@@ -167,7 +192,7 @@ ui::HANDLE Load(int id, bool icon, int width, int height, UINT flags) {
     handle = HandleValue(MakeIcon(&dib, width, height));
   } else {
     ApplyLoadOptions(&dib, flags);
-    handle = HandleValue(MakeBitmap(&dib));
+    handle = HandleValue(ScaledBitmap(MakeBitmap(&dib), dib.Width, dib.Height));
   }
   if (handle != 0) LoadedImages[handle] = Loaded{id, icon};
   return handle;
@@ -235,8 +260,8 @@ int GetBitmapSize(HANDLE image, int* width, int* height) {
     w = b.bmWidth;
     h = b.bmHeight;
   }
-  if (width) *width = w;
-  if (height) *height = h;
+  if (width) *width = Unscaled(w);
+  if (height) *height = Unscaled(h);
   return 1;
 }
 
@@ -249,6 +274,8 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
   if (font == nullptr) return 0;
   LOGFONTW native = {};
   CopyFontFields(*font, &native);
+  native.lfHeight = Scaled(native.lfHeight);
+  native.lfWidth = Scaled(native.lfWidth);
   std::wstring face = Widen(std::string(font->lfFaceName, strnlen(font->lfFaceName, sizeof font->lfFaceName)));
   face.copy(native.lfFaceName, std::min<size_t>(face.size(), LF_FACESIZE - 1));
   return HandleValue(CreateFontIndirectW(&native));
@@ -262,6 +289,8 @@ int GetObject(HFONT font, int size, LOGFONT* out) {
   }
   *out = LOGFONT();
   CopyFontFields(native, out);
+  out->lfHeight = Unscaled(out->lfHeight);
+  out->lfWidth = Unscaled(out->lfWidth);
   CopyNarrow(native.lfFaceName, out->lfFaceName, sizeof out->lfFaceName);
   return static_cast<int>(sizeof(LOGFONT));
 }

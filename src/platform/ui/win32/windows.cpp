@@ -11,6 +11,45 @@ namespace ui::win32 {
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+namespace {
+
+int ScreenDpi() {
+  static int dpi;
+  if (dpi == 0) {
+    ::HDC screen = GetDC(nullptr);
+    dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    if (dpi <= 0) dpi = 96;
+  }
+  return dpi;
+}
+
+}  // namespace
+
+int Scaled(int logical) { return MulDiv(logical, ScreenDpi(), 96); }
+int Unscaled(int native) { return MulDiv(native, 96, ScreenDpi()); }
+bool Scaling() { return ScreenDpi() != 96; }
+
+LPARAM UnscaledPointParam(UINT message, LPARAM lparam) {
+  bool client_point = (message >= WM_MOUSEFIRST && message <= WM_MBUTTONDBLCLK) || message == WM_XBUTTONDOWN ||
+                      message == WM_XBUTTONUP || message == WM_XBUTTONDBLCLK;
+  if (!client_point || !Scaling()) return lparam;
+  int x = static_cast<short>(LOWORD(lparam)), y = static_cast<short>(HIWORD(lparam));
+  return MAKELPARAM(static_cast<WORD>(static_cast<short>(Unscaled(x))), static_cast<WORD>(static_cast<short>(Unscaled(y))));
+}
+
+namespace {
+
+::RECT ScaledRect(int left, int top, int right, int bottom) {
+  return ::RECT{Scaled(left), Scaled(top), Scaled(right), Scaled(bottom)};
+}
+
+ui::RECT UnscaledRect(const ::RECT& r) {
+  return ui::RECT{Unscaled(r.left), Unscaled(r.top), Unscaled(r.right), Unscaled(r.bottom)};
+}
+
+}  // namespace
+
 int CopyNarrow(const std::wstring& text, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   std::string narrow = Narrow(text);
@@ -37,7 +76,7 @@ LRESULT CALLBACK ClassProcedure(::HWND window, UINT message, WPARAM wparam, LPAR
   auto atom = static_cast<ATOM>(GetClassLongPtrW(window, GCW_ATOM));
   auto found = Procedures().find(atom);
   if (found == Procedures().end() || found->second == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  return found->second(Handle(window), message, wparam, lparam);
+  return found->second(Handle(window), message, wparam, UnscaledPointParam(message, lparam));
 }
 
 // The top-level windows in Z order, as EnumWindows gave them when the
@@ -82,8 +121,10 @@ int RegisterClassEx(const WNDCLASSEX* wc) {
 HWND CreateWindowEx(uint32_t ex_style, const char* class_name, const char* title, uint32_t style, int x, int y,
                     int width, int height, HWND parent, intptr_t menu_or_id, void* /*instance*/, void* param) {
   ::HWND native_parent = Native(parent);
-  ::HWND window = CreateWindowExW(ex_style, Widen(class_name).c_str(), Widen(title).c_str(), style, x, y, width,
-                                  height, native_parent, reinterpret_cast<::HMENU>(menu_or_id), Instance(), param);
+  auto scaled = [](int v) { return v == static_cast<int>(CW_USEDEFAULT) ? v : Scaled(v); };
+  ::HWND window = CreateWindowExW(ex_style, Widen(class_name).c_str(), Widen(title).c_str(), style, scaled(x),
+                                  scaled(y), scaled(width), scaled(height), native_parent,
+                                  reinterpret_cast<::HMENU>(menu_or_id), Instance(), param);
   if (window == nullptr) return 0;
   if ((style & WS_CHILD) && native_parent != nullptr) {
     // A control made after its dialog comes last in the tab order, as its
@@ -138,48 +179,48 @@ HWND GetForegroundWindow() { return Handle(::GetForegroundWindow()); }
 int GetWindowRect(HWND window, RECT* rect) {
   ::RECT r;
   if (rect == nullptr || !::GetWindowRect(Native(window), &r)) return 0;
-  *rect = RECT{r.left, r.top, r.right, r.bottom};
+  *rect = UnscaledRect(r);
   return 1;
 }
 
 int GetClientRect(HWND window, RECT* rect) {
   ::RECT r;
   if (rect == nullptr || !::GetClientRect(Native(window), &r)) return 0;
-  *rect = RECT{r.left, r.top, r.right, r.bottom};
+  *rect = UnscaledRect(r);
   return 1;
 }
 
 int MoveWindow(HWND window, int x, int y, int width, int height, int repaint) {
-  return ::MoveWindow(Native(window), x, y, width, height, repaint) ? 1 : 0;
+  return ::MoveWindow(Native(window), Scaled(x), Scaled(y), Scaled(width), Scaled(height), repaint) ? 1 : 0;
 }
 
 int AdjustWindowRect(RECT* rect, uint32_t style, int menu) {
   if (rect == nullptr) return 0;
-  ::RECT r{rect->left, rect->top, rect->right, rect->bottom};
+  ::RECT r = ScaledRect(rect->left, rect->top, rect->right, rect->bottom);
   if (!::AdjustWindowRect(&r, style, menu)) return 0;
-  *rect = RECT{r.left, r.top, r.right, r.bottom};
+  *rect = UnscaledRect(r);
   return 1;
 }
 
 int ScreenToClient(HWND window, POINT* point) {
   if (point == nullptr) return 0;
-  ::POINT p{point->x, point->y};
+  ::POINT p{Scaled(point->x), Scaled(point->y)};
   if (!::ScreenToClient(Native(window), &p)) return 0;
-  *point = POINT{p.x, p.y};
+  *point = POINT{Unscaled(p.x), Unscaled(p.y)};
   return 1;
 }
 
 int ClientToScreen(HWND window, POINT* point) {
   if (point == nullptr) return 0;
-  ::POINT p{point->x, point->y};
+  ::POINT p{Scaled(point->x), Scaled(point->y)};
   if (!::ClientToScreen(Native(window), &p)) return 0;
-  *point = POINT{p.x, p.y};
+  *point = POINT{Unscaled(p.x), Unscaled(p.y)};
   return 1;
 }
 
 int InvalidateRect(HWND window, const RECT* rect, int erase) {
   ::RECT r{};
-  if (rect != nullptr) r = ::RECT{rect->left, rect->top, rect->right, rect->bottom};
+  if (rect != nullptr) r = ScaledRect(rect->left, rect->top, rect->right, rect->bottom);
   return ::InvalidateRect(Native(window), rect ? &r : nullptr, erase) ? 1 : 0;
 }
 
@@ -187,11 +228,28 @@ int MapDialogRect(HWND dialog, RECT* rect) {
   if (rect == nullptr) return 0;
   ::RECT r{rect->left, rect->top, rect->right, rect->bottom};
   if (!::MapDialogRect(Native(dialog), &r)) return 0;
-  *rect = RECT{r.left, r.top, r.right, r.bottom};
+  *rect = UnscaledRect(r);
   return 1;
 }
 
-int GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
+int GetSystemMetrics(int index) {
+  int value = ::GetSystemMetrics(index);
+  switch (index) {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN:
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CYVIRTUALSCREEN:
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+      return Unscaled(value);
+    default:
+      return value;
+  }
+}
 
 HWND GetDesktopWindow() { return Handle(::GetDesktopWindow()); }
 

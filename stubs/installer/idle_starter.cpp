@@ -1,0 +1,217 @@
+#include "stubs/installer/idle_starter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "glue/glue.h"
+#include "platform/file.h"
+#include "platform/folders.h"
+#include "platform/new_file.h"
+#include "platform/process.h"
+#include "records/program_sets.h"
+#include "stubs/common/idle_desktop.h"
+#include "stubs/common/idle_settings.h"
+#include "stubs/installer/desktop.h"
+#include "stubs/installer/own_files.h"
+
+namespace {
+
+constexpr const char* OwnKey = "X-Lumivert-Idle-Starter=1";
+
+std::string DefaultProgram() { return DataHome() + "/lumivert/idle-starter/" + IdleStarterProgramName; }
+
+std::string DefaultAutostart() {
+  std::string config = XdgFolder("XDG_CONFIG_HOME", "/.config");
+  return (config.empty() ? std::string(".config") : config) + "/autostart/" + IdleStarterEntryName;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the folder; the folders made join the list (outermost first).
+bool MakeFolderFor(const std::string& path, IdleSettings* settings, std::string* error) {
+  std::vector<std::string> made;
+  std::string folder = FolderOf(path);
+  if (!MakeFolders(folder, 0755, &made)) {
+    *error = folder + ": cannot be made (" + FileErrorText() + ")";
+    return false;
+  }
+  for (const std::string& m : made) settings->MadeFolders.push_back(m);
+  return true;
+}
+
+// The STARTER piece of the installer's own archive, written over the program.
+// 1 done, 0 failed (*error).
+int UnpackStarter(const std::string& program, std::string* error) {
+  GlueResetErrors(0);
+  if (GlueOpen(nullptr) == InvalidFile || GlueFind(IdleStarterEntry, FindData) == nullptr) {
+    *error = std::string(OwnModulePath()) + ": the installer's pieces cannot be read";
+    if (GlueReaderHandle() != InvalidFile) GlueClose(GlueReaderHandle());
+    return 0;
+  }
+  NewFile out;
+  bool ok = CreateNewFile(&out, program.c_str(), FileModeProgram, ".lumivert-idle-starter.", ".lumivert-part");
+  if (ok) {
+    GlueSetExtractHandle(out.Handle);
+    ok = GlueExtract(IdleStarterEntry, nullptr) && CommitNewFile(&out, FlushWhenReplacing);
+    GlueSetExtractTarget(nullptr);
+    if (!ok) DiscardNewFile(&out);
+  }
+  if (!ok) *error = program + ": cannot be written (" + FileErrorText() + ")";
+  GlueClose(GlueReaderHandle());
+  return ok ? 1 : 0;
+}
+
+// The desktops whose sessions run no screensaver host of their own: there
+// the starter is wanted now, not only from the next login.
+bool WantedNow() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return false;
+  DesktopSession session = CurrentSession();
+  return session.Family != DesktopFamily::Other || session.Wayland;
+}
+
+bool IsOurs(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
+}  // namespace
+
+std::string IdleStarterEntryText(const std::string& program) {
+  if (program.find_first_of("\r\n") != std::string::npos) return "";
+  std::string exec = DesktopExecArgument(program);
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Lumivert idle starter\n"
+         "Comment=Plays your Lumivert screensaver when the desktop is idle and runs no screensaver of its own\n"
+         "Exec=" + exec + "\n" +
+         // A value's backslashes would need escapes of their own: then the
+         // entry goes without the check that the program is still there.
+         (program.find('\\') == std::string::npos ? "TryExec=" + program + "\n" : std::string()) +
+         "Terminal=false\n"
+         "NoDisplay=true\n"
+         "StartupNotify=false\n"
+         "X-GNOME-Autostart-enabled=true\n" +
+         std::string(OwnKey) + "\n";
+}
+
+bool IsOwnIdleStarterEntry(const std::string& text) { return ("\n" + text).find(std::string("\n") + OwnKey + "\n") != std::string::npos; }
+
+void PlanIdleStarter(bool carried, const std::string& saver_path, Manifest* manifest) {
+  std::string path = carried ? IdleSettingsPath() : "";
+  manifest->IdleStarter = path;
+  manifest->IdleStarterSaver = path.empty() ? "" : saver_path;
+}
+
+bool PlaceIdleStarter(Manifest* manifest, std::vector<std::string>* said, std::vector<std::string>* problems) {
+  if (manifest->IdleStarter.empty()) return true;
+  std::string path = manifest->IdleStarter, saver_path = manifest->IdleStarterSaver;
+  // What could not be set up is not noted as done.
+  manifest->IdleStarter.clear();
+  manifest->IdleStarterSaver.clear();
+  IdleSettings settings;
+  bool exists = false;
+  std::string error;
+  if (!ReadIdleSettings(path, &settings, &exists, &error)) {
+    problems->push_back(error + "; the idle starter was not set up for this screensaver");
+    return false;
+  }
+  if (settings.Program.empty()) settings.Program = DefaultProgram();
+  if (settings.Autostart.empty()) settings.Autostart = DefaultAutostart();
+
+  size_t made_before = settings.MadeFolders.size();
+  if (!MakeFolderFor(settings.Program, &settings, &error) || !UnpackStarter(settings.Program, &error)) {
+    problems->push_back(error + "; the idle starter was not set up");
+    for (size_t i = settings.MadeFolders.size(); i-- > made_before;) rmdir(settings.MadeFolders[i].c_str());
+    return false;
+  }
+
+  // Its autostart entry, unless one of another program's has the name.
+  std::string entry = IdleStarterEntryText(settings.Program), old;
+  bool entry_exists = false;
+  if (entry.empty()) {
+    problems->push_back(settings.Program + ": a path with a line break cannot start from an autostart entry");
+  } else if (!ReadOwnFile(settings.Autostart, &old, &entry_exists, &error)) {
+    problems->push_back(error + "; it was left as it is, and the idle starter does not start at login");
+  } else if (entry_exists && !IsOwnIdleStarterEntry(old)) {
+    problems->push_back(settings.Autostart + " belongs to another program and was left as it is; the idle starter "
+                        "does not start at login");
+  } else if (old != entry) {
+    if (!MakeFolderFor(settings.Autostart, &settings, &error) || !WriteOwnFile(settings.Autostart, entry, 0644, &error)) {
+      problems->push_back(error + "; the idle starter does not start at login");
+    }
+  }
+
+  if (!IdleServes(settings, saver_path)) settings.Savers.push_back(saver_path);
+  settings.Plays = saver_path;
+  if (!MakeFolderFor(path, &settings, &error) || !WriteIdleSettings(path, settings, &error)) {
+    problems->push_back(error + "; the idle starter does not know this screensaver");
+    return false;
+  }
+  manifest->IdleStarter = path;
+  manifest->IdleStarterSaver = saver_path;
+  std::string when = settings.DelaySeconds > 0 ? "after " + DurationText(settings.DelaySeconds) + " idle"
+                                                : "a little before the desktop blanks the screen";
+  said->push_back("Where no screensaver host runs (GNOME, KDE Plasma, Wayland), the idle starter " + settings.Program +
+                  " plays it " + when + "; its settings window sets when.");
+  if (WantedNow() && StartArguments({settings.Program}) >= 32) {
+    said->push_back("The idle starter runs now, and starts with every login.");
+  } else {
+    said->push_back("The idle starter starts with the next login.");
+  }
+  return true;
+}
+
+void RemoveIdleStarterSaver(const std::string& path, const std::string& saver_path,
+                            std::vector<std::string>* problems, std::vector<std::string>* kept) {
+  if (path.empty()) return;
+  IdleSettings settings;
+  bool exists = false;
+  std::string error;
+  if (!ReadIdleSettings(path, &settings, &exists, &error)) {
+    problems->push_back(error + "; the idle starter still lists the screensaver");
+    return;
+  }
+  if (!exists) return;
+  for (size_t i = settings.Savers.size(); i-- > 0;) {
+    if (settings.Savers[i] == saver_path) settings.Savers.erase(settings.Savers.begin() + static_cast<long>(i));
+  }
+  if (settings.Plays == saver_path) settings.Plays = settings.Savers.empty() ? "" : settings.Savers.back();
+  if (!settings.Savers.empty()) {
+    if (!WriteIdleSettings(path, settings, &error)) problems->push_back(error + "; the idle starter still lists the screensaver");
+    return;
+  }
+  // The last screensaver: the starter goes with it. A starter that runs ends
+  // when it sees its settings go.
+  if (!settings.Program.empty() && IsOurs(settings.Program) && !FileDelete(settings.Program.c_str())) {
+    problems->push_back(settings.Program + ": cannot be removed (" + FileErrorText() + ")");
+  }
+  std::string text;
+  bool entry_exists = false;
+  if (!settings.Autostart.empty() && ReadOwnFile(settings.Autostart, &text, &entry_exists, &error) && entry_exists) {
+    if (!IsOwnIdleStarterEntry(text)) {
+      kept->push_back(settings.Autostart + " was left as it is: it is no longer the idle starter's");
+    } else if (!FileDelete(settings.Autostart.c_str())) {
+      problems->push_back(settings.Autostart + ": cannot be removed (" + FileErrorText() + ")");
+    }
+  }
+  if (!FileDelete(path.c_str()) && FileErrorCode() != ENOENT) {
+    problems->push_back(path + ": cannot be removed (" + FileErrorText() + ")");
+  }
+  // The folders made for them, deepest first, when empty; only folders on
+  // the way to one of the three.
+  for (auto it = settings.MadeFolders.rbegin(); it != settings.MadeFolders.rend(); ++it) {
+    for (const std::string& file : {settings.Program, settings.Autostart, path}) {
+      if (!file.empty() && file.compare(0, it->size() + 1, *it + "/") == 0) {
+        rmdir(it->c_str());
+        break;
+      }
+    }
+  }
+}
