@@ -1,6 +1,6 @@
 # What `cmake --install` puts where (GNUInstallDirs): the programs, the help
 # file, the manual pages, the desktop entry with its icons and AppStream
-# metadata, and the bash completion of lumivert-glue.
+# metadata, and the bash completions of lumivert and lumivert-glue.
 #
 # lumivert is copied as it was built, with its own archive appended: it is
 # installed as a file, not a target, so nothing strips or re-links it.
@@ -18,3 +18,5 @@ install(FILES ${PROJECT_BINARY_DIR}/com.example.lumivert.metainfo.xml DESTINATIO
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/hicolor/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${LUMIVERT_DESKTOP}/lumivert-glue.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME lumivert-glue)
+install(FILES ${LUMIVERT_DESKTOP}/lumivert.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME lumivert)

@@ -6,8 +6,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${LUMIVERT_BUILD_DIR:-$ROOT/build}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-# Debian packages the build, the tests and the demo need (libgtk-3-0: the
-# desktop's file chooser, which the program loads at run time when present);
+# Debian packages the build, the tests and the demo need (zenity: the
+# desktop's GTK 3 file chooser, which the program runs when present; openbox:
+# the window manager the window tests run under as well as without one);
 # then what the install test and scripts/package use: the validators, the
 # manual-page reader, the bash completion, and the Debian package tools;
 # then the cross compilers of the Windows programs (the 32-bit one makes the
@@ -22,11 +23,11 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # osslsigncode and openssl sign a Windows installer with a test certificate.
 PACKAGES=(cmake g++ make pkg-config python3 libgtest-dev libbenchmark-dev libfltk1.3-dev libx11-dev libxxhash-dev
   libxext-dev libxft-dev libxrender-dev libxfixes-dev libxcursor-dev libxinerama-dev libfontconfig-dev
-  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils libgtk-3-0
+  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick x11-utils zenity openbox
   desktop-file-utils appstream man-db bash-completion
   git dpkg-dev debhelper fakeroot lintian devscripts equivs
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 fonts-wine procps xscreensaver wine strace
-  openbox thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver
+  thunar pcmanfm dbus-daemon libglib2.0-bin mate-screensaver
   libdbus-1-dev libwayland-dev python3-dbus python3-gi gir1.2-glib-2.0 mutter xwayland
   gsettings-desktop-schemas dconf-service x11-xserver-utils osslsigncode openssl)
 # Packages of the i386 architecture, on an amd64 machine.

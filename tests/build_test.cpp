@@ -307,6 +307,7 @@ TEST_F(Build, TwoFoldersTwoUmasksOneInstaller) {
 struct FailureCase {
   const char* Name;
   const char* Message;
+  const char* Advice;              // what the line naming the file says to do
   const char* NotShown = nullptr;  // a message that must not come before it
 };
 
@@ -343,6 +344,8 @@ TEST_P(BuildFailure, ReportsLeavesNothingAndKeepsTheOldInstaller) {
   WriteIni("ProjectorFile=" + projector + "\nInstaller=" + installer + "\n");
   EXPECT_EQ(Run("-a"), 1);
   EXPECT_NE(Err.find(c.Message), std::string::npos) << Err;
+  // The line that names the file says what to do.
+  EXPECT_NE(Err.find(std::string(": ") + c.Advice), std::string::npos) << Err;
   if (c.NotShown != nullptr) {
     EXPECT_EQ(Err.find(c.NotShown), std::string::npos) << Err;
   }
@@ -353,13 +356,19 @@ TEST_P(BuildFailure, ReportsLeavesNothingAndKeepsTheOldInstaller) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuildFailure,
-    ::testing::Values(FailureCase{"missing projector", "lumivert: Error opening projector: Error reading input file."},
-                      FailureCase{"flash projector", "lumivert: Lumivert: This is not a Director projector."},
-                      FailureCase{"name of 64 characters", "lumivert: File name too long: Error reading input file."},
-                      FailureCase{"name not ending in exe", "lumivert: File name not EXE: Error reading input file."},
-                      FailureCase{"unwritable folder", "lumivert: Lumivert: Can't create the installer file."},
+    ::testing::Values(FailureCase{"missing projector", "lumivert: Error opening projector: Error reading input file.",
+                                  "give the path of the projector Director made (-pFILE)"},
+                      FailureCase{"flash projector", "lumivert: Lumivert: This is not a Director projector.",
+                                  "it is a Flash projector, not a Director projector: give the projector"},
+                      FailureCase{"name of 64 characters", "lumivert: File name too long: Error reading input file.",
+                                  "give the projector a shorter name"},
+                      FailureCase{"name not ending in exe", "lumivert: File name not EXE: Error reading input file.",
+                                  "give the projector Director made (its name ends in .exe)"},
+                      FailureCase{"unwritable folder", "lumivert: Lumivert: Can't create the installer file.",
+                                  "choose a folder you may write to"},
                       FailureCase{"name not ending in exe and no folder for the output",
-                                  "lumivert: Lumivert: Can't create the installer file.", "File name not EXE"}),
+                                  "lumivert: Lumivert: Can't create the installer file.",
+                                  "choose a folder you may write to", "File name not EXE"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) {
       std::string n = p.param.Name;
       for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -144,6 +144,38 @@ TEST(HackList, TheDefaultsFromAnAppDefaultsFileOrAProgram) {
   EXPECT_TRUE(DefaultHacksIn("no resources here").empty());
 }
 
+// The new hack becomes xscreensaver's selected one ("selected" counts from
+// 0), as the settings program writes it; the mode and every other byte stay.
+TEST(HackList, TheNewHackBecomesTheSelectedOne) {
+  struct Case {
+    std::string File;
+    bool Changed;
+    std::string Expected;
+  };
+  std::string listed = Added(Written);  // the hack is the fourth: selected 3
+  std::string two = "programs: maze --root \\n\\\n  " + Line() + "\\n\n";
+  const Case cases[] = {
+      {listed, true, [&] {
+         std::string e = listed;
+         e.replace(e.find("selected:\t2"), 11, "selected:\t3");
+         return e;
+       }()},
+      // No "selected" yet: added at the end.
+      {two, true, two + "selected:\t1\n"},
+      {two.substr(0, two.size() - 1), true, two + "selected:\t1\n"},
+      // A resource path before the name, and a value continued on a second line.
+      {"*selected:  7\\\n0\nmode: random\n" + two, true, "*selected:  1\nmode: random\n" + two},
+      // Selected already, or not in the list: nothing to do.
+      {"selected: 1\n" + two, false, "selected: 1\n" + two},
+      {Written, false, Written},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(SelectHack(c.File, Command(), &out), c.Changed) << c.File;
+    EXPECT_EQ(out, c.Expected) << c.File;
+  }
+}
+
 TEST(DesktopEntry, ExecQuotesBlanksAndEscapesWhatTheLauncherWouldExpand) {
   struct Case {
     const char* Argument;

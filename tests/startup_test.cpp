@@ -82,6 +82,28 @@ TEST_F(LumivertTest, WizardWithoutADisplayEndsWithAMessage) {
   EXPECT_TRUE(Exists(IniPath())) << "the settings are saved";
 }
 
+// Without a display, an automatic build asked for without a projector path
+// of more than 4 characters says so, where the settings are, and what to do.
+TEST_F(LumivertTest, AnAutomaticBuildWithoutAProjectorSaysWhatToDo) {
+  struct Case {
+    const char* Line;
+    const char* Said;
+  } cases[] = {
+      {"-a", "an automatic build needs a projector, and none is stored in "},
+      {"-q", "an automatic build needs a projector, and none is stored in "},
+      {"-a -p a.ex", "an automatic build needs a projector path of more than 4 characters, not \"a.ex\": give it "
+                     "longer (lumivert -a -p./a.ex)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.Line), 1) << c.Line;
+    EXPECT_NE(Err.find(c.Said), std::string::npos) << c.Line << ": " << Err;
+    EXPECT_EQ(Err.find("the wizard needs a display"), std::string::npos) << Err;
+    if (std::string(c.Line) == "-a") {
+      EXPECT_NE(Err.find(IniPath() + ": store one with the wizard, or give one with -pFILE"), std::string::npos) << Err;
+    }
+  }
+}
+
 TEST_F(LumivertTest, RefusedCommandLineKeepsTheStoredSettings) {
   WriteIni("ProjectorFile=/kept/movie.exe\n");
   std::string before = Ini();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "frame/ids.h"
+#include "platform/display_scale.h"
+#include "platform/ui/drop.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/templates.h"
 #include "platform/ui/ui.h"
@@ -235,6 +237,44 @@ TEST_F(UiLayer, ReturnPressesTheDefaultPushButton) {
   }
 }
 
+// Tab goes to the next tab stop and Shift+Tab to the one before, round the
+// ends; an edit that the keyboard reaches has its whole text selected (so
+// typing replaces it), as the system's dialog manager selects it. Template
+// 9003's stops: 31, 32, 33 and the edit 34 holding "old text".
+TEST_F(UiLayer, TabAndShiftTabGoRoundTheStopsAndSelectAFieldsText) {
+  struct Case {
+    std::vector<std::pair<WPARAM, bool>> Keys;  // key, Shift held
+    int Focus;
+    int Selected;  // characters of the edit's text selected
+  } cases[] = {
+      {{}, 31, 0},
+      {{{VK_TAB, false}}, 32, 0},
+      {{{VK_TAB, true}}, 34, 8},
+      {{{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, true}}, 32, 0},
+      {{{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}}, 34, 8},
+      {{{VK_TAB, true}, {VK_TAB, true}}, 33, 8},  // left as it was when the focus went on
+  };
+  for (const Case& c : cases) {
+    hl::Reset();
+    std::string error;
+    ASSERT_TRUE(ui::detail::AddTemplates(TestTemplates, &error)) << error;
+    for (auto [key, shifted] : c.Keys) hl::Key(key, shifted);
+    hl::Then([&c] {
+      hl::DialogState d = hl::ActiveDialog();
+      EXPECT_EQ(d.FocusId, c.Focus) << c.Keys.size() << " keys";
+      const hl::ControlState* edit = d.Control(34);
+      EXPECT_EQ(edit->SelectionStart, 0);
+      EXPECT_EQ(edit->SelectionEnd, c.Selected) << "the text selected when Tab reached the edit";
+    });
+    hl::Key(VK_ESCAPE);
+    DialogBoxParam(nullptr, 9003, 0, [](HWND dialog, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
+      if (message == WM_INITDIALOG) SetDlgItemText(dialog, 34, "old text");
+      return CommandLogProc(dialog, message, wparam, 0);
+    }, 0);
+    ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
+  }
+}
+
 // The arrow keys within a group, on the plain action page as the system's
 // dialog manager moves them: Tab reaches the radio group's first button,
 // each arrow selects the radio button it reaches (its command follows), and
@@ -425,6 +465,68 @@ TEST_F(UiLayer, WindowsInZOrderAndForeignCommands) {
   RunOuter();
   ASSERT_FALSE(hl::Failed()) << hl::FailureReport();
   EXPECT_EQ(hl::ClosedForeignWindows(), std::vector<std::string>({"Other program"}));
+}
+
+// The desktop's scale: LUMIVERT_SCALE, else GDK_SCALE (whole factors, as
+// GTK takes it), else the X resources' Xft.dpi over 96; from 1 to 4.
+TEST(DisplayScale, FromTheSettingThenGtkThenTheResources) {
+  struct Case {
+    const char* Lumivert;
+    const char* Gdk;
+    const char* Resources;
+    double Scale;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, 1},
+      {nullptr, nullptr, "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 1.5},
+      {nullptr, nullptr, "*Xft.dpi: 192\n", 2},
+      {nullptr, nullptr, "Xft.dpi:\t96\nXft.dpi:\t120\n", 1.25},  // the last one counts
+      {nullptr, nullptr, "Xft.dpix:\t192\nXft.dpi:\tnone\n", 1},
+      {nullptr, "2", "Xft.dpi:\t144\n", 2},
+      {nullptr, "1.5", "Xft.dpi:\t144\n", 1.5},  // GTK takes whole factors only: the resources count
+      {"1.75", "2", "Xft.dpi:\t144\n", 1.75},
+      {"150%", nullptr, nullptr, 1.5},
+      {"2 ", nullptr, nullptr, 2},
+      {"abc", "2", nullptr, 2},
+      {"0.5", nullptr, nullptr, 1},
+      {"9", nullptr, nullptr, 4},
+      {"", "", "", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(ui::DisplayScale(c.Lumivert, c.Gdk, c.Resources), c.Scale)
+        << (c.Lumivert ? c.Lumivert : "-") << " " << (c.Gdk ? c.Gdk : "-") << " " << (c.Resources ? c.Resources : "-");
+  }
+}
+
+// A dropped URI list gives the path of its first file; a file of another
+// computer, or another scheme, is refused as elsewhere.
+TEST(Drops, TheFirstLocalFileOfAUriList) {
+  struct Case {
+    const char* Text;
+    ui::Drop::Kind What;
+    const char* Path;
+  } cases[] = {
+      {"file:///home/u/My%20Movies/movie%2Bone.exe\r\nfile:///home/u/other.exe\r\n", ui::Drop::File,
+       "/home/u/My Movies/movie+one.exe"},
+      {"# a comment\r\n\r\nfile:///tmp/a.exe", ui::Drop::File, "/tmp/a.exe"},
+      {"file://localhost/tmp/a.exe\n", ui::Drop::File, "/tmp/a.exe"},
+      {"FILE://Workstation/tmp/a.exe\n", ui::Drop::File, "/tmp/a.exe"},  // this computer, named in any case
+      {"file:/tmp/100%25%zz.exe", ui::Drop::File, "/tmp/100%%zz.exe"},    // an escape that is none stays
+      {"file:///tmp/%C3%A9t%C3%A9.exe?x#y", ui::Drop::File, "/tmp/\xC3\xA9t\xC3\xA9.exe"},
+      {"/home/u/plain path.exe\n", ui::Drop::File, "/home/u/plain path.exe"},
+      {"file://server/share/a.exe", ui::Drop::Elsewhere, ""},
+      {"http://www.example.com/a.exe", ui::Drop::Elsewhere, ""},
+      {"smb://server/share/a.exe\nfile:///tmp/a.exe", ui::Drop::Elsewhere, ""},  // the first entry counts
+      {"file:///tmp/a%0Ab.exe", ui::Drop::Nothing, ""},
+      {"file:///tmp/a%00b.exe", ui::Drop::Nothing, ""},
+      {"some text", ui::Drop::Nothing, ""},
+      {"# only a comment\r\n", ui::Drop::Nothing, ""},
+      {"", ui::Drop::Nothing, ""},
+  };
+  for (const Case& c : cases) {
+    ui::Drop drop = ui::ReadDrop(c.Text, "workstation");
+    EXPECT_EQ(drop.What, c.What) << c.Text;
+    EXPECT_EQ(drop.Path, c.Path) << c.Text;
+  }
 }
 
 TEST_F(UiLayer, TemplateParserReportsTheLine) {

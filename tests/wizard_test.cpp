@@ -9,6 +9,7 @@
 #include "frame/message_dialog.h"
 #include "platform/file.h"
 #include "platform/registry.h"
+#include "platform/ui/help.h"
 #include "platform/ui/headless.h"
 #include "records/program_sets.h"
 #include "records/program_sets.h"
@@ -687,6 +688,31 @@ TEST_F(Wizard, MessagesEditor) {
   EXPECT_NE(Ini().find("MsgInstalled=Changed text"), std::string::npos);
 }
 
+// A file dropped on a path field, or on its page, is taken as the path typed
+// into the field and the field left; a file of another computer is refused
+// with a message naming it, and the field keeps what it had.
+TEST_F(Wizard, DroppedFilesAreTakenAsTypedPaths) {
+  Stored(Plain, "ProjectorFile=" + (dir / "MOVIE.EXE") + "\nInstaller=" + (dir / "setup.exe") + "\n");
+  hl::Click(IdNext);
+  hl::Click(IdNext);
+  hl::Drop(IdInstallerPath, "file://" + (dir / "out%20put/new.exe") + "\r\n");
+  Check([this](const hl::DialogState& d) {
+    EXPECT_EQ(Text(d, IdInstallerPath), dir / "out put/new.exe");
+    EXPECT_EQ(d.FocusId, IdInstallerPath);
+  });
+  hl::Drop(IdInstallerPath, "sftp://server/home/u/setup.exe\r\n");
+  hl::AnswerMessageBox();
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "out put/new.exe"); });
+  hl::DropAt(300, 20, dir / "other.exe");  // on the page, above its field
+  Check([this](const hl::DialogState& d) { EXPECT_EQ(Text(d, IdInstallerPath), dir / "other.exe"); });
+  CancelRun();
+  Wizard_();
+  EXPECT_EQ(std::string(Settings.Installer), dir / "other.exe");
+  ASSERT_EQ(hl::Messages().size(), 1u);
+  EXPECT_NE(hl::Messages()[0].find("sftp://server/home/u/setup.exe"), std::string::npos) << hl::Messages()[0];
+  EXPECT_NE(hl::Messages()[0].find("Copy it to this computer first"), std::string::npos) << hl::Messages()[0];
+}
+
 // --- label areas ------------------------------------------------------------------------------
 
 TEST_F(Wizard, LabelAreas) {
@@ -758,6 +784,20 @@ TEST_F(Wizard, HelpTopicsPopupsAndTheQuit) {
   EXPECT_EQ(shown[2], "topic 104: Enter Installer File");
   EXPECT_EQ(shown[3].substr(0, 12), "popup 11305:");
   EXPECT_EQ(shown[4], "quit") << "page help was opened, so it is closed at the end";
+}
+
+// A popup's lines are one paragraph, which the popup wraps once at its own
+// width (the file's own line breaks would leave one-word lines); a blank
+// line starts another. A topic keeps its lines.
+TEST(HelpFile, APopupIsWrappedOnceATopicKeepsItsLines) {
+  ui::HelpText help;
+  std::string error;
+  ASSERT_TRUE(ui::ParseHelpFile("popup 7\nThe first line of a popup that the file\nbreaks in two.\n\n"
+                                "Another paragraph.\nend\ntopic 8 Title\nline one\nline two\nend\n",
+                                &help, &error))
+      << error;
+  EXPECT_EQ(help.Popups[7], "The first line of a popup that the file breaks in two.\n\nAnother paragraph.");
+  EXPECT_EQ(help.Topics[8].second, "line one\nline two");
 }
 
 TEST_F(Wizard, PopupsAloneNeedNoQuit) {

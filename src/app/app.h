@@ -33,6 +33,9 @@ int ParseCommandLine();
 const char* ReadOptionValue(const char* text, char* destination);
 void SetCommandLine(const char* text);
 extern std::string CommandLineError;
+// Whether the options asked for an automatic build (-a, -q or -r), also when
+// the projector path was too short to make it one.
+extern int AutomaticAsked;
 
 void ActivateNextWindow(ui::HWND main_window, ui::HWND page_window);
 

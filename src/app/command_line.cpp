@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 
 std::string CommandLineError;
+int AutomaticAsked;
 
 namespace {
 
@@ -50,7 +51,9 @@ const char* ReadOptionValue(const char* text, char* destination) {
     if (CommandLineError.empty()) {
       RefusedOption = text[-1];
       CommandLineError = std::string("the value of option -") + RefusedOption +
-                         (line_break ? " holds a line break" : " is longer than 255 characters");
+                         (line_break ? " holds a line break, which the settings file cannot keep: give it on one line"
+                                     : " is longer than 255 characters: give a shorter path (move the file, or "
+                                       "start from a folder nearer it)");
     }
     return p;
   }
@@ -98,6 +101,7 @@ int ParseCommandLine() {
     projector[n - 2] = '\0';
     n -= 2;
   }
+  AutomaticAsked = AutoMode != 0;
   if (n <= 4) AutoMode = 0;  // no automatic build without a projector path
   if (AutoMode == 2 && EndsWithIgnoringCase(projector, ".swf")) {
     CopyText(Settings.Installer, projector, sizeof Settings.Installer);

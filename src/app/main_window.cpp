@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "builder/build.h"
@@ -13,6 +14,7 @@
 #include "glue/glue.h"
 #include "glue/inject.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "records/program_sets.h"
 #include "settings/builtin_texts.h"
 #include "settings/settings.h"
@@ -66,6 +68,29 @@ void ChoosePageRendering() {
 
 }  // namespace
 
+namespace {
+
+// Without a display: why the automatic build that was asked for is none,
+// and what to do.
+void TellWhyNoAutomaticBuild() {
+  char folder[1024] = {};
+  GetWindowsDirectory(folder, sizeof folder);
+  std::string settings = std::string(folder) + "/" + IniFileName;
+  if (Settings.ProjectorFile[0] == '\0') {
+    std::fprintf(stderr,
+                 "lumivert: an automatic build needs a projector, and none is stored in %s: store one with the "
+                 "wizard, or give one with -pFILE (lumivert -a -pMOVIE.EXE)\n",
+                 settings.c_str());
+  } else {
+    std::fprintf(stderr,
+                 "lumivert: an automatic build needs a projector path of more than 4 characters, not \"%s\": give "
+                 "it longer (lumivert -a -p./%s)\n",
+                 Settings.ProjectorFile, Settings.ProjectorFile);
+  }
+}
+
+}  // namespace
+
 void StartUp(HWND window) {
   // The program file must still carry its archive; only an archive that is
   // gone (its tail read in full, no directory there) stops the run here.
@@ -108,7 +133,13 @@ void StartUp(HWND window) {
     return;
   }
   if (!HasUser()) {
-    std::fprintf(stderr, "lumivert: the wizard needs a display; use -a, -q or -r for an automatic build\n");
+    if (AutomaticAsked) {
+      // An automatic build was asked for, and the projector path is too
+      // short to make one (a wizard run, which nobody can answer here).
+      TellWhyNoAutomaticBuild();
+    } else {
+      std::fprintf(stderr, "lumivert: the wizard needs a display; use -a, -q or -r for an automatic build\n");
+    }
     RunExitCode = 1;
     PostMessage(window, WM_DESTROY, 0, 0);
     return;

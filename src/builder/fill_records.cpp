@@ -42,11 +42,15 @@ int FillInstallerRecord() {
   char name[2560];
   std::strcpy(name, PathFileName);
   if (std::strlen(name) >= InstallerSaverNameWidth) {
+    TellAboutFile(Settings.ProjectorFile, "its name holds 64 characters or more, and an installer names it in 63 "
+                                          "at most: give the projector a shorter name");
     ReportError(CurrentPageWindow, "File name too long");
     return 0;
   }
   // ".exe" alone passes: the records then name ".scr" and ".exe".
   if (!EndsWithIgnoringCase(name, ".exe")) {
+    TellAboutFile(Settings.ProjectorFile, "its name does not end in .exe, as a projector's does: give the projector "
+                                          "Director made (its name ends in .exe)");
     ReportError(CurrentPageWindow, "File name not EXE");
     return 0;
   }

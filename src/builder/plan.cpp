@@ -32,7 +32,9 @@ const char* RecordEntryName(int field) { return reinterpret_cast<const char*>(In
 bool CheckProjectorFile(HWND owner, BuildPlan* plan, int32_t* total) {
   FileHandle projector = FileOpenRead(Settings.ProjectorFile);
   if (projector == InvalidFile) {
-    TellAboutFile(Settings.ProjectorFile, "cannot be opened");
+    std::string reason = std::string("cannot be opened (") + FileErrorText() +
+                         "): give the path of the projector Director made (-pFILE), or choose it in the wizard";
+    TellAboutFile(Settings.ProjectorFile, reason.c_str());
     ReportError(owner, "Error opening projector");
     return false;
   }
@@ -40,11 +42,16 @@ bool CheckProjectorFile(HWND owner, BuildPlan* plan, int32_t* total) {
   FileStampOf(projector, &plan->Projector);
   if (!CheckProjector(owner, projector, nullptr)) {
     FileClose(projector);
+    std::string reason = std::string(ProjectorRefusal[0] ? "it is " : "") + ProjectorRefusal +
+                         (ProjectorRefusal[0] ? ", not" : "not") +
+                         " a Director projector: give the projector Director made (-pFILE)";
+    TellAboutFile(Settings.ProjectorFile, reason.c_str());
     return false;
   }
   FileClose(projector);
   if (projector_size > INT32_MAX) {
-    TellAboutFile(Settings.ProjectorFile, "2 GB or more: an installer entry holds less than 2 GB");
+    TellAboutFile(Settings.ProjectorFile,
+                  "2 GB or more: an installer entry holds less than 2 GB; make the movie's projector smaller");
     ReportError(owner, TooLargeText);
     return false;
   }
@@ -94,9 +101,10 @@ bool InstallerPathRefused(bool picture_used) {
   FileKind kind = FileKindAt(installer);
   if (kind == FileFolder || kind == FileOther) {
     SetMessageCaption(kind == FileFolder ? "The installer path is a folder" : "The installer path is not a file");
-    TellAboutFile(installer, kind == FileFolder ? "it is a folder, not an installer file"
+    TellAboutFile(installer, kind == FileFolder ? "it is a folder, not an installer file: name a file in it, "
+                                                  "as FOLDER/setup.exe"
                                                 : "it is not a regular file (a FIFO, a device or a socket); "
-                                                  "an installer is written to a file of its own");
+                                                  "an installer is written to a file of its own: name one");
     return true;
   }
   if (kind == FileMissing) return false;
@@ -119,7 +127,7 @@ bool InstallerPathRefused(bool picture_used) {
     if (!input.Used || !FileSameInode(installer, input.Path)) continue;
     SetMessageCaption(input.Title);
     std::string reason = std::string("it is the same file as ") + input.What + " " + input.Path +
-                         ", which the installer cannot replace";
+                         ", which the installer cannot replace: choose another installer path";
     TellAboutFile(installer, reason.c_str());
     return true;
   }
@@ -131,14 +139,15 @@ FileHandle OpenSourceArchive(HWND owner) {
   GlueResetErrors(1);
   FileHandle source = GlueOpen(nullptr);
   if (source == InvalidFile) {
-    TellAboutFile(OwnModulePath(), "does not carry the program's archive");
+    TellAboutFile(OwnModulePath(), "does not carry the program's archive: reinstall Lumivert");
     ReportError(owner, "Error opening file");
     return InvalidFile;
   }
   char problem[GlueReasonSize];
   if (!GlueVerifyArchive(problem)) {
     GlueClose(source);
-    TellAboutFile(OwnModulePath(), problem);
+    std::string reason = std::string(problem) + ": reinstall Lumivert";
+    TellAboutFile(OwnModulePath(), reason.c_str());
     ReportError(owner, "Error opening file");
     return InvalidFile;
   }
@@ -149,7 +158,9 @@ FileHandle OpenSourceArchive(HWND owner) {
     if (GlueFind(own, FindData) == nullptr) {
       GlueClose(source);
       std::string reason = std::string("carries no ") + TargetSystemNames[Settings.TargetSystem] + " programs (" +
-                           own + " is missing)";
+                           own + " is missing): use a Lumivert that carries them, or make an installer for " +
+                           TargetSystemNames[Settings.TargetSystem == TargetWindows ? TargetLinux : TargetWindows] +
+                           " instead";
       TellAboutFile(OwnModulePath(), reason.c_str());
       ReportError(owner, "Error opening file");
       return InvalidFile;
@@ -209,7 +220,8 @@ int32_t GetFileSizeOrFail(const char* path, HWND owner, const char* text) {
   FileHandle file = FileOpenRead(path);
   if (file == InvalidFile) {
     if (text != nullptr) {
-      TellAboutFile(path, "cannot be opened");
+      std::string reason = std::string("cannot be opened (") + FileErrorText() + "): choose the picture again";
+      TellAboutFile(path, reason.c_str());
       ReportError(owner, text);
     }
     return SizeFailure;
@@ -217,7 +229,7 @@ int32_t GetFileSizeOrFail(const char* path, HWND owner, const char* text) {
   int64_t size = FileSize(file);
   FileClose(file);
   if (size > INT32_MAX) {
-    TellAboutFile(path, "2 GB or more: an installer entry holds less than 2 GB");
+    TellAboutFile(path, "2 GB or more: an installer entry holds less than 2 GB; choose a smaller file");
     ReportError(owner, TooLargeText);
     return SizeFailure;
   }

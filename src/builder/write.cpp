@@ -83,7 +83,8 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
     output = GlueCreateOn(out.Handle, out.Path, StreamProgress{PumpMessages, AdvanceProgress});
   }
   if (output == InvalidFile) {
-    std::string reason = std::string("cannot be created (") + FileErrorText() + ")";
+    std::string reason = std::string("cannot be created (") + FileErrorText() +
+                         "): choose a folder you may write to, with room for the installer";
     DiscardNewFile(&out);
     DisarmCleanup();
     GlueClose(plan.Source);
@@ -110,7 +111,8 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   // The projector that was copied must be the one that was checked.
   FileStamp copied;
   if (!GlueError && (!FileStampAt(Settings.ProjectorFile, &copied) || !(copied == plan.Projector))) {
-    GlueLatchFailure(Settings.ProjectorFile, "it changed while the installer was being made");
+    GlueLatchFailure(Settings.ProjectorFile,
+                     "it changed while the installer was being made: build again once it is finished");
   }
   GlueAddChecksums();
 
@@ -121,7 +123,8 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   // one. A first installer risks nothing of the user's, and is left to the
   // system's write-back as a copy would be.
   if (!MessageShown && !GlueError && !FinishNewFile(&out, FlushWhenReplacing)) {
-    std::string reason = std::string("it could not be written (") + FileErrorText() + ")";
+    std::string reason = std::string("it could not be written (") + FileErrorText() +
+                         "): make room on the disk, then build again";
     GlueLatchFailure(out.Path, reason.c_str());
   }
 
@@ -138,11 +141,13 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   DisarmCleanup();
   if (MessageShown) return false;
   if (!GlueError) {
-    TellAboutFile(Settings.Installer, "could not take its name");
+    TellAboutFile(Settings.Installer,
+                  "could not take its name: check that the folder may be written and nothing holds the file, "
+                  "then build again");
   } else if (GlueFailureReason[0] != '\0') {
     TellProblem(GlueFailureReason);
   } else {
-    TellAboutFile(Settings.Installer, "could not be written");
+    TellAboutFile(Settings.Installer, "could not be written: make room on the disk, then build again");
   }
   ShowMessageDialog(owner, MessageCannotCreate);
   return false;

@@ -9,6 +9,7 @@
 
 int LastBmpResult;
 const char* BmpCheckMessage = "";
+const char* ProjectorRefusal = "";
 
 namespace {
 
@@ -100,11 +101,13 @@ int CheckProjector(ui::HWND owner, FileHandle file, const char* path) {
   }
   if (path != nullptr) FileClose(file);
   bool accepted = !flash_movie && !flash_trailer;
+  ProjectorRefusal = flash_movie ? "a Flash movie" : flash_trailer ? "a Flash projector" : "";
   if (accepted && path != nullptr) {
     // An installer made by this program is an archive: not a projector.
     FileHandle archive = GlueOpen(path);
     if (archive != InvalidFile) {
       accepted = false;
+      ProjectorRefusal = "an installer made by Lumivert";
       GlueClose(archive);
     }
   }
@@ -115,6 +118,7 @@ int CheckProjector(ui::HWND owner, FileHandle file, const char* path) {
 void ResetCheckState() {
   LastBmpResult = 0;
   BmpCheckMessage = "";
+  ProjectorRefusal = "";
   MessageShown = 0;
   BeforeMessageDialog = nullptr;
 }

@@ -28,6 +28,10 @@ inline constexpr int PreviewMaxHeight = 113;
 
 extern int LastBmpResult;
 extern const char* BmpCheckMessage;  // the message of LastBmpResult ("" for none)
+// What the last projector that CheckProjector refused is ("a Flash movie",
+// "a Flash projector", "an installer made by Lumivert"), for a line that
+// names its file.
+extern const char* ProjectorRefusal;
 
 int CheckBmpFile(const char* path);
 // Shows the dialog for LastBmpResult, then brings the owner to the front.

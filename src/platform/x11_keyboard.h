@@ -1,6 +1,7 @@
 // Small X11 services shared by the wizard's FLTK backend and the windows of
 // the programs an installer carries: client messages to the window manager,
-// and giving a window the keyboard as a modal dialog takes it.
+// giving a window the keyboard as a modal dialog takes it, and catching the
+// errors of requests about windows that may be gone.
 #pragma once
 
 #include <FL/Fl.H>
@@ -9,6 +10,39 @@
 #include <string>
 
 inline Atom AtomOf(const char* name) { return XInternAtom(fl_display, name, False); }
+
+// While one lives, the X errors of the program's requests come here instead
+// of to the installed handler: FLTK's prints each, and the desktop's (GTK's,
+// once its file chooser was loaded) ends the program. Another program's
+// window, or a page the window manager still lists, may be gone by the time
+// its properties are read; Failed() tells whether a request since the trap
+// was made failed.
+class XErrorTrap {
+ public:
+  XErrorTrap() {
+    XSync(fl_display, False);  // earlier requests' errors go where they went
+    failed_ = false;
+    old_ = XSetErrorHandler(Catch);
+  }
+  ~XErrorTrap() {
+    XSync(fl_display, False);
+    XSetErrorHandler(old_);
+  }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+  bool Failed() {
+    XSync(fl_display, False);
+    return failed_;
+  }
+
+ private:
+  static int Catch(Display*, XErrorEvent*) {
+    failed_ = true;
+    return 0;
+  }
+  static inline bool failed_ = false;
+  XErrorHandler old_;
+};
 
 // A client message about window w to the window manager (the root window).
 inline void SendClientMessage(::Window w, const char* type, long a, long b) {
@@ -35,15 +69,15 @@ inline bool WindowManagerRuns() {
 inline bool GiveKeyboard(Fl_Window* window) {
   if (!window->shown()) return false;
   ::Window xid = fl_xid(window);
+  XErrorTrap trap;  // the window may be unmapped between the two requests
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(fl_display, xid, &attributes) || attributes.map_state != IsViewable) return false;
   if (WindowManagerRuns()) {
     SendClientMessage(xid, "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time));
   } else {
     XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
-    XFlush(fl_display);
   }
-  return true;
+  return !trap.Failed();
 }
 
 // Shows nothing itself: waits (at most a second) until a window that was just

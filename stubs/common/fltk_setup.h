@@ -6,8 +6,26 @@
 #pragma once
 
 #include <FL/Fl.H>
+#include <FL/x.H>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+
+#include "platform/display_scale.h"
+
+// The desktop's scale for the windows (LUMIVERT_SCALE, GDK_SCALE, Xft.dpi):
+// their sizes, fonts and pictures are this many times those at 1x.
+inline double WindowScale = 1.0;
+
+// A length at 1x, on the screen.
+inline int Scaled(int length) { return static_cast<int>(std::lround(length * WindowScale)); }
+
+// Once the display is open: the scale, and FLTK's text size with it.
+inline void ApplyDesktopScale() {
+  WindowScale = ui::DisplayScale(std::getenv("LUMIVERT_SCALE"), std::getenv("GDK_SCALE"),
+                                 XResourceManagerString(fl_display));
+  FL_NORMAL_SIZE = static_cast<Fl_Fontsize>(std::floor(14 * WindowScale));
+}
 
 inline void SetUpFltk() {
   const char* home = std::getenv("HOME");

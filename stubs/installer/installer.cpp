@@ -925,7 +925,11 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
                      [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   };
   RegistrationPlan plan;
-  SaverToRegister to_register{name, folder, folder + "/" + saver, options.AllUsers};
+  // The action "open the screensaver settings" opens them on the new one,
+  // when it runs (in a desktop session).
+  bool opens_settings = (LoadU32(Record + InstallerAction) & 0xFF) == ActionDisplaySettings;
+  SaverToRegister to_register{name, folder, folder + "/" + saver, options.AllUsers,
+                              opens_settings && InDesktopSession()};
   bool carries_starter = !options.AllUsers && Present(IdleStarterEntry);
   // The registration is planned once the pieces are written, with the
   // user's shared settings held until the last of them is written.

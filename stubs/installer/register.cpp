@@ -134,12 +134,23 @@ void PlanHack(const SaverToRegister& saver, const Manifest& previous, const std:
     }
     if (!upgraded) {
       said->push_back("It is in xscreensaver's list (" + Tilde(path) + ").");
+      std::string selected;
+      if (saver.Select && SelectHack(before, command, &selected)) {
+        plan->WriteSettings = true;
+        plan->Selects = true;
+        plan->SettingsAfter = selected;
+        // The file as the install left it, with this selection.
+        if (same_hack && m->XScreenSaverWritten == Fingerprint(before)) m->XScreenSaverWritten = Fingerprint(selected);
+      }
       return;
     }
+    plan->Selects = saver.Select && SelectHack(after, command, &after);
+    if (same_hack) m->XScreenSaverWritten = Fingerprint(after);
     plan->WriteSettings = true;
     plan->SettingsAfter = after;
     return;
   }
+  plan->Selects = saver.Select && SelectHack(after, command, &after);
   plan->WriteSettings = true;
   plan->SettingsAfter = after;
   plan->KeepBackup = exists;
@@ -419,7 +430,13 @@ bool ApplyRegistration(const RegistrationPlan& plan, Manifest* m, std::vector<st
   }
   if (plan.WriteSettings && !m->XScreenSaverFile.empty()) {
     if (WriteSettingsFile(plan.SettingsPath, plan.SettingsAfter, 0644, &error)) {
-      said->push_back("It was added to xscreensaver's list (" + Tilde(plan.SettingsPath) + ").");
+      std::string listed = "It is in xscreensaver's list (" + Tilde(plan.SettingsPath) + ").";
+      if (plan.Selects && !said->empty() && said->back() == listed) {
+        said->back() = "It is in xscreensaver's list (" + Tilde(plan.SettingsPath) + "), as the selected one.";
+      } else {
+        said->push_back("It was added to xscreensaver's list (" + Tilde(plan.SettingsPath) + ")" +
+                        (plan.Selects ? ", as the selected one." : "."));
+      }
     } else {
       problems->push_back(error + "; the screensaver was not added to it");
       if (!plan.Launcher.empty()) {

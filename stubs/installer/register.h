@@ -31,6 +31,11 @@ struct SaverToRegister {
   // xscreensaver's description of the hack), and to no user's settings.
   // Else the user's own xscreensaver list.
   bool AllUsers = false;
+  // Made the selected hack of the user's xscreensaver settings, as the
+  // system's "install screen saver" makes a new one the current one: the
+  // settings program then opens on it (the action "open the screensaver
+  // settings").
+  bool Select = false;
 };
 
 // The name as a plain file name: letters, digits, '.', '_' and '-'; other
@@ -64,6 +69,7 @@ struct RegistrationPlan {
   std::string SettingsPath;      // ~/.xscreensaver
   bool WriteSettings = false;    // SettingsAfter goes there
   std::string SettingsAfter;
+  bool Selects = false;          // SettingsAfter makes the hack the selected one
   std::string Launcher;          // a link to make first ("" none)
   std::string LauncherTarget;    // the screensaver program it leads to
   std::vector<std::string> LauncherFolders;  // folders to make for it, outermost first

@@ -21,12 +21,17 @@
 namespace {
 
 // The window's width, wider (up to the screen's) when a word of its text,
-// a long path, would not fit.
-constexpr int Width = 460;
-constexpr int Margin = 14;
-constexpr int ButtonWidth = 96;
-constexpr int ButtonHeight = 28;
-constexpr int BarHeight = 18;
+// a long path, would not fit; the lengths at 1x, scaled to the desktop's
+// scale as the window is made (SetUpFltk, ApplyDesktopScale).
+int Width = 460;
+int Margin = 14;
+int ButtonWidth = 96;
+int ButtonHeight = 28;
+int BarHeight = 18;
+
+void ScaleLengths() {
+  for (int* length : {&Width, &Margin, &ButtonWidth, &ButtonHeight, &BarHeight}) *length = Scaled(*length);
+}
 // The bar is drawn again at most this often: the work runs in between.
 constexpr double RedrawSeconds = 0.05;
 // Work that is over sooner shows no window: no flash before the question.
@@ -47,14 +52,14 @@ void ClosedWindow(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = Cl
 class Windows : public InstallerFrontEnd {
  public:
   explicit Windows(const std::string& title) : title_(title) {
-    window_ = new Fl_Double_Window(Width, 120, title_.c_str());
+    window_ = new Fl_Double_Window(Width, Scaled(120), title_.c_str());
     window_->xclass("lumivert");
-    headline_ = new Fl_Box(Margin, Margin, Width - 2 * Margin, 20);
+    headline_ = new Fl_Box(Margin, Margin, Width - 2 * Margin, Scaled(20));
     headline_->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     headline_->labelfont(FL_HELVETICA_BOLD);
-    text_ = new Fl_Box(Margin, Margin, Width - 2 * Margin, 40);
+    text_ = new Fl_Box(Margin, Margin, Width - 2 * Margin, Scaled(40));
     text_->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    bar_ = new Fl_Progress(Margin, 60, Width - 2 * Margin, BarHeight);
+    bar_ = new Fl_Progress(Margin, Scaled(60), Width - 2 * Margin, BarHeight);
     bar_->selection_color(fl_rgb_color(70, 120, 200));
     first_ = new Fl_Return_Button(0, 0, ButtonWidth, ButtonHeight);
     second_ = new Fl_Button(0, 0, ButtonWidth, ButtonHeight);
@@ -178,7 +183,7 @@ class Windows : public InstallerFrontEnd {
   void Show(const std::string& headline, const std::string& text, bool bar, const std::string& first,
             const std::string& second) {
     int longest = std::max(LongestWord(headline_, headline), LongestWord(text_, text));
-    width_ = std::min(std::max(Width, longest + 2 * Margin + 4), std::max(Width, Fl::w() - 40));
+    width_ = std::min(std::max(Width, longest + 2 * Margin + Scaled(4)), std::max(Width, Fl::w() - Scaled(40)));
     int y = Margin;
     headline_->copy_label(headline.c_str());
     int h = Measure(headline_, headline);
@@ -207,10 +212,10 @@ class Windows : public InstallerFrontEnd {
       second_->copy_label(second.c_str());
       int label_w = 0, label_h = 0;
       second_->measure_label(label_w, label_h);
-      int w = std::max(ButtonWidth, label_w + 24);
+      int w = std::max(ButtonWidth, label_w + Scaled(24));
       second_->resize(x - w, y, w, ButtonHeight);
       second_->show();
-      x -= w + 8;
+      x -= w + Scaled(8);
     }
     if (!first.empty()) {
       first_->copy_label(first.c_str());
@@ -242,7 +247,7 @@ class Windows : public InstallerFrontEnd {
   Fl_Return_Button* first_;
   Fl_Button* second_;
   Answer answer_ = Pending;
-  int width_ = Width;
+  int width_ = 0;
   int64_t total_ = 1;
   std::string work_;
   bool working_ = false;
@@ -261,5 +266,7 @@ std::unique_ptr<InstallerFrontEnd> InstallerWindows(const std::string& title) {
   XCloseDisplay(probe);
   SetUpFltk();
   fl_open_display();
+  ApplyDesktopScale();
+  ScaleLengths();
   return std::make_unique<Windows>(title);
 }

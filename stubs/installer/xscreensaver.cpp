@@ -79,8 +79,10 @@ std::string CommandOf(const std::string& hack) {
   return Squeeze(s);
 }
 
-// The physical lines [first, last] of the programs resource, when there is one.
-bool FindPrograms(const std::string& file, const std::vector<Line>& lines, size_t* first, size_t* last) {
+// The physical lines [first, last] of the last resource of this name (after
+// any '.' or '*' path), when there is one.
+bool FindResource(const std::string& file, const std::vector<Line>& lines, const char* wanted, size_t* first,
+                  size_t* last) {
   bool found = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     size_t j = i;
@@ -92,7 +94,7 @@ bool FindPrograms(const std::string& file, const std::vector<Line>& lines, size_
       std::string name = Trim(text.substr(0, colon));
       size_t dot = name.find_last_of(".*");
       if (dot != std::string::npos) name = name.substr(dot + 1);
-      if (name == "programs") {
+      if (name == wanted) {
         *first = i;
         *last = j;
         found = true;  // the last one is the one that counts
@@ -101,6 +103,10 @@ bool FindPrograms(const std::string& file, const std::vector<Line>& lines, size_
     i = j;
   }
   return found;
+}
+
+bool FindPrograms(const std::string& file, const std::vector<Line>& lines, size_t* first, size_t* last) {
+  return FindResource(file, lines, "programs", first, last);
 }
 
 // A physical line's text, without the newline and without the backslash
@@ -225,6 +231,32 @@ HackAdded AddHack(const std::string& file, const std::string& line, const std::s
   *out = file.substr(0, end.Start) + text + (separated ? "" : Separator) + "\\\n" + line + Separator +
          (end.Newline ? "\n" : "") + file.substr(end.Newline ? end.End + 1 : end.End);
   return HackAdded::Added;
+}
+
+bool SelectHack(const std::string& file, const std::string& command, std::string* out) {
+  *out = file;
+  std::string programs;
+  int number = ProgramsValue(file, &programs) ? HackNumber(programs, command) : 0;
+  if (number == 0) return false;
+  std::string value = std::to_string(number - 1);
+  std::vector<Line> lines = Lines(file);
+  size_t first, last;
+  if (!FindResource(file, lines, "selected", &first, &last)) {
+    // As xscreensaver writes it: the name, a colon and tabs.
+    if (!out->empty() && out->back() != '\n') *out += '\n';
+    *out += "selected:\t" + value + "\n";
+    return true;
+  }
+  if (Trim(Join(file, lines, first, last)) == value) return false;
+  // The name and the blanks after its colon stay; the value, on however
+  // many lines it was continued, becomes the one line's.
+  std::string head = Body(file, lines[first]);
+  size_t colon = head.find(':') + 1;
+  size_t blanks = head.find_first_not_of(" \t", colon);
+  head = head.substr(0, blanks == std::string::npos ? head.size() : blanks);
+  *out = file.substr(0, lines[first].Start) + head + value + (lines[last].Newline ? "\n" : "") +
+         file.substr(lines[last].Newline ? lines[last].End + 1 : lines[last].End);
+  return true;
 }
 
 bool RemoveHack(const std::string& file, const std::string& command, std::string* out) {

@@ -7,9 +7,10 @@
 // with '!' or '#'. The programs value holds one hack per line, the lines
 // separated by the two characters "\n"; a hack is
 //   [-] [visual:] ["pretty name"] command
-// where '-' disables it and the command is run by sh. xscreensaver counts
-// hacks from 1 in this order (xscreensaver-command -select N, and the
-// "selected" setting), so a new hack goes at the end and moves no other.
+// where '-' disables it and the command is run by sh. Hacks are counted in
+// this order: from 1 by xscreensaver-command -select N, from 0 by the
+// "selected" setting (the one the settings program shows, and runs in the
+// mode "one"), so a new hack goes at the end and moves no other.
 #pragma once
 
 #include <string>
@@ -62,6 +63,12 @@ enum class HackAdded {
 // that the user keeps every hack xscreensaver would have run.
 HackAdded AddHack(const std::string& file, const std::string& line, const std::string& command,
                   const std::vector<std::string>& defaults, std::string* out);
+
+// The file with the hack of `command` as its "selected" one (the value of
+// the last "selected" resource replaced, or the resource added at the end),
+// every other byte as it was; false when the list holds no such hack, and
+// when it is selected already (*out is then the file as it is).
+bool SelectHack(const std::string& file, const std::string& command, std::string* out);
 
 // Removes the hacks whose command is `command` from the programs list;
 // false when there is none (the file then stays as it is).

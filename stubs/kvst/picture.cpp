@@ -60,12 +60,44 @@ void FitInto(int picture_width, int picture_height, int width, int height, int* 
   }
 }
 
+namespace {
+
+// Larger: each pixel between the four it lies among, weighed by how near.
+void Enlarge(const Picture& source, Picture* out) {
+  int width = out->Width, height = out->Height;
+  for (int y = 0; y < height; ++y) {
+    double sy = std::max(0.0, (y + 0.5) * source.Height / height - 0.5);
+    int y0 = std::min(static_cast<int>(sy), source.Height - 1), y1 = std::min(y0 + 1, source.Height - 1);
+    double fy = sy - y0;
+    for (int x = 0; x < width; ++x) {
+      double sx = std::max(0.0, (x + 0.5) * source.Width / width - 0.5);
+      int x0 = std::min(static_cast<int>(sx), source.Width - 1), x1 = std::min(x0 + 1, source.Width - 1);
+      double fx = sx - x0;
+      auto at = [&](int px, int py, int c) {
+        return source.Rgb[(static_cast<size_t>(py) * source.Width + px) * 3 + c];
+      };
+      uint8_t* o = out->Rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+      for (int c = 0; c < 3; ++c) {
+        double top = at(x0, y0, c) * (1 - fx) + at(x1, y0, c) * fx;
+        double bottom = at(x0, y1, c) * (1 - fx) + at(x1, y1, c) * fx;
+        o[c] = static_cast<uint8_t>(top * (1 - fy) + bottom * fy + 0.5);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 Picture ScalePicture(const Picture& source, int width, int height) {
   Picture out;
   if (source.Width <= 0 || source.Height <= 0 || width <= 0 || height <= 0) return out;
   out.Width = width;
   out.Height = height;
   out.Rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  if (width >= source.Width && height >= source.Height) {
+    Enlarge(source, &out);
+    return out;
+  }
   for (int y = 0; y < height; ++y) {
     int y0 = static_cast<int>(static_cast<int64_t>(y) * source.Height / height);
     int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * source.Height / height));

@@ -18,7 +18,7 @@ struct Picture {
 int LoadPicture(const std::string& path, Picture* picture);
 
 // The picture scaled to width x height, each pixel the average of the
-// source pixels it covers.
+// source pixels it covers; enlarged, smoothly (between the four nearest).
 Picture ScalePicture(const Picture& source, int width, int height);
 
 // The largest size of the picture's proportions within width x height.

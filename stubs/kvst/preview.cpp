@@ -3,9 +3,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/display_scale.h"
 #include "records/records.h"
 #include "stubs/kvst/picture.h"
 #include "stubs/kvst/session.h"
@@ -46,6 +49,10 @@ int ShowPreview(const uint8_t* record, const std::string& folder, unsigned long 
     if (picture.Width > 0 && picture.Width <= OwnWidth && picture.Height <= OwnHeight) {
       w = picture.Width, h = picture.Height;
     }
+    // At the desktop's scale, as the screensaver's other windows.
+    double scale = ui::DisplayScale(std::getenv("LUMIVERT_SCALE"), std::getenv("GDK_SCALE"), XResourceManagerString(d));
+    w = static_cast<int>(std::lround(w * scale));
+    h = static_cast<int>(std::lround(h * scale));
     int screen = DefaultScreen(d);
     target = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                                  BlackPixel(d, screen), BlackPixel(d, screen));

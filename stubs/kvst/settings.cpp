@@ -26,14 +26,22 @@
 
 namespace {
 
-constexpr int Margin = 12;
-constexpr int LineGap = 4;
-constexpr int ButtonWidth = 90;
-constexpr int ButtonHeight = 26;
-constexpr int MinimumWidth = 380;
+// Lengths at 1x, scaled to the desktop's scale as the window is made.
+int Margin = 12;
+int LineGap = 4;
+int ButtonWidth = 90;
+int ButtonHeight = 26;
+int MinimumWidth = 380;
 // A larger picture is shown smaller, its link area with it.
-constexpr int PictureMaxWidth = 800;
-constexpr int PictureMaxHeight = 560;
+int PictureMaxWidth = 800;
+int PictureMaxHeight = 560;
+
+void ScaleLengths() {
+  for (int* length : {&Margin, &LineGap, &ButtonWidth, &ButtonHeight, &MinimumWidth, &PictureMaxWidth,
+                      &PictureMaxHeight}) {
+    *length = Scaled(*length);
+  }
+}
 
 // The record's three message lines, as they stand (one may be empty).
 std::vector<std::string> MessageLines(const uint8_t* record) {
@@ -132,13 +140,17 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
   if (!display.empty()) Fl::display(display.c_str());
   SetUpFltk();
   fl_open_display();
+  ApplyDesktopScale();
+  ScaleLengths();
 
+  // The picture at the desktop's scale (its link area with it), and
+  // smaller when it would be larger than the window may be.
   Picture picture;
   LinkArea link = RecordLink(record);
   if (LoadPicture(folder + "/SETTING.bmp", &picture) &&
-      (picture.Width > PictureMaxWidth || picture.Height > PictureMaxHeight)) {
-    int w, h;
-    FitInto(picture.Width, picture.Height, PictureMaxWidth, PictureMaxHeight, &w, &h);
+      (WindowScale != 1.0 || picture.Width > PictureMaxWidth || picture.Height > PictureMaxHeight)) {
+    int w = Scaled(picture.Width), h = Scaled(picture.Height);
+    if (w > PictureMaxWidth || h > PictureMaxHeight) FitInto(picture.Width, picture.Height, PictureMaxWidth, PictureMaxHeight, &w, &h);
     auto scale = [](int v, int to, int from) { return static_cast<int>(static_cast<int64_t>(v) * to / from); };
     link.X = scale(link.X, w, picture.Width), link.Width = scale(link.Width, w, picture.Width);
     link.Y = scale(link.Y, h, picture.Height), link.Height = scale(link.Height, h, picture.Height);

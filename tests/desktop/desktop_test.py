@@ -20,9 +20,10 @@ pictures      -p draws the preview picture into a given window; -c shows the
               address
 installer     started without a terminal, the installer asks in a window and,
               answered with Return, installs
-xscreensaver  the daemon runs the installed screensaver it was told to select;
-              the uninstall gives ~/.xscreensaver and the data folders back as
-              they were
+xscreensaver  the action "open the screensaver settings" opens them with the
+              installed screensaver selected, and the daemon (mode "one")
+              runs it; the uninstall gives ~/.xscreensaver and the data
+              folders back as they were
 offer         the last window's offer of the install for all users asks pkexec
 mate          an install for all users (as root through sudo) that Debian's
               mate-screensaver runs, in its preview and on --activate
@@ -156,8 +157,19 @@ def ended(process, what, timeout=MARGIN):
 
 # --- the display ----------------------------------------------------------------
 
+class SetWindowAttributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
+                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
+
+
 class HostWindow:
-    """A window as a screensaver host gives one: made by this process."""
+    """A window as a screensaver host gives one: made by this process, and,
+    as xscreensaver makes its windows, one that no window manager moves or
+    frames (override-redirect), so it is where it was made."""
 
     def __init__(self, x, y, width, height):
         self.x11 = ctypes.CDLL("libX11.so.6")
@@ -178,6 +190,10 @@ class HostWindow:
         self.rect = (x, y, width, height)
         self.id = self.x11.XCreateSimpleWindow(self.display, root, x, y, width, height, 0, 0, 0x404040)
         self.x11.XStoreName(self.display, self.id, b"host")
+        self.x11.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                                     ctypes.POINTER(SetWindowAttributes)]
+        attributes = SetWindowAttributes(override_redirect=1)
+        self.x11.XChangeWindowAttributes(self.display, self.id, 1 << 9, ctypes.byref(attributes))  # CWOverrideRedirect
         self.x11.XMapWindow(self.display, self.id)
         self.x11.XSync(self.display, 0)
 
@@ -344,8 +360,8 @@ def new_home(name):
     return home
 
 
-def install(home, setup, name="AURORA"):
-    r = run([setup, "--yes", "--text"], home)
+def install(home, setup, name="AURORA", extra=None):
+    r = run([setup, "--yes", "--text"], home, extra)
     if r.returncode != 0:
         sys.exit("the install failed (%d): %s%s" % (r.returncode, r.stdout, r.stderr))
     return os.path.join(home, ".local/share/lumivert/screensavers", name)
@@ -549,9 +565,7 @@ def case_offer():
     # OK has the keyboard; Tab reaches the offer beside it.
     x, y, w, h = geometry(window)
     xdotool("mousemove", x + w // 2, y + h // 3, "key", "Tab", "key", "space")
-    end = time.time() + 20
-    while time.time() < end and not os.path.exists(asked):
-        time.sleep(0.3)
+    wait_for(lambda: os.path.exists(asked), step=0.3)
     if not os.path.exists(asked):
         fail("choosing the offer did not ask pkexec: %s" % open(os.path.join(home, "installer.log")).read())
     else:
@@ -598,27 +612,45 @@ def tree(folder):
 
 
 def case_xscreensaver():
-    home, setup = prepared("xscreensaver")
+    # The action after installing opens the screensaver settings, on the new
+    # one: it is xscreensaver's selected hack, and in the user's mode "one"
+    # the one the daemon runs.
+    home, setup = prepared("xscreensaver", "PostInstall=1\n")
     settings = os.path.join(home, ".xscreensaver")
     with open(settings, "w") as f:
-        f.write("# the user's own settings, without a programs list\ntimeout:\t0:30:00\nmode:\t\trandom\n")
+        f.write("# the user's own settings, without a programs list\ntimeout:\t0:30:00\nmode:\t\tone\n"
+                "selected:\t0\n")
     os.makedirs(os.path.join(home, ".local/share/applications"))  # the user has this one
     owned(home)
+    # A stand-in for xscreensaver's settings program, which notes what it
+    # finds selected when the action starts it.
+    tools = os.path.join(ARGS.work, "xscreensaver-tools")
+    os.makedirs(tools)
+    opened = os.path.join(tools, "opened.txt")
+    with open(os.path.join(tools, "xscreensaver-settings"), "w") as f:
+        f.write("#!/bin/sh\ngrep -e '^mode:' -e '^selected:' \"$HOME/.xscreensaver\" > %s.part\nmv %s.part %s\n" %
+                (opened, opened, opened))
+    os.chmod(os.path.join(tools, "xscreensaver-settings"), 0o755)
+    owned(tools)
     before = tree(home)
-    folder = install(home, setup)
+    folder = install(home, setup, extra={"PATH": tools + ":/usr/local/bin:/usr/bin:/bin"})
     saver = os.path.join(folder, "AURORA.scr")
     number = hack_number(settings, saver)
     if number < 2:
         fail("the screensaver is not after xscreensaver's own hacks in its list (number %d)" % number)
         return
+    wait_for(lambda: os.path.exists(opened), step=0.1)
+    seen = open(opened).read() if os.path.exists(opened) else None
+    if seen != "mode:\t\tone\nselected:\t%d\n" % (number - 1):
+        fail("the settings program opened on %r, not on hack %d of the user's mode" % (seen, number - 1))
     daemon = start(["xscreensaver", "-no-splash"], home, log=os.path.join(home, "xscreensaver.log"))
     try:
         wait_for(lambda: run(["xscreensaver-command", "-time"], home).returncode == 0, step=0.3)
-        r = run(["xscreensaver-command", "-select", str(number)], home)
+        r = run(["xscreensaver-command", "-activate"], home)
         if r.returncode != 0:
-            fail("xscreensaver-command -select %d: %s%s" % (number, r.stdout, r.stderr))
+            fail("xscreensaver-command -activate: %s%s" % (r.stdout, r.stderr))
         if wait_colour([(0, 0), (1023, 0), (512, 384), (0, 767), (1023, 767)], COLOUR,
-                       "the screensaver xscreensaver selected"):
+                       "the screensaver xscreensaver runs as the selected one"):
             running = [p for p in processes_of(home) if saver in p]
             if not any("--root" in p for p in running):
                 fail("xscreensaver did not run %s --root: %s" % (saver, processes_of(home)))
@@ -646,9 +678,7 @@ def case_xscreensaver():
 
 def start_xscreensaver(home):
     daemon = start(["xscreensaver", "-no-splash"], home, log=os.path.join(home, "xscreensaver.log"))
-    end = time.time() + 20
-    while time.time() < end and run(["xscreensaver-command", "-time"], home).returncode != 0:
-        time.sleep(0.3)
+    wait_for(lambda: run(["xscreensaver-command", "-time"], home).returncode == 0, step=0.3)
     return daemon
 
 

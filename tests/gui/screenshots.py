@@ -27,21 +27,25 @@ from xwizard import MARGIN, Program, click, du, find_window, geometry, key, poin
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 WINDOWS = (sys.argv[3] if len(sys.argv) > 3 else "windows") == "windows"
+# The desktop's scale the wizard is shown at (LUMIVERT_SCALE); the shots of
+# a scaled run are named NAME@1.5x.png and so on, beside those at 1x.
+SCALE = float(os.environ.get("LUMIVERT_SCALE", "1"))
+SUFFIX = "" if SCALE == 1 else "@%gx" % SCALE
 WORK = tempfile.mkdtemp(prefix="lumivert-shots-")
 CLASS = '"lumivert", "Lumivert"'
 failures = []
 
 
 def shoot(name, title, timeout=MARGIN):
-    """Saves the window titled `title` as OUT/name.png once it is drawn;
-    returns its geometry."""
-    window = find_window(title, timeout)
+    """Saves the window titled `title` (of the program's class when it has no
+    title) as OUT/name.png once it is drawn; returns its geometry."""
+    window = find_window(title, timeout, window_class=None if title else "Lumivert")
     if window is None:
         failures.append("%s: no window titled %r appeared" % (name, title))
         return None
     x, y, w, h = geometry(window)
     root = os.path.join(WORK, "root.png")
-    path = os.path.join(OUT, name + ".png")
+    path = os.path.join(OUT, name + SUFFIX + ".png")
     end = time.time() + 10
     while True:
         time.sleep(0.2)  # drawn after it is shown: taken again until it has its colours
@@ -76,7 +80,8 @@ PLAIN = {
 
 def walk(skin):
     name = "bitmap" if skin == 0 else "plain"
-    at = BITMAP if skin == 0 else PLAIN
+    # The wizard's 1x points where the scaled windows show them.
+    at = {k: (round(x * SCALE), round(y * SCALE)) for k, (x, y) in (BITMAP if skin == 0 else PLAIN).items()}
     folder = os.path.join(WORK, name)
     os.makedirs(folder)
     projector = os.path.join(folder, "MOVIE.EXE")
@@ -229,16 +234,20 @@ def installer_and_screensaver():
             return
         time.sleep(0.1)
         checking = geometry(xid)
-        subprocess.run(["import", "-window", xid, os.path.join(OUT, "installer-check.png")], check=True)
+        subprocess.run(["import", "-window", xid, os.path.join(OUT, "installer-check" + SUFFIX + ".png")], check=True)
         # Then the question, in the window grown by its buttons; then the
         # last message, grown again. A check over before its window showed
         # leaves the question as the first sight.
         if not grown(xid, checking[3]):
-            os.unlink(os.path.join(OUT, "installer-check.png"))
+            os.unlink(os.path.join(OUT, "installer-check" + SUFFIX + ".png"))
             print("screenshots: the installer's check was over before it could be taken")
         window = shoot("installer-question", "MOVIE")
         if window is None:
             return
+        # The installer's windows follow the desktop's scale as the wizard's do.
+        if window[2] < round(460 * SCALE):
+            failures.append("installer: its window is %d pixels wide at %gx, not %d" %
+                            (window[2], SCALE, round(460 * SCALE)))
         point(window, (window[2] // 2, window[3] // 3))
         key("Return")
         grown(xid, window[3])
@@ -270,16 +279,21 @@ def main():
         if shutil.which(tool) is None:
             print("screenshots: %s is missing" % tool)
             sys.exit(1)
-    # The Win32 screenshots of the wine test (win32-*) stay beside these.
+    # The Win32 screenshots of the wine test (win32-*), and those of the
+    # other scales, stay beside these.
     os.makedirs(OUT, exist_ok=True)
+
+    def ours(name):
+        return not name.startswith("win32-") and ("@" not in name if not SUFFIX else SUFFIX + "." in name)
+
     for name in os.listdir(OUT):
-        if not name.startswith("win32-"):
+        if ours(name):
             os.remove(os.path.join(OUT, name))
     for skin in (0, 100):
         walk(skin)
     installer_and_screensaver()
     shutil.rmtree(WORK, ignore_errors=True)
-    shots = sorted(n for n in os.listdir(OUT) if not n.startswith("win32-"))
+    shots = sorted(n for n in os.listdir(OUT) if ours(n))
     print("screenshots: %d windows saved in %s" % (len(shots), OUT))
     for f in failures:
         print("screenshots: " + f)

@@ -3,10 +3,14 @@
 // is clipped. Needs an X display (ctest gives it one of its own).
 #include <gtest/gtest.h>
 
+#include <FL/fl_draw.H>
+
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/ui/backend.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/fltk.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resources.h"
@@ -78,6 +82,53 @@ TEST(TextFit, EveryTemplateTextFitsItsControl) {
   std::string report;
   for (const std::string& line : Clipped) report += "\n  " + line;
   EXPECT_TRUE(Clipped.empty()) << Clipped.size() << " texts do not fit:" << report;
+}
+
+// The bitmap skin paints the labels of its check boxes in pictures, and the
+// picture underlines a letter: the one the box answers to (its window text
+// "&" + letter), as a label of the plain skin underlines its mnemonic. Each
+// row: the picture, where the label's line starts in it (x, baseline), the
+// label and the letter.
+TEST(PaintedLabels, UnderlineTheLetterTheBoxAnswersTo) {
+  ASSERT_TRUE(FltkDisplayAvailable()) << "needs an X display";
+  UseBackend(StartFltkBackend());
+  struct Label {
+    int Picture;
+    int X, Baseline;
+    const char* Text;
+    char Letter;
+  } labels[] = {
+      {5071, 0, 11, "Compress install program", 'o'},
+      {5071, 0, 28, "Create interactive screensaver", 'r'},
+      {5072, 0, 11, "Installer for Windows", 'w'},
+      {5051, 0, 10, "Web Link on picture:", 'w'},
+      {5090, 22, 111, "Test installer after creation", 't'},
+  };
+  fl_font(FL_HELVETICA, 11);  // the face the pictures are drawn in, at their size
+  for (const Label& l : labels) {
+    HANDLE handle = LoadImage(nullptr, l.Picture, IMAGE_BITMAP, 0, 0, 0);
+    const Image* image = FindImage(handle);
+    ASSERT_NE(image, nullptr) << l.Picture;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(DecodeBmp(image->Data, image->Size, &w, &h, &rgb)) << l.Picture;
+    std::string text = l.Text;
+    size_t at = 0;
+    while (at < text.size() && std::tolower(static_cast<unsigned char>(text[at])) != l.Letter) ++at;
+    ASSERT_LT(at, text.size()) << l.Text;
+    int left = l.X + static_cast<int>(fl_width(l.Text, static_cast<int>(at)));
+    int right = l.X + static_cast<int>(fl_width(l.Text, static_cast<int>(at + 1)));
+    // The underline's row is two below the baseline: dark where the letter is.
+    int row = l.Baseline + 2;
+    ASSERT_LT(row, h) << l.Picture;
+    int inked = 0;
+    for (int x = left; x < right && x < w; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(row) * w + x) * 3];
+      if (p[0] + p[1] + p[2] < 3 * 128) ++inked;
+    }
+    EXPECT_GE(inked, 2) << "picture " << l.Picture << " \"" << l.Text << "\": nothing underlined under '"
+                        << text[at] << "' (x " << left << " to " << right << ", row " << row << ")";
+  }
 }
 
 }  // namespace

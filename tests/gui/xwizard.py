@@ -15,21 +15,28 @@ def run(*args, check=True):
     return subprocess.run(list(args), check=check, capture_output=True, text=True).stdout
 
 
-def visible_windows(title):
-    """X window ids of the visible windows with exactly this title."""
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+def visible_windows(title, window_class=None):
+    """X window ids of the visible windows with exactly this title (and, when
+    given, this window class: under a window manager many windows of its own
+    have no title)."""
+    if not window_class:
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                              capture_output=True, text=True).stdout.split()
+    ours = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^%s$" % window_class],
                           capture_output=True, text=True).stdout.split()
+    return [w for w in ours if subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                                              text=True).stdout.rstrip("\n") == title]
 
 
 # Waits are limits for a busy machine, not the time a window takes.
 MARGIN = 60.0
 
 
-def find_window(title, timeout=MARGIN):
+def find_window(title, timeout=MARGIN, window_class=None):
     """The X window id of a visible window with exactly this title, or None."""
     end = time.time() + timeout
     while time.time() < end:
-        found = visible_windows(title)
+        found = visible_windows(title, window_class)
         if found:
             return found[-1]
         time.sleep(0.1)
@@ -97,7 +104,7 @@ class Program:
     """lumivert run in FOLDER/run with FOLDER/config as its settings folder and
     FOLDER as its home; its output goes to FOLDER/output.txt."""
 
-    def __init__(self, program, folder, settings, cwd=None, env=None):
+    def __init__(self, program, folder, settings, cwd=None, env=None, wrap=None):
         self.folder = folder
         self.config = os.path.join(folder, "config", "lumivert")
         os.makedirs(self.config, exist_ok=True)
@@ -110,7 +117,9 @@ class Program:
         environment.setdefault("LUMIVERT_FILE_CHOOSER", "fltk")
         environment.update(env or {})
         self.log = open(os.path.join(folder, "output.txt"), "w")
-        self.process = subprocess.Popen([os.path.abspath(program)], env=environment, cwd=cwd, stdout=self.log, stderr=self.log)
+        # wrap: a command the program runs under (it execs "$0" "$@").
+        self.process = subprocess.Popen((wrap or []) + [os.path.abspath(program)], env=environment, cwd=cwd,
+                                        stdout=self.log, stderr=self.log)
 
     def ini_path(self):
         return os.path.join(self.config, "Lumivert.ini")

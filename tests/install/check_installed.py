@@ -81,6 +81,7 @@ def files():
     wanted = [os.path.join(BIN, "lumivert"), os.path.join(BIN, "lumivert-glue"), share("lumivert", "lumivert.hlp"),
               share("applications", "lumivert.desktop"), share("metainfo", "com.example.lumivert.metainfo.xml"),
               share("bash-completion", "completions", "lumivert-glue"),
+              share("bash-completion", "completions", "lumivert"),
               share("icons", "hicolor", "scalable", "apps", "lumivert.svg")]
     missing = [p for p in wanted if not os.path.isfile(p)]
     missing += [n + ".1" for n in ("lumivert", "lumivert-glue") if manual_page(n) is None]
@@ -158,9 +159,11 @@ def completion():
 
     def complete(*words):
         line = " ".join(words)
+        command = words[0]
         code = ('source %s; source %s; COMP_WORDS=(%s); COMP_CWORD=%d; COMP_LINE=%s; COMP_POINT=${#COMP_LINE};'
-                ' _lumivert_glue lumivert-glue; printf "%%s\\n" "${COMPREPLY[@]}"' %
-                (framework, script, " ".join("'%s'" % w for w in words), len(words) - 1, "'%s'" % line))
+                ' _%s %s; printf "%%s\\n" "${COMPREPLY[@]}"' %
+                (framework, share("bash-completion", "completions", command), " ".join("'%s'" % w for w in words),
+                 len(words) - 1, "'%s'" % line, command.replace("-", "_"), command))
         r = run(["bash", "-c", code], env=dict(os.environ, PATH=BIN + os.pathsep + os.environ.get("PATH", "")))
         return sorted(r.stdout.split())
 
@@ -171,6 +174,20 @@ def completion():
     check("completion of an archive's entry names", got == names and "SCRSAVER" in got, "%s, listed %s" % (got, names))
     got = complete("lumivert-glue", "extract", "--all", "-")
     check("completion of extract's options", "-d" in got and "--stored" in got, str(got))
+    # lumivert: its options, and the files of -p, -q and -e after a blank or
+    # right after the letter.
+    got = complete("lumivert", "--w")
+    check("completion of lumivert's options", got == ["--windows"], str(got))
+    got = complete("lumivert", "-")
+    check("completion of lumivert's short options", all(o in got for o in ("-a", "-p", "-q", "-e", "-r")), str(got))
+    examples = os.path.join(SOURCE, "examples")
+    got = complete("lumivert", "-a", "-p", os.path.join(examples, "sample-m"))
+    check("completion of -p's projector", got == [os.path.join(examples, "sample-movie.exe")], str(got))
+    got = complete("lumivert", "-q" + os.path.join(examples, "sample-m"))
+    check("completion of -q's projector right after the letter", got == ["-q" + os.path.join(examples, "sample-movie.exe")],
+          str(got))
+    got = complete("lumivert", "-e", os.path.join(examples, "READ"))
+    check("completion of -e's extra file", got == [os.path.join(examples, "README.txt")], str(got))
 
 
 def automatic_build():

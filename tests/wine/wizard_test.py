@@ -180,6 +180,14 @@ class Wizard:
         if window["rect"] != expected["rect"]:
             self.failures.append("%s-%s: the window is at %s on Win32, at %s in the layer" %
                                  (skin, name, window["rect"], expected["rect"]))
+        # Every text fits its control with the font the system gives the
+        # dialog; a path scrolls in its field, any other text is seen whole.
+        for c in controls:
+            across, down = c.get("overflow", [0, 0])
+            path = c["class"].lower() == "edit" and ("\\" in c["text"] or "/" in c["text"])
+            if (across or down) and c["visible"] and not path:
+                self.failures.append("%s-%s: control %d %r runs %d px across and %d px down past its room (font %s)" %
+                                     (skin, name, c["id"], c["text"], across, down, c["font"]))
         ours = [[c["id"], c["class"].lower()] + c["rect"] for c in controls]
         theirs = [[c[0], c[1].lower()] + c[2:] for c in expected["controls"]]
         if ours != theirs:

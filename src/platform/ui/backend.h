@@ -13,7 +13,7 @@ namespace ui::detail {
 // What changed in a window; Activated: it became the active window, which
 // has the keyboard.
 enum class Change {
-  Text, Style, Geometry, Check, Image, Font, Progress, Visibility, Enabled, FocusMoved, Order, Activated,
+  Text, Style, Geometry, Check, Image, Font, Progress, Visibility, Enabled, FocusMoved, Order, Activated, Selection,
 };
 
 class Backend {

@@ -141,7 +141,7 @@ INT_PTR DialogBoxParam(void* /*instance*/, int template_id, HWND owner, DLGPROC 
   if (d == nullptr) return -1;
   // The procedure may have made controls: the first tab stop is looked for
   // again.
-  if (focus_default && (first = FirstTabStop(*d)) != 0) SetFocus(first);
+  if (focus_default && (first = FirstTabStop(*d)) != 0) FocusByDialogManager(first);
 
   if (CurrentBackend().MessageDialogsOnConsole() && !d->MessageText.empty()) {
     // Nobody to answer: the message is written out and the dialog ends.

@@ -38,7 +38,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +49,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/bitmap.h"
+#include "platform/display_scale.h"
 #include "platform/ui/fltk_chooser.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resources.h"
@@ -57,7 +61,49 @@ namespace {
 
 constexpr int FontSize = 11;
 
-// Pictures decoded once per image handle.
+// The desktop's scale (display_scale.h). The layer measures everything at
+// 1x; the windows, controls, fonts and pictures on the screen are this many
+// times larger, and what the user does there is told back at 1x.
+double Scale = 1.0;
+
+// A 1x length or position on the screen, and a screen one at 1x.
+int Px(int logical) { return static_cast<int>(std::lround(logical * Scale)); }
+int Logical(int px) { return static_cast<int>(std::floor(px / Scale)); }
+// A font's size on the screen: the largest not past the scale whose text
+// is at most the scale times as wide as at 1x (less a margin). A face is hinted narrower at
+// small sizes, so the size the scale alone gives would draw texts wider
+// than their controls grew.
+int FontPx(int size) {
+  static std::map<int, int> known;
+  auto found = known.find(size);
+  if (found != known.end()) return found->second;
+  const char* reference = "The quick brown fox jumps over the lazy dog. THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG, "
+                          "0123456789 (screensaver installer)!";
+  fl_font(FL_HELVETICA, size);
+  double at_one = fl_width(reference);
+  int chosen = size;
+  for (int s = static_cast<int>(std::floor(size * Scale)); s > size; --s) {
+    fl_font(FL_HELVETICA, s);
+    // With a margin: letters hint differently, and a text of other letters
+    // than the reference's may grow a little more.
+    if (fl_width(reference) <= at_one * Scale * 0.98) {
+      chosen = s;
+      break;
+    }
+  }
+  known[size] = chosen;
+  return chosen;
+}
+// A 1x rectangle on the screen: its edges scaled, so that controls side by
+// side at 1x stay side by side.
+void ScaledBox(int x, int y, int w, int h, int* sx, int* sy, int* sw, int* sh) {
+  *sx = Px(x);
+  *sy = Px(y);
+  *sw = std::max(1, Px(x + w) - *sx);
+  *sh = std::max(1, Px(y + h) - *sy);
+}
+
+// Pictures decoded once per image handle, at the screen's scale (smoothly).
 std::map<HANDLE, std::unique_ptr<Fl_RGB_Image>> Pictures;
 
 Fl_RGB_Image* PictureOf(HANDLE handle) {
@@ -73,6 +119,12 @@ Fl_RGB_Image* PictureOf(HANDLE handle) {
   std::memcpy(bits, rgb.data(), rgb.size());
   auto* picture = new Fl_RGB_Image(bits, w, h, 3);
   picture->alloc_array = 1;  // the image owns its pixels
+  if (Scale != 1.0) {
+    Fl_Image::RGB_scaling(FL_RGB_SCALING_BILINEAR);
+    auto* scaled = static_cast<Fl_RGB_Image*>(picture->copy(Px(w), Px(h)));
+    delete picture;
+    picture = scaled;
+  }
   Pictures[handle].reset(picture);
   return picture;
 }
@@ -118,7 +170,9 @@ class LayerButton : public Base {
         Post(HandleOf(this), UIM_CLICK);
         return 1;
       case FL_KEYBOARD:
-        if (Fl::event_key() == ' ') {
+        // Space presses the button; Alt+Space is the system menu's, and
+        // goes on to the window.
+        if (Fl::event_key() == ' ' && !Fl::event_state(FL_ALT | FL_CTRL | FL_META)) {
           Post(HandleOf(this), UIM_CLICK);
           return 1;
         }
@@ -134,7 +188,12 @@ class LayerButton : public Base {
 
   void draw() override {
     // Clipped: the bitmap skin's buttons carry only a mnemonic, their label
-    // is painted in the page.
+    // is painted in the page; such a mnemonic alone is not drawn (at a
+    // larger scale the mark leaves room for a piece of it).
+    const char* text = this->label();
+    bool mnemonic_only = text != nullptr && text[0] == '&' && (text[1] == '\0' || text[2] == '\0');
+    Fl_Labeltype labels = this->labeltype();
+    if (mnemonic_only) this->labeltype(FL_NO_LABEL);
     fl_push_clip(this->x(), this->y(), this->w(), this->h());
     if (pressed_ && this->type() != FL_TOGGLE_BUTTON) {
       Fl_Boxtype old = this->box();
@@ -145,6 +204,7 @@ class LayerButton : public Base {
       Base::draw();
     }
     fl_pop_clip();
+    this->labeltype(labels);
   }
 
  private:
@@ -167,6 +227,28 @@ class Edit : public Fl_Input {
     if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && GetFocus() != HandleOf(this)) {
       Post(HandleOf(this), UIM_CLICK);
     }
+    // A file dropped here is told to the layer, which gives the field its
+    // path (FLTK would insert the dropped text where the caret is).
+    switch (event) {
+      case FL_DND_ENTER:
+      case FL_DND_DRAG:
+        return DropTarget(HandleOf(this), 0, 0) != 0;
+      case FL_DND_LEAVE:
+        dropping_ = false;
+        return 1;
+      case FL_DND_RELEASE:
+        dropping_ = DropTarget(HandleOf(this), 0, 0) != 0;
+        return dropping_;
+      case FL_PASTE:
+        if (dropping_) {
+          dropping_ = false;
+          Post(HandleOf(this), UIM_DROP, StoreTypedText(Fl::event_text() ? Fl::event_text() : ""));
+          return 1;
+        }
+        break;
+      default:
+        break;
+    }
     if (event == FL_KEYBOARD) {
       int key = Fl::event_key();
       if (key == FL_Tab || key == FL_Escape || key == FL_Enter || key == FL_KP_Enter || key == FL_F + 1) return 0;
@@ -178,6 +260,7 @@ class Edit : public Fl_Input {
   static void Changed(Fl_Widget* w, void*) {
     if (Window* window = Find(HandleOf(w))) window->Text = static_cast<Fl_Input*>(w)->value();
   }
+  bool dropping_ = false;
 };
 
 // A picture: the image at the widget's top left, as a static bitmap control
@@ -257,14 +340,15 @@ class DialogWindow : public Fl_Double_Window {
     if (event == FL_PUSH && HelpMode) {
       HelpMode = false;
       cursor(FL_CURSOR_DEFAULT);
-      Post(handle_, UIM_HELPCLICK, 0, MakeLParam(static_cast<unsigned>(Fl::event_x()), static_cast<unsigned>(Fl::event_y())));
+      Post(handle_, UIM_HELPCLICK, 0, MakeLParam(static_cast<unsigned>(Logical(Fl::event_x())),
+                                                 static_cast<unsigned>(Logical(Fl::event_y()))));
       return 1;
     }
     if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
       int key = Fl::event_key();
       if (key == FL_Escape) return Key(VK_ESCAPE);
       if (key == FL_Enter || key == FL_KP_Enter) return Key(VK_RETURN);
-      if (key == FL_Tab) return Key(VK_TAB);
+      if (key == FL_Tab) return Key(VK_TAB, Fl::event_state(FL_SHIFT) ? KeyShifted : 0);
       // The arrows move within a group of controls, as the layer's dialog
       // manager does, not FLTK's focus alone; an edit uses them itself.
       if ((key == FL_Left || key == FL_Up || key == FL_Right || key == FL_Down) &&
@@ -285,11 +369,26 @@ class DialogWindow : public Fl_Double_Window {
       }
     }
     int used = Fl_Double_Window::handle(event);
+    // A file dropped on the page, not on a field: the layer gives it to the
+    // page's field (DropTarget); a page without one takes no drop.
+    if (!used && (event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_RELEASE)) {
+      drop_at_ = MakeLParam(static_cast<unsigned>(Logical(Fl::event_x())), static_cast<unsigned>(Logical(Fl::event_y())));
+      bool takes = DropTarget(handle_, Logical(Fl::event_x()), Logical(Fl::event_y())) != 0;
+      if (event == FL_DND_RELEASE) dropping_ = takes;
+      return takes;
+    }
+    if (event == FL_DND_LEAVE) dropping_ = false;
+    if (event == FL_PASTE && dropping_) {
+      dropping_ = false;
+      Post(handle_, UIM_DROP, StoreTypedText(Fl::event_text() ? Fl::event_text() : ""), drop_at_);
+      return 1;
+    }
     if (!used && event == FL_PUSH) {
       if (Fl::event_button() == FL_RIGHT_MOUSE) {
         ShowSystemMenu(handle_);
       } else {
-        Post(handle_, UIM_CLICKAT, 0, MakeLParam(static_cast<unsigned>(Fl::event_x()), static_cast<unsigned>(Fl::event_y())));
+        Post(handle_, UIM_CLICKAT, 0, MakeLParam(static_cast<unsigned>(Logical(Fl::event_x())),
+                                                 static_cast<unsigned>(Logical(Fl::event_y()))));
       }
       return 1;
     }
@@ -300,8 +399,10 @@ class DialogWindow : public Fl_Double_Window {
 
  private:
   bool keyboard_pending_ = false;
-  int Key(WPARAM key) {
-    Post(handle_, WM_KEYDOWN, key);
+  bool dropping_ = false;  // a drop was taken; its text comes as a paste
+  LPARAM drop_at_ = 0;     // where, at 1x
+  int Key(WPARAM key, LPARAM state = 0) {
+    Post(handle_, WM_KEYDOWN, key, state);
     return 1;
   }
   static void CloseBox(Fl_Widget* w, void*) {
@@ -315,6 +416,31 @@ class DialogWindow : public Fl_Double_Window {
   HWND handle_;
 };
 
+// What a window manager's frame offers a dialog, from its styles, as the
+// system's frame does (the Motif hints that window managers read): a caption
+// (to move it), with the system menu its close box and menu, a minimise box
+// only with WS_MINIMIZEBOX; never a maximise box or a resizing border.
+// FLTK's own hints offer every function but resizing and maximising.
+void SetFrameHints(Fl_Window* window, uint32_t style) {
+  if (!window->shown() || !(style & WS_CAPTION)) return;
+  enum : long { Functions = 1, Decorations = 2 };
+  enum : long { FuncMove = 4, FuncMinimize = 8, FuncClose = 32 };
+  enum : long { DecorBorder = 2, DecorTitle = 8, DecorMenu = 16, DecorMinimize = 32 };
+  long hints[5] = {Functions | Decorations, FuncMove, DecorBorder | DecorTitle, 0, 0};
+  if (style & WS_SYSMENU) {
+    hints[1] |= FuncClose;
+    hints[2] |= DecorMenu;
+  }
+  if (style & WS_MINIMIZEBOX) {
+    hints[1] |= FuncMinimize;
+    hints[2] |= DecorMinimize;
+  }
+  Atom motif = AtomOf("_MOTIF_WM_HINTS");
+  XChangeProperty(fl_display, fl_xid(window), motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
+  XFlush(fl_display);
+}
+
 void ShowSystemMenu(HWND dialog) {
   Window* d = Find(dialog);
   if (d == nullptr) return;
@@ -325,11 +451,11 @@ void ShowSystemMenu(HWND dialog) {
       if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
       continue;
     }
-    items.push_back(Fl_Menu_Item{item.second.c_str(), 0, nullptr, nullptr, 0, 0, 0, FontSize, 0});
+    items.push_back(Fl_Menu_Item{item.second.c_str(), 0, nullptr, nullptr, 0, 0, 0, FontPx(FontSize), 0});
     commands.push_back(item.first);
   }
   if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
-  items.push_back(Fl_Menu_Item{"Close", 0, nullptr, nullptr, 0, 0, 0, FontSize, 0});
+  items.push_back(Fl_Menu_Item{"Close", 0, nullptr, nullptr, 0, 0, 0, FontPx(FontSize), 0});
   commands.push_back(SC_CLOSE);
   items.push_back(Fl_Menu_Item{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
   const Fl_Menu_Item* chosen = items.front().popup(Fl::event_x(), Fl::event_y());
@@ -351,12 +477,12 @@ class HelpViewer {
   void Topic(const std::string& title, const std::string& text) {
     if (window_ == nullptr) {
       Fl_Group::current(nullptr);
-      window_ = new Fl_Double_Window(460, 340);
+      window_ = new Fl_Double_Window(Px(460), Px(340));
       buffer_ = new Fl_Text_Buffer();
-      display_ = new Fl_Text_Display(8, 8, 444, 324);
+      display_ = new Fl_Text_Display(Px(8), Px(8), Px(444), Px(324));
       display_->buffer(buffer_);
       display_->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
-      display_->textsize(FontSize + 1);
+      display_->textsize(FontPx(FontSize + 1));
       window_->end();
       window_->resizable(display_);
     }
@@ -370,17 +496,17 @@ class HelpViewer {
     delete popup_;
     Fl_Group::current(nullptr);
     popup_text_ = text;
-    int w = 300, h = 0;
-    fl_font(FL_HELVETICA, FontSize);
+    int w = Px(300), h = 0;
+    fl_font(FL_HELVETICA, FontPx(FontSize));
     fl_measure(popup_text_.c_str(), w, h, 0);
-    w = std::max(w + 16, 120);
-    h += 16;
-    popup_ = new Fl_Window(at.x, at.y + 12, w, h);
+    w = std::max(w + Px(16), Px(120));
+    h += Px(16);
+    popup_ = new Fl_Window(Px(at.x), Px(at.y + 12), w, h);
     auto* box = new Fl_Box(0, 0, w, h);
     box->box(FL_BORDER_BOX);
     box->color(fl_rgb_color(255, 255, 225));
     box->label(popup_text_.c_str());
-    box->labelsize(FontSize);
+    box->labelsize(FontPx(FontSize));
     box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
     popup_->end();
     popup_->border(0);
@@ -478,15 +604,68 @@ void StatesOf(::Window w, bool* hidden, bool* above) {
 
 bool OnlyModifier(int key) { return key >= FL_Shift_L && key <= FL_Alt_R; }
 
+// The events by which the user acts on a window.
+bool TakesInput(int event) {
+  switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOUSEWHEEL:
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+    case FL_CLOSE:
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+    case FL_DND_RELEASE:
+    case FL_PASTE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the user does, in the order done: FLTK handles every X event that
+// waits in one go, but a key or click acts on what the layer has made of the
+// ones before (a Tab moves the focus only when the layer takes it from its
+// queue). So while the layer has messages to handle, the user's later input
+// waits here, and is handled again, one at a time, once they are handled
+// (as the system's queue gives a program its input in order). Only while the
+// layer waits for input: the choosers' and message boxes' own loops take
+// theirs at once.
+bool InLayerWait = false;
+std::deque<XEvent> WaitingInput;
+
+bool IsUserInput(int event) {
+  switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOUSEWHEEL:
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+    case FL_CLOSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Every event passes here first. A click or key anywhere ends a help popup;
 // a key that ended one does nothing else, a click acts as well, except on
 // the popup itself.
 int Dispatch(int event, Fl_Window* window) {
+  if (InLayerWait && IsUserInput(event) && fl_xevent != nullptr && (!QueueIsEmpty() || !WaitingInput.empty())) {
+    WaitingInput.push_back(*fl_xevent);
+    return 1;
+  }
   if (Help.PopupShown() && (event == FL_PUSH || (event == FL_KEYBOARD && !OnlyModifier(Fl::event_key())))) {
     Help.ClosePopup();
     if (event == FL_KEYBOARD || Help.IsPopup(window)) return 1;
   }
   if (event == FL_KEYBOARD && OwnChooserTakesKey()) return 1;
+  if (TakesInput(event) && DesktopChooserOpen()) return 1;  // modal: the chooser has the user
   return Fl::handle_(event, window);
 }
 
@@ -499,8 +678,20 @@ class Fltk final : public Backend {
   bool WaitForInput() override {
     for (;;) {
       if (!QueueIsEmpty()) return true;
+      if (!WaitingInput.empty()) {
+        // The next of the user's doings that waited, now that the layer has
+        // handled what came before it.
+        XEvent e = WaitingInput.front();
+        WaitingInput.pop_front();
+        InLayerWait = true;
+        fl_handle(e);
+        InLayerWait = false;
+        continue;
+      }
       if (!AnyWindowShown()) return false;  // nothing on screen: no input can come
+      InLayerWait = true;
       Fl::wait(1e20);
+      InLayerWait = false;
     }
   }
 
@@ -512,7 +703,9 @@ class Fltk final : public Backend {
       RECT client;
       GetClientRect(w.Handle, &client);
       POINT origin = ClientOrigin(w);
-      auto* window = new DialogWindow(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom), w.Handle);
+      int sx, sy, sw, sh;
+      ScaledBox(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom), &sx, &sy, &sw, &sh);
+      auto* window = new DialogWindow(sx, sy, sw, sh, w.Handle);
       window->end();
       window->copy_label(w.Text.c_str());
       if (!(w.Style & WS_CAPTION)) window->border(0);
@@ -525,8 +718,9 @@ class Fltk final : public Backend {
     DialogWindow* parent = DialogWidget(w.Parent);
     if (parent == nullptr) return;
     POINT origin = ClientOrigin(*Find(w.Parent));
-    int x = w.Rect.left - origin.x, y = w.Rect.top - origin.y;
-    int width = std::max(1, w.Rect.right - w.Rect.left), height = std::max(1, w.Rect.bottom - w.Rect.top);
+    int x, y, width, height;
+    ScaledBox(w.Rect.left - origin.x, w.Rect.top - origin.y, std::max(1, w.Rect.right - w.Rect.left),
+              std::max(1, w.Rect.bottom - w.Rect.top), &x, &y, &width, &height);
     Fl_Widget* widget = nullptr;
     switch (w.WindowKind) {
       case Kind::Button:
@@ -540,7 +734,7 @@ class Fltk final : public Backend {
         break;
       case Kind::Edit: {
         auto* edit = new Edit(x, y, width, height);
-        edit->textsize(FontSize);
+        edit->textsize(FontPx(FontSize));
         edit->value(w.Text.c_str());
         if (w.Style & ES_READONLY) edit->readonly(1);
         widget = edit;
@@ -567,7 +761,7 @@ class Fltk final : public Backend {
         break;
       }
     }
-    widget->labelsize(FontSize);
+    widget->labelsize(FontPx(FontSize));
     widget->user_data(reinterpret_cast<void*>(static_cast<intptr_t>(w.Handle)));
     // A progress bar's text is for a progress line, not drawn in the bar.
     if (w.WindowKind != Kind::Edit && w.WindowKind != Kind::Picture && w.WindowKind != Kind::Icon &&
@@ -593,13 +787,16 @@ class Fltk final : public Backend {
           RECT client;
           GetClientRect(w.Handle, &client);
           POINT origin = ClientOrigin(w);
-          window->resize(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom));
+          int sx, sy, sw, sh;
+          ScaledBox(origin.x, origin.y, std::max(1, client.right), std::max(1, client.bottom), &sx, &sy, &sw, &sh);
+          window->resize(sx, sy, sw, sh);
           break;
         }
         case Change::Visibility:
           Help.ClosePopup();  // a page or dialog comes or goes
           if (w.Style & WS_VISIBLE) {
             window->show();
+            SetFrameHints(window, w.Style);
           } else {
             window->hide();
           }
@@ -655,8 +852,10 @@ class Fltk final : public Backend {
         break;
       case Change::Geometry: {
         POINT origin = ClientOrigin(*Find(w.Parent));
-        widget->resize(w.Rect.left - origin.x, w.Rect.top - origin.y, std::max(1, w.Rect.right - w.Rect.left),
-                       std::max(1, w.Rect.bottom - w.Rect.top));
+        int x, y, width, height;
+        ScaledBox(w.Rect.left - origin.x, w.Rect.top - origin.y, std::max(1, w.Rect.right - w.Rect.left),
+                  std::max(1, w.Rect.bottom - w.Rect.top), &x, &y, &width, &height);
+        widget->resize(x, y, width, height);
         break;
       }
       case Change::Image:
@@ -675,6 +874,9 @@ class Fltk final : public Backend {
         break;
       case Change::FocusMoved:
         if (widget->visible() && widget->active()) Fl::focus(widget);
+        break;
+      case Change::Selection:
+        if (w.WindowKind == Kind::Edit) static_cast<Fl_Input*>(widget)->position(w.SelectionEnd, w.SelectionStart);
         break;
       default:
         break;
@@ -697,7 +899,9 @@ class Fltk final : public Backend {
     // The desktop's chooser is no FLTK window: without a window manager it
     // gets the keyboard only where the keyboard follows the pointer.
     if (!WindowManagerRuns()) XSetInputFocus(fl_display, PointerRoot, RevertToPointerRoot, CurrentTime);
-    int chosen = RunFileChooser(save, ofn);
+    DialogWindow* owner = DialogWidget(ofn->hwndOwner);
+    ::Window over = owner != nullptr && owner->shown() ? fl_xid(owner) : None;
+    int chosen = RunFileChooser(save, ofn, over);
     if (DialogWindow* active = DialogWidget(GetForegroundWindow())) active->TakeKeyboard();
     return chosen;
   }
@@ -709,13 +913,16 @@ class Fltk final : public Backend {
   }
 
   bool PointerPosition(POINT* at) override {
-    Fl::get_mouse(at->x, at->y);
+    int x = 0, y = 0;
+    Fl::get_mouse(x, y);
+    at->x = Logical(x);
+    at->y = Logical(y);
     return true;
   }
 
   int ColorDepth() override { return DefaultDepth(fl_display, fl_screen); }
-  int DesktopWidth() override { return Fl::w(); }
-  int DesktopHeight() override { return Fl::h(); }
+  int DesktopWidth() override { return Logical(Fl::w()); }
+  int DesktopHeight() override { return Logical(Fl::h()); }
 
   void ShowHelpTopic(HWND, int, const std::string& title, const std::string& text) override { Help.Topic(title, text); }
   void ShowHelpPopup(HWND, int, const std::string& text, POINT at) override { Help.Popup(text, at); }
@@ -744,6 +951,25 @@ class Fltk final : public Backend {
         own->second->ZStamp = stamp++;
         continue;
       }
+      // The window manager's list may still hold a window that is gone (a
+      // page just ended, another program's closed window): its requests
+      // fail, and it is left out.
+      std::string title, class_name;
+      bool hidden = false, above = false, viewable = false;
+      {
+        XErrorTrap trap;
+        title = TitleOf(x);
+        XClassHint hint{};
+        if (XGetClassHint(fl_display, x, &hint)) {
+          class_name = hint.res_class ? hint.res_class : "";
+          if (hint.res_name) XFree(hint.res_name);
+          if (hint.res_class) XFree(hint.res_class);
+        }
+        StatesOf(x, &hidden, &above);
+        XWindowAttributes attributes{};
+        viewable = XGetWindowAttributes(fl_display, x, &attributes) && attributes.map_state == IsViewable;
+        if (trap.Failed()) continue;
+      }
       Window* w;
       auto known = foreign.find(static_cast<uintptr_t>(x));
       if (known == foreign.end()) {
@@ -753,17 +979,8 @@ class Fltk final : public Backend {
         w = known->second;
       }
       seen[static_cast<uintptr_t>(x)] = true;
-      w->Text = TitleOf(x);
-      XClassHint hint{};
-      if (XGetClassHint(fl_display, x, &hint)) {
-        w->ClassName = hint.res_class ? hint.res_class : "";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-      }
-      bool hidden, above;
-      StatesOf(x, &hidden, &above);
-      XWindowAttributes attributes{};
-      bool viewable = XGetWindowAttributes(fl_display, x, &attributes) && attributes.map_state == IsViewable;
+      w->Text = title;
+      w->ClassName = class_name;
       w->Style = viewable && !hidden ? WS_VISIBLE : 0;
       w->Minimized = hidden;
       w->Topmost = above;
@@ -840,7 +1057,8 @@ Backend* StartFltkBackend() {
   // templates were laid out for.
   Fl::set_font(FL_HELVETICA, " DejaVu Sans Condensed");
   Fl::set_font(FL_HELVETICA_BOLD, "BDejaVu Sans Condensed");
-  FL_NORMAL_SIZE = FontSize;
+  Scale = DisplayScale(std::getenv("LUMIVERT_SCALE"), std::getenv("GDK_SCALE"), XResourceManagerString(fl_display));
+  FL_NORMAL_SIZE = FontPx(FontSize);
   Fl::visible_focus(1);
   Fl::scheme("gtk+");
   return &backend;

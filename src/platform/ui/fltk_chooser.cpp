@@ -3,8 +3,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Input.H>
-#include <FL/Fl_Native_File_Chooser.H>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,15 +13,6 @@
 namespace ui::detail {
 
 namespace {
-
-// A file dialog request in the choosers' terms.
-struct ChooserRequest {
-  bool Save = false;
-  std::string Title;
-  std::vector<std::pair<std::string, std::string>> Filters;  // name, pattern
-  std::string Folder;  // where the chooser opens
-  std::string Start;   // the folder and the name filled in
-};
 
 ChooserRequest RequestOf(bool save, const OPENFILENAME& ofn) {
   ChooserRequest request;
@@ -92,65 +81,23 @@ int RunOwnChooser(const ChooserRequest& request, std::string* chosen) {
   return 1;
 }
 
-// --- the desktop's chooser ---------------------------------------------------
-
-bool GtkLoaded() {
-  for (const char* name : {"libgtk-3.so.0", "libgtk-x11-2.0.so.0"}) {
-    if (void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD)) {
-      dlclose(library);
-      return true;
-    }
-  }
-  return false;
-}
+// --- the choice ----------------------------------------------------------
 
 bool UseDesktopChooser() {
   static int decided = -1;
   if (decided < 0) {
     const char* wanted = std::getenv("LUMIVERT_FILE_CHOOSER");
-    if (wanted != nullptr && std::strcmp(wanted, "fltk") == 0) {
-      decided = 0;
-    } else {
-      // FLTK looks for GTK once, when its first chooser is made, and falls
-      // back on its own chooser when GTK cannot be loaded.
-      Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
-      { Fl_Native_File_Chooser probe; }
-      decided = GtkLoaded() ? 1 : 0;
-    }
+    decided = (wanted != nullptr && std::strcmp(wanted, "fltk") == 0) || !DesktopChooserAvailable() ? 0 : 1;
   }
   return decided == 1;
 }
 
-// 1 chosen, 0 cancelled, -1 the chooser could not open.
-int RunDesktopChooser(const ChooserRequest& request, std::string* chosen) {
-  Fl_Native_File_Chooser chooser;
-  chooser.type(request.Save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
-  chooser.title(request.Title.c_str());
-  std::string filters;
-  for (const auto& [name, pattern] : request.Filters) filters += name + "\t" + pattern + "\n";
-  if (!filters.empty()) chooser.filter(filters.c_str());
-  chooser.directory(request.Folder.c_str());
-  chooser.preset_file(request.Start.c_str());
-  switch (chooser.show()) {
-    case 0: {
-      const char* name = chooser.filename();
-      if (name == nullptr || name[0] == '\0') return 0;
-      *chosen = name;
-      return 1;
-    }
-    case 1:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 }  // namespace
 
-int RunFileChooser(bool save, OPENFILENAME* ofn) {
+int RunFileChooser(bool save, OPENFILENAME* ofn, ::Window over) {
   ChooserRequest request = RequestOf(save, *ofn);
   std::string chosen;
-  int result = UseDesktopChooser() ? RunDesktopChooser(request, &chosen) : -1;
+  int result = UseDesktopChooser() ? RunDesktopChooser(request, over, &chosen) : -1;
   if (result < 0) result = RunOwnChooser(request, &chosen);
   return result == 1 ? Deliver(chosen, ofn) : 0;
 }

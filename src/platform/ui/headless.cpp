@@ -18,7 +18,7 @@ namespace {
 
 enum class Do {
   Click, ClickIn, ClickAt, Type, TypeAndLeave, Key, Close, SystemCommand, HelpClick, Activate,
-  PickFile, CancelFile, AnswerBox, Then,
+  PickFile, CancelFile, AnswerBox, Then, Drop, DropAt,
 };
 
 struct Action {
@@ -45,6 +45,8 @@ const char* Describe(const Action& a) {
     case Do::CancelFile: return "cancel a file dialog";
     case Do::AnswerBox: return "answer a message box";
     case Do::Then: return "check";
+    case Do::Drop: return "drop on a control";
+    case Do::DropAt: return "drop at a point";
   }
   return "?";
 }
@@ -272,8 +274,15 @@ class Headless final : public Backend {
         if (a.What == Do::TypeAndLeave) PostMessage(c, UIM_LEAVE, 0, 0);
         return true;
       }
+      case Do::Drop: {
+        HWND c = control(a.A);
+        return c != 0 && PostMessage(c, UIM_DROP, StoreTypedText(a.Text), 0);
+      }
+      case Do::DropAt:
+        return PostMessage(dialog, UIM_DROP, StoreTypedText(a.Text),
+                           MakeLParam(static_cast<unsigned>(a.A), static_cast<unsigned>(a.B)));
       case Do::Key:
-        return PostMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(a.A), 0);
+        return PostMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(a.A), a.B ? KeyShifted : 0);
       case Do::Close:
         return PostMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
       case Do::SystemCommand:
@@ -322,6 +331,8 @@ DialogState StateOf(HWND h) {
     cs.Enabled = !(c->Style & WS_DISABLED);
     cs.Visible = (c->Style & WS_VISIBLE) != 0;
     cs.Check = c->Check;
+    cs.SelectionStart = c->SelectionStart;
+    cs.SelectionEnd = c->SelectionEnd;
     cs.Rect = RECT{c->Rect.left - origin.x, c->Rect.top - origin.y, c->Rect.right - origin.x, c->Rect.bottom - origin.y};
     cs.ImageId = ImageResourceId(c->Image);
     cs.Style = c->Style;
@@ -372,7 +383,7 @@ void ClickIn(int template_id, int id) { Instance().Add({Do::ClickIn, template_id
 void ClickAt(int x, int y) { Instance().Add({Do::ClickAt, x, y, {}, {}}); }
 void Type(int id, const std::string& text) { Instance().Add({Do::Type, id, 0, text, {}}); }
 void TypeAndLeave(int id, const std::string& text) { Instance().Add({Do::TypeAndLeave, id, 0, text, {}}); }
-void Key(WPARAM vk) { Instance().Add({Do::Key, static_cast<int>(vk), 0, {}, {}}); }
+void Key(WPARAM vk, bool shifted) { Instance().Add({Do::Key, static_cast<int>(vk), shifted ? 1 : 0, {}, {}}); }
 void Close() { Instance().Add({Do::Close, 0, 0, {}, {}}); }
 void SystemCommand(WPARAM command) { Instance().Add({Do::SystemCommand, static_cast<int>(command), 0, {}, {}}); }
 void HelpClick(int x, int y) { Instance().Add({Do::HelpClick, x, y, {}, {}}); }
@@ -380,6 +391,8 @@ void Activate(int template_id) { Instance().Add({Do::Activate, template_id, 0, {
 void PickFile(const std::string& path) { Instance().Add({Do::PickFile, 0, 0, path, {}}); }
 void CancelFileDialog() { Instance().Add({Do::CancelFile, 0, 0, {}, {}}); }
 void AnswerMessageBox() { Instance().Add({Do::AnswerBox, 0, 0, {}, {}}); }
+void Drop(int id, const std::string& text) { Instance().Add({Do::Drop, id, 0, text, {}}); }
+void DropAt(int x, int y, const std::string& text) { Instance().Add({Do::DropAt, x, y, text, {}}); }
 void Then(std::function<void()> check) { Instance().Add({Do::Then, 0, 0, {}, std::move(check)}); }
 
 bool Failed() { return Instance().failed_; }

@@ -35,7 +35,7 @@ void ClickIn(int template_id, int id);  // a control of a dialog below the top o
 void ClickAt(int x, int y);             // client coordinates of the active dialog
 void Type(int id, const std::string& text);          // focus the edit and type over it
 void TypeAndLeave(int id, const std::string& text);  // ... then Tab to the next control
-void Key(WPARAM vk);                 // VK_ESCAPE, VK_RETURN, VK_TAB, VK_F1
+void Key(WPARAM vk, bool shifted = false);  // VK_ESCAPE, VK_RETURN, VK_TAB, VK_F1; with Shift held
 void Close();                        // the close box
 void SystemCommand(WPARAM command);  // a system-menu item
 void HelpClick(int x, int y);        // the context-help pointer, clicked at a client point
@@ -43,6 +43,10 @@ void Activate(int template_id);      // a click on that dialog's frame
 void PickFile(const std::string& path);  // answers the next file dialog
 void CancelFileDialog();
 void AnswerMessageBox();
+// Drops text (a URI list, as a file manager's drag offers) on a control,
+// or at a client point of the active dialog.
+void Drop(int id, const std::string& text);
+void DropAt(int x, int y, const std::string& text);
 void Then(std::function<void()> check);  // runs when reached
 
 // ---------------------------------------------------------------------------
@@ -58,6 +62,7 @@ struct ControlState {
   bool Enabled = false;
   bool Visible = false;
   int Check = 0;
+  int SelectionStart = 0, SelectionEnd = 0;  // an edit's selected text
   RECT Rect;  // client coordinates of the dialog
   int ImageId = 0;
   uint32_t Style = 0;

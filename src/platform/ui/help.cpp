@@ -52,6 +52,25 @@ bool FindHelp(const char* file, std::string* text, std::string* where) {
   return false;
 }
 
+// A popup's text as paragraphs: the file's line breaks within one are
+// blanks, so that the popup wraps it once, at its own width.
+std::string Paragraphs(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  std::string line;
+  bool blank = false;
+  while (std::getline(in, line)) {
+    if (line.empty()) {
+      blank = true;
+      continue;
+    }
+    if (!out.empty()) out += blank ? "\n\n" : " ";
+    out += line;
+    blank = false;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ParseHelpFile(const std::string& text, HelpText* out, std::string* error) {
@@ -82,6 +101,7 @@ bool ParseHelpFile(const std::string& text, HelpText* out, std::string* error) {
     }
     if (line == "end") {
       while (!body.empty() && body.back() == '\n') body.pop_back();
+      if (where == InPopup) body = Paragraphs(body);
       if (where == InTopic) {
         out->Topics[context] = {title, body};
       } else {

@@ -8,7 +8,9 @@
 //   the popup's text ...
 //   end
 //
-// Lines starting with '#' outside a topic or popup are comments.
+// Lines starting with '#' outside a topic or popup are comments. A topic
+// keeps its lines as they are; a popup's lines are one paragraph (a blank
+// line starts another), which the popup wraps at its own width.
 #pragma once
 
 #include <map>

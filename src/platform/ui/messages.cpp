@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/ui/backend.h"
+#include "platform/ui/drop.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resources.h"
 
@@ -176,8 +177,32 @@ void HandleInput(const MSG& msg) {
       break;
     }
     case UIM_LEAVE:
-      HandleDialogKey(DialogOf(msg.hwnd), VK_TAB);
+      HandleDialogKey(DialogOf(msg.hwnd), VK_TAB, false);
       break;
+    case UIM_DROP: {
+      int x = static_cast<int16_t>(LowWord(static_cast<uintptr_t>(msg.lParam)));
+      int y = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(msg.lParam)));
+      HWND field = DropTarget(msg.hwnd, x, y);
+      if (field == 0) break;
+      HWND dialog = DialogOf(field);
+      Drop drop = ReadDrop(TypedText(msg.wParam), ThisHost());
+      if (drop.What == Drop::Elsewhere) {
+        ActivateByClick(dialog);
+        std::string text = drop.Uri + "\nis not a file on this computer, so it cannot be used from there.\n"
+                           "Copy it to this computer first, then drop the copy here or choose it with the browse button.";
+        MessageBox(dialog, text.c_str(), "Lumivert", 0);
+        break;
+      }
+      if (drop.What != Drop::File) break;
+      // As the path typed into the field and the field left: the page takes
+      // it as it takes typing; the focus stays in the field.
+      ActivateByClick(dialog);
+      SetFocus(field);
+      if (Find(field) == nullptr) break;
+      SetWindowText(field, drop.Path.c_str());
+      CommitFocusedEdit(dialog);
+      break;
+    }
     case UIM_HELPCLICK: {
       Window* d = Find(msg.hwnd);
       if (d == nullptr) break;
@@ -211,6 +236,19 @@ LRESULT ControlMessage(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
       CurrentBackend().Changed(w, Change::Image);
       return old;
     }
+    case EM_SETSEL: {
+      if (w.WindowKind != Kind::Edit) return 0;
+      int length = static_cast<int>(w.Text.size());
+      auto clamp = [length](intptr_t at) { return at < 0 || at > length ? length : static_cast<int>(at); };
+      // A start of -1 takes the selection away (the caret stays where it is).
+      int start = static_cast<intptr_t>(wparam) == -1 ? clamp(w.SelectionEnd) : clamp(static_cast<intptr_t>(wparam));
+      w.SelectionStart = start;
+      w.SelectionEnd = static_cast<intptr_t>(wparam) == -1 ? start : clamp(lparam);
+      CurrentBackend().Changed(w, Change::Selection);
+      return 0;
+    }
+    case EM_GETSEL:
+      return MakeLParam(static_cast<unsigned>(w.SelectionStart), static_cast<unsigned>(w.SelectionEnd));
     case WM_SETTEXT:
       return SetWindowText(w.Handle, reinterpret_cast<const char*>(lparam));
     case WM_SETFONT:
@@ -242,7 +280,24 @@ LRESULT ControlMessage(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+bool TakesDrop(const Window& w) {
+  return w.WindowKind == Kind::Edit && (w.Style & WS_VISIBLE) && !(w.Style & WS_DISABLED) && !(w.Style & ES_READONLY);
+}
+
 }  // namespace
+
+HWND DropTarget(HWND window, int x, int y) {
+  Window* w = Find(window);
+  if (w == nullptr) return 0;
+  if (w->WindowKind != Kind::Dialog) return TakesDrop(*w) ? window : 0;
+  Window* at = ChildAt(*w, x, y, true);
+  if (at != nullptr && TakesDrop(*at)) return at->Handle;
+  for (HWND child : w->Children) {
+    Window* c = Find(child);
+    if (c != nullptr && TakesDrop(*c)) return child;
+  }
+  return 0;
+}
 
 std::string& TypedText(size_t index) { return Typed[index]; }
 
@@ -268,7 +323,13 @@ void CommitFocusedEdit(HWND dialog) {
   }
 }
 
-void HandleDialogKey(HWND dialog, WPARAM key) {
+void FocusByDialogManager(HWND control) {
+  SetFocus(control);
+  Window* c = Find(control);
+  if (c != nullptr && c->WindowKind == Kind::Edit && Focus == control) SendMessage(control, EM_SETSEL, 0, -1);
+}
+
+void HandleDialogKey(HWND dialog, WPARAM key, bool shifted) {
   Window* d = Find(dialog);
   if (d == nullptr) return;
   switch (key) {
@@ -298,9 +359,15 @@ void HandleDialogKey(HWND dialog, WPARAM key) {
         if (c && (c->Style & WS_TABSTOP) && IsWindowVisible(child) && IsWindowEnabled(child)) stops.push_back(child);
       }
       if (stops.empty()) return;
+      // Tab to the next stop, Shift+Tab to the one before, around the ends.
       auto at = std::find(stops.begin(), stops.end(), Focus);
-      HWND next = (at == stops.end() || at + 1 == stops.end()) ? stops.front() : *(at + 1);
-      SetFocus(next);
+      HWND next;
+      if (shifted) {
+        next = (at == stops.end() || at == stops.begin()) ? stops.back() : *(at - 1);
+      } else {
+        next = (at == stops.end() || at + 1 == stops.end()) ? stops.front() : *(at + 1);
+      }
+      FocusByDialogManager(next);
       FocusMovedByKey(dialog, next);
       break;
     }
@@ -395,13 +462,13 @@ LRESULT Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         StyleDefault(*w, w->DefaultId);
         return 1;
       } else if (message == WM_KEYDOWN) {
-        HandleDialogKey(window, wparam);
+        HandleDialogKey(window, wparam, (lparam & KeyShifted) != 0);
       }
       return 0;
     }
     default:
       if (message == WM_KEYDOWN) {
-        HandleDialogKey(DialogOf(window), wparam);
+        HandleDialogKey(DialogOf(window), wparam, (lparam & KeyShifted) != 0);
         return 0;
       }
       return ControlMessage(*w, message, wparam, lparam);
@@ -482,7 +549,7 @@ int TranslateMessage(const MSG* /*msg*/) { return 0; }
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (msg == nullptr) return 0;
-  if (msg->message >= UIM_CLICK && msg->message <= UIM_LEAVE) {
+  if (msg->message >= UIM_CLICK && msg->message <= UIM_DROP) {
     HandleInput(*msg);
     return 0;
   }
@@ -497,7 +564,7 @@ LRESULT DispatchMessage(const MSG* msg) {
 int IsDialogMessage(HWND dialog, MSG* msg) {
   if (msg == nullptr || msg->message != WM_KEYDOWN || dialog == 0) return 0;
   if (DialogOf(msg->hwnd) != dialog) return 0;
-  HandleDialogKey(dialog, msg->wParam);
+  HandleDialogKey(dialog, msg->wParam, (msg->lParam & KeyShifted) != 0);
   return 1;
 }
 

@@ -44,6 +44,8 @@ struct Window {
   std::vector<HWND> Children;  // creation order, which is the tab order
 
   int Check = 0;
+  int SelectionStart = 0;  // an edit's selection (EM_SETSEL), in characters;
+  int SelectionEnd = 0;    // the end -1 is the end of the text
   HFONT Font = 0;
   HANDLE Image = 0;
   HANDLE SmallIcon = 0;
@@ -95,12 +97,30 @@ inline constexpr UINT UIM_CLICKAT = 0x8102;     // to a dialog; lParam = MAKELPA
 inline constexpr UINT UIM_TYPE = 0x8103;        // to an edit; wParam = index of the text
 inline constexpr UINT UIM_HELPCLICK = 0x8104;   // to a dialog; lParam = MAKELPARAM(x, y) client
 inline constexpr UINT UIM_LEAVE = 0x8105;       // to an edit: move the focus on (Tab)
+// Text dropped on an edit, or on a dialog at lParam = MAKELPARAM(x, y)
+// client; wParam = index of the text (what a drag offered: a URI list).
+inline constexpr UINT UIM_DROP = 0x8106;
 std::string& TypedText(size_t index);
 size_t StoreTypedText(const std::string& text);
 
+// A key message's lParam carries this when Shift was held with the key (the
+// system keeps the keyboard's state beside its queue instead).
+inline constexpr LPARAM KeyShifted = static_cast<LPARAM>(1) << 30;
+
 // The dialog manager's keyboard handling, shared by IsDialogMessage and the
-// dispatch of keys that reach a dialog by another way.
-void HandleDialogKey(HWND dialog, WPARAM key);
+// dispatch of keys that reach a dialog by another way; `shifted` is Shift
+// held with the key (Shift+Tab moves back).
+void HandleDialogKey(HWND dialog, WPARAM key, bool shifted = false);
+
+// The field a drop at this client point of a dialog goes to (an edit the
+// user can type into: the one there, else the dialog's first), or 0 when
+// the dialog takes no drop there. For an edit itself: it, when it can take
+// one.
+HWND DropTarget(HWND window, int x, int y);
+
+// As the dialog manager gives the focus: an edit that gets it by the
+// keyboard (or as the dialog opens) has its whole text selected.
+void FocusByDialogManager(HWND control);
 
 // Sends EN_KILLFOCUS for the focused edit of a dialog, without moving the
 // focus: before Escape, Enter and the close request act.

@@ -284,6 +284,7 @@ int SetWindowText(HWND window, const char* text) {
   if (w->WindowKind == Kind::Foreign) return 0;
   bool changed = w->Text != value;
   w->Text = value;
+  if (changed) w->SelectionStart = w->SelectionEnd = 0;  // a new text has nothing selected
   CurrentBackend().Changed(*w, Change::Text);
   if (changed && w->WindowKind == Kind::Edit) {
     SendMessage(w->Parent, WM_COMMAND, MakeWParam(static_cast<unsigned>(w->Id), EN_CHANGE), w->Handle);

@@ -39,6 +39,8 @@
 #undef DefWindowProc
 #undef DialogBoxParam
 #undef DispatchMessage
+#undef EM_GETSEL
+#undef EM_SETSEL
 #undef EN_CHANGE
 #undef EN_KILLFOCUS
 #undef EN_SETFOCUS
