@@ -1064,6 +1064,9 @@ int RunInstaller(int argc, char** argv, const unsigned char* area, size_t area_s
   }
 
   if (StartedToInstallForAllUsers()) options.AllUsers = true;
+  // What is installed for all users is every user's to read and run,
+  // whatever mask the administrator's shell has (sudo keeps a umask of 077).
+  if (options.AllUsers) umask(CurrentUmask() & 022);
   // The settings record.
   uint8_t tagged[RecordHeaderSize + InstallerRecordSize] = {};
   std::memcpy(tagged, area, area_size < sizeof tagged ? area_size : sizeof tagged);

@@ -40,6 +40,7 @@ import os
 import pwd
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -874,6 +875,21 @@ def system_files(plain):
     return sorted(found)
 
 
+def others_may_run(path):
+    """Whether any user reaches `path` and reads it (runs it, when a program
+    or a folder): every folder above it open to others."""
+    at = os.path.dirname(os.path.realpath(path))
+    while True:
+        if not os.stat(at).st_mode & stat.S_IXOTH:
+            return False
+        if at == "/":
+            break
+        at = os.path.dirname(at)
+    mode = os.stat(path).st_mode
+    needs = stat.S_IROTH | (stat.S_IXOTH if stat.S_ISDIR(mode) or mode & stat.S_IXUSR else 0)
+    return mode & needs == needs
+
+
 def case_mate():
     """An install for all users, as root through sudo: Debian's
     mate-screensaver runs it, in the preview of its preferences and on
@@ -897,7 +913,10 @@ def case_mate():
     if system_files(plain):
         sys.exit("files of an earlier run are in the way: %s" % system_files(plain))
     root_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "SUDO_USER": user, "LANG": "C.UTF-8"}
-    r = subprocess.run([setup, "--yes", "--text"], env=root_env, capture_output=True, text=True, timeout=120)
+    # An administrator's mask as sudo keeps it: what is installed for all
+    # users must still be every user's to run.
+    r = subprocess.run([setup, "--yes", "--text"], env=root_env, capture_output=True, text=True, timeout=120,
+                       preexec_fn=lambda: os.umask(0o077))
     folder = "/usr/local/lib/lumivert/screensavers/" + name
     try:
         if r.returncode != 0:
@@ -906,6 +925,9 @@ def case_mate():
         if "installed for all users" not in r.stdout:
             fail("the install does not say it is for all users: %s" % r.stdout)
         made = system_files(plain)
+        closed = [p for p in [folder] + made + [os.path.join(folder, name + ".scr")] if not others_may_run(p)]
+        if closed:
+            fail("what was installed for all users is not every user's to run: %s" % closed)
         kinds = [os.path.basename(os.path.dirname(p)) for p in made]
         if sorted(kinds) != sorted(["xscreensaver", "screensavers", "config"]):
             fail("the system's hosts do not have the launcher, the desktop entry and the description: %s" % made)

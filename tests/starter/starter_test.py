@@ -243,10 +243,13 @@ def case_x11():
         starter = session.start([program], "starter.log")
         time.sleep(1)
         # The X server's delay changes while the starter runs: it follows.
-        subprocess.run(["xset", "s", str(BLANK)], check=True)
-        expect_status(status(session, program), r"^Starts after: +%d s " % DELAY, "after xset s %d" % BLANK)
+        # The idle time starts again first: the session has been idle since
+        # the install, longer than the new delay, and a busy machine may
+        # take that long over the status below.
         idle_from_now()
         began = time.time()
+        subprocess.run(["xset", "s", str(BLANK)], check=True)
+        expect_status(status(session, program), r"^Starts after: +%d s " % DELAY, "after xset s %d" % BLANK)
         started = expect_start(home, saver, DELAY + 20, "after the delay")
         if started is not None:
             if started - began < DELAY - 0.5:
@@ -348,6 +351,18 @@ def settings_file(home):
     return values
 
 
+def window_colours(rect):
+    """How many colours the screen shows in the rectangle."""
+    x, y, w, h = rect
+    out = subprocess.run(["convert", d.screenshot(), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-format",
+                          "%k", "info:"], capture_output=True, text=True).stdout.strip()
+    return int(out or 0)
+
+
+def screen_signature():
+    return subprocess.run(["identify", "-format", "%#", d.screenshot()], capture_output=True, text=True).stdout
+
+
 def case_settings():
     home = d.new_home("starter-settings")
     aurora_setup = d.installer(os.path.join(home, "project"))
@@ -363,7 +378,11 @@ def case_settings():
     if values.get("Saver") != [aurora, borealis] or values.get("Plays") != [borealis]:
         fail("after two installs the starter does not serve both, the last playing: %s" % values)
     program = starter_program(home)
-    subprocess.run(["xset", "s", str(BLANK)], check=True)
+    # A blank delay this case never reaches: the installs (each prepares
+    # wine) take longer than a short one, and a screensaver the starter
+    # started would take the keys meant for the settings window.
+    subprocess.run(["xset", "s", "600"], check=True)
+    idle_from_now()
     session = Session(home)
     try:
         starter = session.start([program], "starter.log")
@@ -375,13 +394,23 @@ def case_settings():
         if window is None:
             fail("-c showed no window titled AURORA")
         else:
-            time.sleep(0.5)
             x, y, w, h = d.geometry(window)
+            # The keys once the window is drawn (on a busy machine that takes
+            # a while after it is mapped).
+            if not wait_until(lambda: window_colours((x, y, w, h)) >= 8, d.MARGIN, 0.3):
+                fail("the settings window was not drawn")
             shot = d.screenshot(os.path.join(ARGS.work, "settings-window.png"))
             subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
                             os.path.join(ARGS.shots, "idle-starter-setting.png")], check=True)
             d.xdotool("mousemove", x + w // 2, y + 10)
-            for key in ("Tab", "space", "Tab", "space", "Down", "Down", "Return"):
+            for key in ("Tab", "space", "Tab"):
+                d.xdotool("key", key)
+            # The list opens on Space; its items are chosen once it is shown.
+            closed = screen_signature()
+            d.xdotool("key", "space")
+            if not wait_until(lambda: screen_signature() != closed, d.MARGIN, 0.3):
+                fail("Space on the delay's list did not open it")
+            for key in ("Down", "Down", "Return"):
                 d.xdotool("key", key)
             subprocess.run(["convert", d.screenshot(), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
                             os.path.join(ARGS.shots, "idle-starter-setting-chosen.png")], check=True)

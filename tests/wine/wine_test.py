@@ -495,7 +495,7 @@ def cleanup(state_dir):
     # Only the display this state started: its process id may belong to
     # another program by now (a run long gone, the id given out again); then
     # the state says it is gone, so that no later cleanup signals its number.
-    if state.get("xvfb_started") and process_start(state["xvfb"]) == state["xvfb_started"]:
+    if state.get("xvfb") and state.get("xvfb_started") and process_start(state["xvfb"]) == state["xvfb_started"]:
         try:
             os.kill(state["xvfb"], 15)
         except ProcessLookupError:
