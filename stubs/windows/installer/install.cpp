@@ -217,25 +217,25 @@ int Install(const Options& options) {
   char reason[GlueReasonSize];
   if (!GlueVerifyArchive(reason)) return Fail(self + L": " + Widen(reason));
 
-  std::string saver = FieldText(InstallerSaverName, 64);
+  std::string saver = FieldText(InstallerSaverName, InstallerSaverNameWidth);
   std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
   Title = Widen(name);
-  std::string preview = FieldText(InstallerPreviewEntry, 8);
-  std::string setting = FieldText(InstallerSettingEntry, 8);
-  std::string extra = FieldText(InstallerExtraEntry, 8);
-  std::string saver_entry = FieldText(InstallerSaverEntry, 12);
+  std::string preview = FieldText(InstallerPreviewEntry, InstallerPreviewEntryWidth);
+  std::string setting = FieldText(InstallerSettingEntry, InstallerSettingEntryWidth);
+  std::string extra = FieldText(InstallerExtraEntry, InstallerExtraEntryWidth);
+  std::string saver_entry = FieldText(InstallerSaverEntry, InstallerSaverEntryWidth);
   std::vector<Piece> pieces;
   auto add = [&](const std::string& entry, const std::string& file) { pieces.push_back(Piece{entry, Widen(file)}); };
   add(saver_entry, saver);
-  add(FieldText(InstallerDllEntry, 4), FieldText(InstallerLibrary, 12));
-  add("PROJECTOR", FieldText(InstallerProjector, 64));
+  add(FieldText(InstallerDllEntry, InstallerDllEntryWidth), FieldText(InstallerLibrary, InstallerLibraryWidth));
+  add("PROJECTOR", FieldText(InstallerProjector, InstallerProjectorWidth));
   auto present = [](const std::string& entry) { return GlueFind(entry.c_str(), FindData) != nullptr; };
   if (present(preview)) add(preview, preview + ".bmp");
   if (present(setting)) add(setting, setting + ".bmp");
-  std::string readme = FieldText(InstallerReadme, 64);
+  std::string readme = FieldText(InstallerReadme, InstallerReadmeWidth);
   bool readme_carried = present("README");
   if (readme_carried) add("README", readme);
-  if (present(extra)) add(extra, FieldText(InstallerExtraName, 64));
+  if (present(extra)) add(extra, FieldText(InstallerExtraName, InstallerExtraNameWidth));
   add("INSTALLER", Narrow(UninstallerName));
 
   // Whatever the record says, every file stays inside the folder.
@@ -277,8 +277,8 @@ int Install(const Options& options) {
   // again with them and hands on its answer.
   std::wstring question = Field(InstallerMessages, InstallerMessageWidth);
   if (!Silent && !options.Elevated && !question.empty()) {
-    std::wstring yes = Field(InstallerYes, 32);
-    std::wstring no = Field(InstallerNo, 32);
+    std::wstring yes = Field(InstallerYes, InstallerYesWidth);
+    std::wstring no = Field(InstallerNo, InstallerNoWidth);
     if (!AskQuestion(Title, question, yes.empty() ? L"Yes" : yes, no.empty() ? L"No" : no, &all_users)) {
       Step(L"declined");
       return ExitDeclined;
@@ -472,7 +472,7 @@ void RemoveSteppedOutUninstallers() {
 // Removes what the manifest beside this program lists, the registration,
 // this program and the folder.
 int Uninstall(const Options& options) {
-  std::string saver = FieldText(InstallerSaverName, 64);
+  std::string saver = FieldText(InstallerSaverName, InstallerSaverNameWidth);
   std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
   Title = Widen(name);
   if (!WindowsNameIsSafe(name) || !WindowsNameIsSafe(saver)) return Fail(L"This uninstaller's settings are damaged.");
