@@ -41,6 +41,7 @@
 #include "records/program_sets.h"
 #include "records/records.h"
 #include "stubs/common/idle_settings.h"
+#include "stubs/common/pieces.h"
 #include "stubs/common/runner.h"
 #include "stubs/installer/desktop.h"
 #include "stubs/installer/idle_starter.h"
@@ -114,18 +115,29 @@ int Fail(const std::string& reason) {
   return ExitFailed;
 }
 
-// A piece of the screensaver and the file it becomes.
-struct Piece {
-  std::string Entry;
-  std::string File;
-  bool Program = false;
-};
+// What is wrong with a piece, as the user reads it.
+std::string PieceFaultText(const char* self, const Piece& p, PieceFault fault) {
+  switch (fault) {
+    case PieceFault::Missing:
+      return std::string(self) + ": the piece " + p.Entry + " is missing";
+    case PieceFault::NotPlain:
+      return "the file name \"" + p.File + "\" of the piece " + p.Entry + " is not a plain file name";
+    case PieceFault::SameFile:
+      return "two pieces are both named \"" + p.File + "\"";
+    case PieceFault::OwnName:
+    case PieceFault::None:
+      break;
+  }
+  return "the piece " + p.Entry + " is named \"" + p.File + "\", a name the installer keeps for itself";
+}
 
 unsigned CurrentUmask() {
   mode_t mask = umask(0);
   umask(mask);
   return mask;
 }
+
+bool PlainFileName(const std::string& name) { return GlueNameIsSafe(name.c_str()); }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -793,43 +805,19 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     if (!sound) return Fail(std::string(self) + ": " + reason);
   }
 
-  std::string projector = Field(InstallerProjector, InstallerProjectorWidth);
-  std::string library = Field(InstallerLibrary, InstallerLibraryWidth);
-  std::vector<Piece> pieces = {
-      {Field(InstallerSaverEntry, InstallerSaverEntryWidth), saver, true},
-      {Field(InstallerDllEntry, InstallerDllEntryWidth), library, false},
-      {"PROJECTOR", projector, true},
-  };
-  std::string preview = Field(InstallerPreviewEntry, InstallerPreviewEntryWidth);
-  std::string setting = Field(InstallerSettingEntry, InstallerSettingEntryWidth);
-  std::string extra = Field(InstallerExtraEntry, InstallerExtraEntryWidth);
-  if (Present(preview.c_str())) pieces.push_back({preview, preview + ".bmp", false});
-  if (Present(setting.c_str())) pieces.push_back({setting, setting + ".bmp", false});
+  std::vector<Piece> pieces = PiecesFromRecord(Record, saver);
+  std::string projector = pieces[2].File;
+  std::string library = pieces[1].File;
   std::string readme = Field(InstallerReadme, InstallerReadmeWidth);
-  if (Present("README")) pieces.push_back({"README", readme, false});
-  if (Present(extra.c_str())) pieces.push_back({extra, Field(InstallerExtraName, InstallerExtraNameWidth), false});
 
   // Whatever the records say, every file stays inside the folder, no two
   // pieces take one name (nor names that differ only in case, which are one
   // file where names ignore case), and none takes a name the installer keeps
   // for itself. The same checks for --check and --list.
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    if (!Present(p.Entry.c_str())) return Fail(std::string(self) + ": the piece " + p.Entry + " is missing");
-    if (!GlueNameIsSafe(p.File.c_str())) {
-      return Fail("the file name \"" + p.File + "\" of the piece " + p.Entry + " is not a plain file name");
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (SameIgnoringCase(pieces[j].File, p.File)) {
-        return Fail("two pieces are both named \"" + p.File + "\"");
-      }
-    }
-    for (const char* own : {ManifestName, RunnerFileName, XScreenSaverBackupName, StagingJournalName, InPlaceLockName}) {
-      if (SameIgnoringCase(p.File, own)) {
-        return Fail("the piece " + p.Entry + " is named \"" + p.File + "\", a name the installer keeps for itself");
-      }
-    }
-  }
+  PieceProblem fault = CheckPieces(pieces, {PlainFileName, SameIgnoringCase},
+                                     {ManifestName, RunnerFileName, XScreenSaverBackupName, StagingJournalName,
+                                      InPlaceLockName});
+  if (fault.Fault != PieceFault::None) return Fail(PieceFaultText(self, pieces[fault.Index], fault.Fault));
   if (!GlueNameIsSafe(name.c_str())) return Fail("the screensaver's name \"" + name + "\" is not a plain name");
   std::string saver_problem = SaverRecordProblem(pieces[0].Entry, projector, library);
   if (!saver_problem.empty()) return Fail(std::string(self) + ": " + saver_problem);

@@ -28,6 +28,7 @@
 #include "platform/file.h"
 #include "platform/wide.h"
 #include "records/records.h"
+#include "stubs/common/pieces.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/installer/entry.h"
 #include "stubs/windows/installer/files.h"
@@ -116,11 +117,6 @@ std::wstring ProjectLink(const std::string& saver_entry) {
 
 // ---------------------------------------------------------------------------
 // The pieces.
-struct Piece {
-  std::string Entry;
-  std::wstring File;
-};
-
 int64_t ProgressDone;
 int64_t ProgressTotal;
 int Ticks;
@@ -131,6 +127,29 @@ void CountRead(int32_t bytes) {
 
 void Tick() {
   if (++Ticks % 64 == 0) PumpWindowMessages();
+}
+
+// File names as Windows takes them: a plain name is one Windows gives a file
+// in the folder, and two names that differ only in the case of their
+// letters are one file.
+bool PlainFileName(const std::string& name) { return WindowsNameIsSafe(Widen(name)); }
+bool SameFile(const std::string& a, const std::string& b) { return Lower(Widen(a)) == Lower(Widen(b)); }
+
+// What is wrong with a piece, as the user reads it.
+std::wstring PieceFaultText(const std::wstring& self, const Piece& p, PieceFault fault) {
+  std::wstring file = Widen(p.File);
+  switch (fault) {
+    case PieceFault::Missing:
+      return self + L": the piece " + Widen(p.Entry) + L" is missing.";
+    case PieceFault::NotPlain:
+      return L"The file name \"" + file + L"\" of the piece " + Widen(p.Entry) + L" is not a plain file name.";
+    case PieceFault::SameFile:
+      return L"Two pieces are both named \"" + file + L"\".";
+    case PieceFault::OwnName:
+    case PieceFault::None:
+      break;
+  }
+  return L"A piece is named like the install's own records (" + file + L").";
 }
 
 // Writes a piece into its temporary; false with the reason.
@@ -156,7 +175,7 @@ bool WritePiece(const Transaction& t, const TransactionFile& file, const Piece& 
   }
   if (!ok) {
     *why = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL
-               ? FolderOf(t, file) + L": the disk is full while " + p.File + L" is written"
+               ? FolderOf(t, file) + L": the disk is full while " + Widen(p.File) + L" is written"
                : L"The piece " + Widen(p.Entry) + L" cannot be unpacked to " + FolderOf(t, file) + L" (" +
                      Widen(GlueFailureReason[0] ? GlueFailureReason : FileErrorText()) + L")";
     return false;
@@ -220,39 +239,16 @@ int Install(const Options& options) {
   std::string saver = FieldText(InstallerSaverName, InstallerSaverNameWidth);
   std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
   Title = Widen(name);
-  std::string preview = FieldText(InstallerPreviewEntry, InstallerPreviewEntryWidth);
-  std::string setting = FieldText(InstallerSettingEntry, InstallerSettingEntryWidth);
-  std::string extra = FieldText(InstallerExtraEntry, InstallerExtraEntryWidth);
-  std::string saver_entry = FieldText(InstallerSaverEntry, InstallerSaverEntryWidth);
-  std::vector<Piece> pieces;
-  auto add = [&](const std::string& entry, const std::string& file) { pieces.push_back(Piece{entry, Widen(file)}); };
-  add(saver_entry, saver);
-  add(FieldText(InstallerDllEntry, InstallerDllEntryWidth), FieldText(InstallerLibrary, InstallerLibraryWidth));
-  add("PROJECTOR", FieldText(InstallerProjector, InstallerProjectorWidth));
-  auto present = [](const std::string& entry) { return GlueFind(entry.c_str(), FindData) != nullptr; };
-  if (present(preview)) add(preview, preview + ".bmp");
-  if (present(setting)) add(setting, setting + ".bmp");
+  std::vector<Piece> pieces = PiecesFromRecord(Record, saver);
+  pieces.push_back({"INSTALLER", Narrow(UninstallerName), true});
+  const std::string& saver_entry = pieces[0].Entry;
   std::string readme = FieldText(InstallerReadme, InstallerReadmeWidth);
-  bool readme_carried = present("README");
-  if (readme_carried) add("README", readme);
-  if (present(extra)) add(extra, FieldText(InstallerExtraName, InstallerExtraNameWidth));
-  add("INSTALLER", Narrow(UninstallerName));
+  bool readme_carried = GlueFind("README", FindData) != nullptr;
 
   // Whatever the record says, every file stays inside the folder.
   if (!WindowsNameIsSafe(name)) return Fail(L"The screensaver's name \"" + Widen(name) + L"\" is not a plain name.");
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    if (!present(p.Entry)) return Fail(self + L": the piece " + Widen(p.Entry) + L" is missing.");
-    if (!WindowsNameIsSafe(p.File)) {
-      return Fail(L"The file name \"" + p.File + L"\" of the piece " + Widen(p.Entry) + L" is not a plain file name.");
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (Lower(pieces[j].File) == Lower(p.File)) return Fail(L"Two pieces are both named \"" + p.File + L"\".");
-    }
-    if (Lower(p.File) == Lower(ManifestName) || Lower(p.File) == Lower(JournalName)) {
-      return Fail(L"A piece is named like the install's own records (" + p.File + L").");
-    }
-  }
+  PieceProblem fault = CheckPieces(pieces, {PlainFileName, SameFile}, {Narrow(ManifestName), Narrow(JournalName)});
+  if (fault.Fault != PieceFault::None) return Fail(PieceFaultText(self, pieces[fault.Index], fault.Fault));
 
   // One run at a time in the folder, from here to the end (the question
   // included); the folder follows the answer when it asks for all users.
@@ -324,7 +320,7 @@ int Install(const Options& options) {
   // A folder where a file goes is the user's: it is neither replaced nor
   // stepped aside (a folder set aside would be lost with the earlier files).
   std::vector<std::wstring> targets;
-  for (const Piece& p : pieces) targets.push_back(t.Folder + L"\\" + p.File);
+  for (const Piece& p : pieces) targets.push_back(t.Folder + L"\\" + Widen(p.File));
   targets.push_back(t.Folder + L"\\" + ManifestName);
   targets.push_back(t.Folder + L"\\" + JournalName);
   if (all_users) targets.push_back(system + L"\\" + Widen(saver));
@@ -369,7 +365,7 @@ int Install(const Options& options) {
     now.PreviousSaver = current;
     now.HadPreviousSaver = true;
   }
-  for (const Piece& p : pieces) now.Files.push_back(p.File);
+  for (const Piece& p : pieces) now.Files.push_back(Widen(p.File));
   if (all_users) now.SystemFiles.push_back(Widen(saver));
   now.AllUsers = all_users;
   std::wstring key = UninstallKeyFor(Title, t.Folder, usual);
@@ -379,7 +375,10 @@ int Install(const Options& options) {
   // The plan, in the journal before anything is made.
   std::wstring existing;
   t.Saver = Widen(saver);
-  for (const Piece& p : pieces) t.Files.push_back(TransactionFile{p.File, Exists(t.Folder + L"\\" + p.File), false});
+  for (const Piece& p : pieces) {
+    std::wstring file = Widen(p.File);
+    t.Files.push_back(TransactionFile{file, Exists(t.Folder + L"\\" + file), false});
+  }
   if (all_users) t.Files.push_back(TransactionFile{Widen(saver), Exists(saver_path), true});
   t.Files.push_back(TransactionFile{ManifestName, Exists(manifest_path), false});
   for (const std::wstring& old : earlier.Files) {
