@@ -55,12 +55,14 @@ class Interrupted : public LumivertTest {
   }
   std::string Parent() { return dir / "data/lumivert/screensavers"; }
   std::string Folder() { return Parent() + "/MOVIE"; }
-  // Names, kinds, sizes, modes and contents in the install folder; the
-  // journal of a swap, which the next run removes, aside.
+  // Names, kinds, modes, the files' sizes and contents in the install
+  // folder; the journal of a swap, which the next run removes, aside (a
+  // folder's own size counts its entries on some file systems, so it is
+  // left out).
   std::string State() {
     return RunCommand("cd " + Quote(Folder()) + " 2>/dev/null && find . ! -name " + StagingJournalName +
-                      " -printf '%p %y %s %m\\n' | sort && find . -type f ! -name " + StagingJournalName +
-                      " -exec md5sum {} + | sort")
+                      " \\( -type f -printf '%p %y %s %m\\n' -o -printf '%p %y %m\\n' \\) | sort && " +
+                      "find . -type f ! -name " + StagingJournalName + " -exec md5sum {} + | sort")
         .Out;
   }
   // Every file and folder of the home and data folders, with the contents.

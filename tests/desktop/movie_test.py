@@ -186,6 +186,9 @@ def case_without_wine32():
     if os.getuid() != 0 or not os.path.exists(WINE32_LOADER) or not os.path.isdir(WINE32_LIBRARIES):
         note("skipped: needs root (a mount namespace) and Debian's wine32 (%s)" % WINE32_LOADER)
         sys.exit(77)
+    if subprocess.run(["unshare", "-m", "--propagation", "private", "true"], capture_output=True).returncode != 0:
+        note("skipped: no private mount namespace can be made here (in a chroot the root is no mount point)")
+        sys.exit(77)
     home, setup = installer("without-wine32", dt.ARGS.standin32)
     r = run([setup, "--yes", "--text"], home, without_wine32=True)
     if r.returncode != 0:

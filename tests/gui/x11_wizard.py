@@ -163,6 +163,11 @@ def without_gtk2():
                     for p in glob.glob(pattern) if not os.path.islink(p))
     if not hidden or os.geteuid() != 0 or shutil.which("unshare") is None:
         return None
+    # In a chroot the root is no mount point, and a namespace of its own
+    # cannot be made private: GTK 2 stays, and what is mapped is checked alone.
+    if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+        print("x11_wizard: GTK 2 cannot be hidden here (no mount namespace of its own); what is loaded is checked")
+        return None
     mounts = " && ".join("mount --bind /dev/null %s" % p for p in hidden)
     return ["unshare", "-m", "sh", "-c", mounts + ' && exec "$0" "$@"']
 

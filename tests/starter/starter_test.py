@@ -88,7 +88,7 @@ class Session:
 
     def client(self, *args, more=None):
         """A bus client (bus_client.py) that holds what it offers until ended."""
-        p = subprocess.Popen([ARGS.python, CLIENT] + list(args), env=d.user_env(self.home, self.env(more)),
+        p = subprocess.Popen([ARGS.python, ARGS.client] + list(args), env=d.user_env(self.home, self.env(more)),
                              cwd=self.home, preexec_fn=d.as_user, start_new_session=True, stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         line = p.stdout.readline().strip()
@@ -678,6 +678,13 @@ def main():
     d.UID, d.GID = entry.pw_uid, entry.pw_gid
     ARGS.work = tempfile.mkdtemp(prefix="lumivert-starter-%s-" % ARGS.case)
     os.chmod(ARGS.work, 0o755)
+    # What the test user runs of the checkout and the build, where it can
+    # reach them (a checkout in root's home is closed to it).
+    ARGS.client = os.path.join(ARGS.work, os.path.basename(CLIENT))
+    shutil.copy(CLIENT, ARGS.client)
+    compositor = os.path.join(ARGS.work, os.path.basename(ARGS.compositor))
+    shutil.copy(ARGS.compositor, compositor)
+    ARGS.compositor = compositor
     d.ARGS = ARGS
     began = time.time()
     try:

@@ -104,7 +104,7 @@ def main():
                     if os.geteuid() == 0:
                         subprocess.run(["chown", "-R", state["user"], os.path.dirname(os.path.dirname(wizard.ini))],
                                        check=True)
-                    argv = ["wine", exe]
+                    argv = ["wine", wizard.exe]  # the copy the test user can run
                 p, _, (window, controls) = window_of(state, argv, title)
                 shoot(state, shots, "%d-%s" % (percent, name), window["rect"])
                 now = layout(window, controls)
