@@ -423,10 +423,11 @@ TEST_F(Build, TheExeEndingAtItsBoundary) {
     CopyText(Settings.ProjectorFile, (std::string("/m/") + c.Name).c_str(), 256);
     CopyText(Settings.Installer, c.Name, 256);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(FillInstallerRecord(), c.RecordsFilled) << c.Name;
+    BuildInputs inputs = TakeBuildInputs();
+    EXPECT_EQ(FillInstallerRecord(&inputs), c.RecordsFilled) << c.Name;
     testing::internal::GetCapturedStderr();
     char prefix[64];
-    TempInstallerPrefix(prefix, sizeof prefix);
+    TempInstallerPrefix(Settings.Installer, prefix, sizeof prefix);
     EXPECT_STREQ(prefix, c.Temporary) << c.Name;
   }
 }

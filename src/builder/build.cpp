@@ -18,7 +18,7 @@ namespace {
 bool RunBuild(HWND owner) {
   BuildPlan plan;
   if (!PlanBuild(owner, &plan)) return false;
-  if (!WriteInstaller(owner, plan)) return false;
+  if (!WriteInstaller(owner, &plan)) return false;
   if (AutoMode != 0) {
     EndProgressWindow();
     return true;

@@ -37,20 +37,21 @@ int InstallerActionFor(int post_install) {
   }
 }
 
-int FillInstallerRecord() {
-  FileNamePart(Settings.ProjectorFile);
+int FillInstallerRecord(BuildInputs* in) {
+  const char* projector = in->Projector.c_str();
+  FileNamePart(projector);
   char name[2560];
   std::strcpy(name, PathFileName);
   if (std::strlen(name) >= InstallerSaverNameWidth) {
-    TellAboutFile(Settings.ProjectorFile, "its name holds 64 characters or more, and an installer names it in 63 "
-                                          "at most: give the projector a shorter name");
+    TellAboutFile(projector, "its name holds 64 characters or more, and an installer names it in 63 "
+                             "at most: give the projector a shorter name");
     ReportError(CurrentPageWindow, "File name too long");
     return 0;
   }
   // ".exe" alone passes: the records then name ".scr" and ".exe".
   if (!EndsWithIgnoringCase(name, ".exe")) {
-    TellAboutFile(Settings.ProjectorFile, "its name does not end in .exe, as a projector's does: give the projector "
-                                          "Director made (its name ends in .exe)");
+    TellAboutFile(projector, "its name does not end in .exe, as a projector's does: give the projector "
+                             "Director made (its name ends in .exe)");
     ReportError(CurrentPageWindow, "File name not EXE");
     return 0;
   }
@@ -59,19 +60,16 @@ int FillInstallerRecord() {
   SetRecordText(InstallerRecord + InstallerSaverName, with, InstallerSaverNameWidth);
   WithExtension(name, ".exe", with, sizeof with);
   SetRecordText(InstallerRecord + InstallerProjector, with, InstallerProjectorWidth);
-  CopyFileName(Settings.ExtraFile, reinterpret_cast<char*>(InstallerRecord + InstallerExtraName));
-  StoreU32(InstallerRecord + InstallerCompressed, static_cast<uint8_t>(Settings.CompressInstaller));
-  for (int slot = 0; slot < MessageSlots; ++slot) {
-    char* message = reinterpret_cast<char*>(InstallerRecord + InstallerMessages + InstallerMessageWidth * slot);
-    ActiveInstallerMessage(slot, message, InstallerMessageWidth);
-  }
+  CopyFileName(in->ExtraFile.c_str(), reinterpret_cast<char*>(InstallerRecord + InstallerExtraName));
+  StoreU32(InstallerRecord + InstallerCompressed, static_cast<uint8_t>(in->Compress));
+  std::memcpy(InstallerRecord + InstallerMessages, in->InstallerMessages, InstallerMessagesWidth);
   SetRecordText(InstallerRecord + InstallerYes, "Yes", InstallerYesWidth);
   SetRecordText(InstallerRecord + InstallerNo, "No", InstallerNoWidth);
-  if (Settings.PostInstall == 3 && !FileExists(Settings.ReadMe)) Settings.PostInstall = 0;
-  StoreU32(InstallerRecord + InstallerAction, static_cast<uint32_t>(InstallerActionFor(Settings.PostInstall)));
+  if (in->PostInstall == 3 && !FileExists(in->Readme.c_str())) in->PostInstall = Settings.PostInstall = 0;
+  StoreU32(InstallerRecord + InstallerAction, static_cast<uint32_t>(InstallerActionFor(in->PostInstall)));
   std::memset(InstallerRecord + InstallerReadme, 0, InstallerReadmeWidth);
-  if (Settings.PostInstall == 3) {
-    FileNamePart(Settings.ReadMe);
+  if (in->PostInstall == 3) {
+    FileNamePart(in->Readme.c_str());
     size_t n = std::strlen(PathFileName);
     // A long name keeps its end, where its extension is, and a terminator.
     constexpr size_t Kept = InstallerReadmeWidth - 1;
@@ -81,19 +79,19 @@ int FillInstallerRecord() {
   return 1;
 }
 
-void FillSaverRecord() {
-  FileNamePart(Settings.ProjectorFile);
+void FillSaverRecord(const BuildInputs& in) {
+  FileNamePart(in.Projector.c_str());
   char with[200];
   WithExtension(PathFileName, ".exe", with, sizeof with);
   SetRecordText(SaverRecord + SaverExeName, with, SaverExeNameWidth);
   WithExtension(PathFileName, "", with, sizeof with);
   SetRecordText(SaverRecord + SaverName, with, SaverNameWidth);
-  SetRecordText(SaverRecord + SaverMessage1, Settings.SaverMsg1, SaverMessage1Width);
-  SetRecordText(SaverRecord + SaverMessage2, Settings.SaverMsg2, SaverMessage2Width);
-  SetRecordText(SaverRecord + SaverMessage3, Settings.SaverMsg3, SaverMessage3Width);
+  SetRecordText(SaverRecord + SaverMessage1, in.SaverMessages[0].c_str(), SaverMessage1Width);
+  SetRecordText(SaverRecord + SaverMessage2, in.SaverMessages[1].c_str(), SaverMessage2Width);
+  SetRecordText(SaverRecord + SaverMessage3, in.SaverMessages[2].c_str(), SaverMessage3Width);
   SetRecordText(SaverRecord + SaverTextA, BuiltInSaverTextA(), SaverTextAWidth);
   SetRecordText(SaverRecord + SaverTextB, BuiltInSaverTextB(), SaverTextBWidth);
-  SaverRecord[SaverInteractive] = Settings.InteractiveSaver ? 3 : 0;
+  SaverRecord[SaverInteractive] = in.Interactive ? 3 : 0;
 }
 
 void ResetRecords() {

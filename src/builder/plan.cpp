@@ -30,11 +30,12 @@ const char* RecordEntryName(int field) { return reinterpret_cast<const char*>(In
 // The projector is there, is a Director projector and fits an entry; its
 // size is added to the total.
 bool CheckProjectorFile(HWND owner, BuildPlan* plan, int32_t* total) {
-  FileHandle projector = FileOpenRead(Settings.ProjectorFile);
+  const char* path = plan->Inputs.Projector.c_str();
+  FileHandle projector = FileOpenRead(path);
   if (projector == InvalidFile) {
     std::string reason = std::string("cannot be opened (") + FileErrorText() +
                          "): give the path of the projector Director made (-pFILE), or choose it in the wizard";
-    TellAboutFile(Settings.ProjectorFile, reason.c_str());
+    TellAboutFile(path, reason.c_str());
     ReportError(owner, "Error opening projector");
     return false;
   }
@@ -45,13 +46,12 @@ bool CheckProjectorFile(HWND owner, BuildPlan* plan, int32_t* total) {
     std::string reason = std::string(ProjectorRefusal[0] ? "it is " : "") + ProjectorRefusal +
                          (ProjectorRefusal[0] ? ", not" : "not") +
                          " a Director projector: give the projector Director made (-pFILE)";
-    TellAboutFile(Settings.ProjectorFile, reason.c_str());
+    TellAboutFile(path, reason.c_str());
     return false;
   }
   FileClose(projector);
   if (projector_size > INT32_MAX) {
-    TellAboutFile(Settings.ProjectorFile,
-                  "2 GB or more: an installer entry holds less than 2 GB; make the movie's projector smaller");
+    TellAboutFile(path, "2 GB or more: an installer entry holds less than 2 GB; make the movie's projector smaller");
     ReportError(owner, TooLargeText);
     return false;
   }
@@ -61,28 +61,30 @@ bool CheckProjectorFile(HWND owner, BuildPlan* plan, int32_t* total) {
 
 // The sizes of the other inputs. A picture that cannot be opened stops the
 // build; an extra file or a readme that cannot be opened is left out.
-bool SumInputs(HWND owner, int32_t* total, bool* default_setting_counted) {
-  if (Settings.UsePreviewPicture) {
-    *total += GetFileSizeOrFail(Settings.PreviewPicture, owner, "Error opening BMP");
+bool SumInputs(HWND owner, BuildInputs* in, int32_t* total, bool* default_setting_counted) {
+  if (in->UsePreview) {
+    *total += GetFileSizeOrFail(in->PreviewPicture.c_str(), owner, "Error opening BMP");
     if (*total < 0) return false;
   }
-  if (Settings.SettingsPicture[0] == '\0') {
+  if (in->SettingsPicture.empty()) {
     *default_setting_counted = true;
-  } else if (!SamePath(Settings.SettingsPicture, Settings.PreviewPicture)) {
-    *total += GetFileSizeOrFail(Settings.SettingsPicture, owner, "Error opening BMP");
+  } else if (!SamePath(in->SettingsPicture.c_str(), in->PreviewPicture.c_str())) {
+    *total += GetFileSizeOrFail(in->SettingsPicture.c_str(), owner, "Error opening BMP");
     if (*total < 0) return false;
   }
-  if (Settings.ExtraFile[0] != '\0') {
-    int32_t size = GetFileSizeOrFail(Settings.ExtraFile, 0, nullptr);
+  if (!in->ExtraFile.empty()) {
+    int32_t size = GetFileSizeOrFail(in->ExtraFile.c_str(), 0, nullptr);
     if (size < 0) {
+      in->ExtraFile.clear();
       Settings.ExtraFile[0] = '\0';
     } else {
       *total += size;
     }
   }
-  if (Settings.PostInstall == 3) {
-    int32_t size = GetFileSizeOrFail(Settings.ReadMe, 0, nullptr);
+  if (in->PostInstall == 3) {
+    int32_t size = GetFileSizeOrFail(in->Readme.c_str(), 0, nullptr);
     if (size < 0) {
+      in->PostInstall = 0;
       Settings.PostInstall = 0;
     } else {
       *total += size;
@@ -96,8 +98,8 @@ bool SumInputs(HWND owner, int32_t* total, bool* default_setting_counted) {
 // projector, a picture, the readme, the extra file, the program itself),
 // also when reached through a link. Told with both names (the message
 // dialog's title says which input); true when refused.
-bool InstallerPathRefused(bool picture_used) {
-  const char* installer = Settings.Installer;
+bool InstallerPathRefused(const BuildInputs& in, bool picture_used) {
+  const char* installer = in.Installer.c_str();
   FileKind kind = FileKindAt(installer);
   if (kind == FileFolder || kind == FileOther) {
     SetMessageCaption(kind == FileFolder ? "The installer path is a folder" : "The installer path is not a file");
@@ -115,12 +117,11 @@ bool InstallerPathRefused(bool picture_used) {
     const char* Title;  // at most 47 characters
   };
   const Input inputs[] = {
-      {"the projector", Settings.ProjectorFile, true, "The installer path is the projector"},
-      {"the preview picture", Settings.PreviewPicture, Settings.UsePreviewPicture != 0,
-       "The installer path is the preview picture"},
-      {"the settings picture", Settings.SettingsPicture, picture_used, "The installer path is the settings picture"},
-      {"the extra file", Settings.ExtraFile, Settings.ExtraFile[0] != '\0', "The installer path is the extra file"},
-      {"the readme", Settings.ReadMe, Settings.PostInstall == 3, "The installer path is the readme"},
+      {"the projector", in.Projector.c_str(), true, "The installer path is the projector"},
+      {"the preview picture", in.PreviewPicture.c_str(), in.UsePreview != 0, "The installer path is the preview picture"},
+      {"the settings picture", in.SettingsPicture.c_str(), picture_used, "The installer path is the settings picture"},
+      {"the extra file", in.ExtraFile.c_str(), !in.ExtraFile.empty(), "The installer path is the extra file"},
+      {"the readme", in.Readme.c_str(), in.PostInstall == 3, "The installer path is the readme"},
       {"the program itself", OwnModulePath(), true, "The installer path is Lumivert itself"},
   };
   for (const Input& input : inputs) {
@@ -135,7 +136,7 @@ bool InstallerPathRefused(bool picture_used) {
 }
 
 // The program's own archive, with every piece where its directory says.
-FileHandle OpenSourceArchive(HWND owner) {
+FileHandle OpenSourceArchive(HWND owner, int target) {
   GlueResetErrors(1);
   FileHandle source = GlueOpen(nullptr);
   if (source == InvalidFile) {
@@ -154,12 +155,12 @@ FileHandle OpenSourceArchive(HWND owner) {
   // The project's program set must be there (a lumivert built without the
   // Windows programs has only the Linux set).
   for (const ProgramEntryNames& program : ProgramEntries) {
-    const char* own = OwnProgramEntry(Settings.TargetSystem, program.Installer);
+    const char* own = OwnProgramEntry(target, program.Installer);
     if (GlueFind(own, FindData) == nullptr) {
       GlueClose(source);
-      std::string reason = std::string("carries no ") + TargetSystemNames[Settings.TargetSystem] + " programs (" +
-                           own + " is missing): use a Lumivert that carries them, or make an installer for " +
-                           TargetSystemNames[Settings.TargetSystem == TargetWindows ? TargetLinux : TargetWindows] +
+      std::string reason = std::string("carries no ") + TargetSystemNames[target] + " programs (" + own +
+                           " is missing): use a Lumivert that carries them, or make an installer for " +
+                           TargetSystemNames[target == TargetWindows ? TargetLinux : TargetWindows] +
                            " instead";
       TellAboutFile(OwnModulePath(), reason.c_str());
       ReportError(owner, "Error opening file");
@@ -171,11 +172,10 @@ FileHandle OpenSourceArchive(HWND owner) {
 
 // The progress bar's range, and the total the installer record carries for
 // the installer's own bar.
-void SetProgressTotal(int32_t total, bool default_setting_counted) {
+void SetProgressTotal(int target, int32_t total, bool default_setting_counted) {
   if (ProgressBar == 0) return;
-  int64_t sum = static_cast<int64_t>(total) +
-                GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerSaverEntry))) +
-                GlueStoredSize(OwnProgramEntry(Settings.TargetSystem, RecordEntryName(InstallerDllEntry)));
+  int64_t sum = static_cast<int64_t>(total) + GlueStoredSize(OwnProgramEntry(target, RecordEntryName(InstallerSaverEntry))) +
+                GlueStoredSize(OwnProgramEntry(target, RecordEntryName(InstallerDllEntry)));
   if (default_setting_counted) sum += GlueStoredSize(RecordEntryName(InstallerSettingEntry));
   // A 32-bit range, so that totals of 64 MiB and more still fill the bar.
   // The idle starter, copied last, is left out: the bar is full as it is
@@ -186,9 +186,35 @@ void SetProgressTotal(int32_t total, bool default_setting_counted) {
 
 }  // namespace
 
+BuildInputs TakeBuildInputs() {
+  static_assert(MessageSlots == InstallerMessageCount);
+  static_assert(sizeof Settings.SaverMsg1 == SaverMessage1Width && sizeof Settings.SaverMsg2 == SaverMessage2Width &&
+                sizeof Settings.SaverMsg3 == SaverMessage3Width);
+  BuildInputs in;
+  in.Projector = Settings.ProjectorFile;
+  in.Installer = Settings.Installer;
+  in.PreviewPicture = Settings.PreviewPicture;
+  in.UsePreview = Settings.UsePreviewPicture;
+  in.SettingsPicture = Settings.SettingsPicture;
+  in.ExtraFile = Settings.ExtraFile;
+  in.PostInstall = Settings.PostInstall;
+  in.Readme = Settings.ReadMe;
+  in.Compress = Settings.CompressInstaller;
+  in.Target = Settings.TargetSystem;
+  in.Interactive = Settings.InteractiveSaver != 0;
+  const char* lines[] = {Settings.SaverMsg1, Settings.SaverMsg2, Settings.SaverMsg3};
+  for (int i = 0; i < 3; ++i) in.SaverMessages[i] = RecordText(reinterpret_cast<const uint8_t*>(lines[i]), SaverMessage1Width);
+  for (int slot = 0; slot < MessageSlots; ++slot) {
+    ActiveInstallerMessage(slot, in.InstallerMessages[slot], InstallerMessageWidth);
+  }
+  return in;
+}
+
 bool PlanBuild(HWND owner, BuildPlan* plan) {
   TempInstallerName[0] = '\0';
-  plan->Compress = Settings.CompressInstaller ? TransferCompress : 0;
+  plan->Inputs = TakeBuildInputs();
+  BuildInputs& in = plan->Inputs;
+  plan->Compress = in.Compress ? TransferCompress : 0;
   int32_t total = 0;
   MessageShown = 0;
 
@@ -203,16 +229,16 @@ bool PlanBuild(HWND owner, BuildPlan* plan) {
 
   if (!CheckProjectorFile(owner, plan, &total)) return false;
   bool default_setting_counted = false;
-  if (!SumInputs(owner, &total, &default_setting_counted)) return false;
-  if (InstallerPathRefused(plan->PictureUsable && Settings.SettingsPicture[0] != '\0')) {
+  if (!SumInputs(owner, &in, &total, &default_setting_counted)) return false;
+  if (InstallerPathRefused(in, plan->PictureUsable && !in.SettingsPicture.empty())) {
     ShowMessageDialog(owner, MessageCannotCreate);
     return false;
   }
-  CloseInstallerDialogs();
+  CloseInstallerDialogs(in.Projector.c_str());
 
-  plan->Source = OpenSourceArchive(owner);
+  plan->Source = OpenSourceArchive(owner, in.Target);
   if (plan->Source == InvalidFile) return false;
-  SetProgressTotal(total, default_setting_counted);
+  SetProgressTotal(in.Target, total, default_setting_counted);
   return true;
 }
 
@@ -236,8 +262,8 @@ int32_t GetFileSizeOrFail(const char* path, HWND owner, const char* text) {
   return size < 0 ? SizeFailure : static_cast<int32_t>(size);
 }
 
-void CloseInstallerDialogs() {
-  FileNamePart(Settings.ProjectorFile);
+void CloseInstallerDialogs(const char* projector) {
+  FileNamePart(projector);
   size_t n = std::strlen(PathFileName);
   if (n <= 4) return;
   char name[2560];

@@ -9,12 +9,41 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "glue/format.h"
 #include "platform/file.h"
 #include "platform/ui/ui.h"
+#include "records/records.h"
+
+// What a build takes from the project settings, once, as it starts; the
+// build's steps and the record fillers read these, never the settings. An
+// extra file or a readme that cannot be opened is dropped on the way, here
+// and in the settings (whose readme action is stored, so the stored
+// settings say what was built).
+struct BuildInputs {
+  std::string Projector;        // the projector's path
+  std::string Installer;        // the installer's path
+  std::string PreviewPicture;   // carried when UsePreview is nonzero
+  int UsePreview = 0;           // as the settings hold it: the saver record keeps its low byte
+  std::string SettingsPicture;  // "" for the default picture
+  std::string ExtraFile;        // "" when there is none
+  int PostInstall = 0;          // the action as the settings count it: 3 shows the readme
+  std::string Readme;           // the readme's path (action 3)
+  int Compress = 0;             // as the settings hold it: nonzero compresses, the installer record keeps its low byte
+  int Target = 0;               // TargetLinux or TargetWindows
+  bool Interactive = false;     // an interactive screensaver
+  std::string SaverMessages[3];  // the three lines of the saver's settings window
+  // The installer's messages by slot, as the record holds them (zero-padded;
+  // empty for a slot that is not shown).
+  char InstallerMessages[InstallerMessageCount][InstallerMessageWidth] = {};
+};
+
+// The inputs of a build, from the project settings as they are now.
+BuildInputs TakeBuildInputs();
 
 struct BuildPlan {
+  BuildInputs Inputs;               // taken once, at the plan's start
   TransferFlags Compress = 0;       // TransferCompress when the installer is compressed, else 0
   bool PictureUsable = false;       // the user's settings picture is used, else the default one
   FileHandle Source = InvalidFile;  // the program's own archive, open and verified
@@ -32,4 +61,4 @@ int32_t GetFileSizeOrFail(const char* path, ui::HWND owner, const char* text);
 
 // Sends Cancel and No to every dialog window titled with the screensaver's
 // name (the projector's file name without its extension).
-void CloseInstallerDialogs();
+void CloseInstallerDialogs(const char* projector);

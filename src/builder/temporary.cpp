@@ -10,7 +10,6 @@
 #include "checks/paths.h"
 #include "platform/file.h"
 #include "platform/new_file.h"
-#include "settings/settings.h"
 
 char TempInstallerName[4096];
 static_assert(sizeof TempInstallerName == FilePathSize, "room for any temporary name");
@@ -71,11 +70,11 @@ void DisarmCleanup() {
 #endif
 }
 
-void TempInstallerPrefix(char* prefix, size_t size) {
+void TempInstallerPrefix(const char* installer, char* prefix, size_t size) {
   // The name after the folder, as the new file's folder is found: after the
   // last '/' (and on Windows '\').
-  const char* name = Settings.Installer;
-  for (const char* p = Settings.Installer; *p != '\0'; ++p) {
+  const char* name = installer;
+  for (const char* p = installer; *p != '\0'; ++p) {
 #ifdef _WIN32
     if (*p == '\\') name = p + 1;
 #endif

@@ -9,9 +9,9 @@
 // characters and ".T$$", as "Setup.k3F9q2.T$$". Empty before it is made.
 extern char TempInstallerName[4096];
 
-// The start of that name for the Installer setting, up to the random part:
+// The start of that name for the installer's path, up to the random part:
 // "Setup." for "/home/a/Setup.exe".
-void TempInstallerPrefix(char* prefix, size_t size);
+void TempInstallerPrefix(const char* installer, char* prefix, size_t size);
 inline constexpr char TempInstallerSuffix[] = ".T$$";
 
 // From ArmCleanup until DisarmCleanup, SIGINT and SIGTERM remove the file at

@@ -24,59 +24,62 @@ namespace {
 const char* RecordEntryName(int field) { return reinterpret_cast<const char*>(InstallerRecord + field); }
 
 // Copies a program of the project's set under the installer's entry name.
-void CopyProgram(const char* installer_entry, TransferFlags flags) {
-  const char* own = OwnProgramEntry(Settings.TargetSystem, installer_entry);
+void CopyProgram(int target, const char* installer_entry, TransferFlags flags) {
+  const char* own = OwnProgramEntry(target, installer_entry);
   if (GlueCopyEntry(own, flags) && own != installer_entry) GlueRename(own, installer_entry);
 }
 
 // Writes entries 1 to 4: INSTALLER, DLL, ICON and the optional EXTRA.
-void WriteInstallerEntries(TransferFlags compress) {
+void WriteInstallerEntries(const BuildInputs& in, TransferFlags compress) {
   SetInjection(InstallerRecord, InstallerRecordSize, 1);
-  CopyProgram("INSTALLER", TransferDescramble | TransferInject);
-  CopyProgram(RecordEntryName(InstallerDllEntry), compress);
+  CopyProgram(in.Target, "INSTALLER", TransferDescramble | TransferInject);
+  CopyProgram(in.Target, RecordEntryName(InstallerDllEntry), compress);
   GlueCopyInline("ICON");
-  if (Settings.ExtraFile[0] != '\0') {
-    GlueAddFile(Settings.ExtraFile, RecordEntryName(InstallerExtraEntry), compress | ExtraFileXor);
+  if (!in.ExtraFile.empty()) {
+    GlueAddFile(in.ExtraFile.c_str(), RecordEntryName(InstallerExtraEntry), compress | ExtraFileXor);
   }
 }
 
 // Writes entries 5 to 9: SCRSAVER, PREVIEW, SETTING, README, PROJECTOR.
-void WriteSaverEntries(TransferFlags compress, bool picture_usable) {
+void WriteSaverEntries(const BuildInputs& in, TransferFlags compress, bool picture_usable) {
   SetInjection(SaverRecord, SaverRecordSize, 1);
-  CopyProgram(RecordEntryName(InstallerSaverEntry), compress | TransferInject);
+  CopyProgram(in.Target, RecordEntryName(InstallerSaverEntry), compress | TransferInject);
   const char* preview = RecordEntryName(InstallerPreviewEntry);
   const char* setting = RecordEntryName(InstallerSettingEntry);
-  if (Settings.UsePreviewPicture) GlueAddFile(Settings.PreviewPicture, preview, compress | PictureXor);
+  if (in.UsePreview) GlueAddFile(in.PreviewPicture.c_str(), preview, compress | PictureXor);
   if (!picture_usable) {
     GlueCopyEntry(setting, compress);
-  } else if (Settings.UsePreviewPicture && SamePath(Settings.SettingsPicture, Settings.PreviewPicture)) {
+  } else if (in.UsePreview && SamePath(in.SettingsPicture.c_str(), in.PreviewPicture.c_str())) {
     GlueAddAlias(setting, preview);
   } else {
-    GlueAddFile(Settings.SettingsPicture, setting, compress | PictureXor);
+    GlueAddFile(in.SettingsPicture.c_str(), setting, compress | PictureXor);
   }
-  if (Settings.PostInstall == 3) GlueAddFile(Settings.ReadMe, "README", compress | PictureXor);
-  GlueAddFile(Settings.ProjectorFile, "PROJECTOR", compress);
+  if (in.PostInstall == 3) GlueAddFile(in.Readme.c_str(), "README", compress | PictureXor);
+  GlueAddFile(in.Projector.c_str(), "PROJECTOR", compress);
 }
 
 // After the pieces the installer names in its record: the idle starter that
 // a Linux installer puts in place for desktops without a screensaver host,
 // when this program carries one.
-void WriteIdleStarter(TransferFlags compress) {
-  if (Settings.TargetSystem == TargetLinux && GlueFind(IdleStarterEntry, FindData) != nullptr) {
+void WriteIdleStarter(int target, TransferFlags compress) {
+  if (target == TargetLinux && GlueFind(IdleStarterEntry, FindData) != nullptr) {
     GlueCopyEntry(IdleStarterEntry, compress);
   }
 }
 
 }  // namespace
 
-bool WriteInstaller(HWND owner, const BuildPlan& plan) {
+bool WriteInstaller(HWND owner, BuildPlan* plan_to_write) {
+  const BuildPlan& plan = *plan_to_write;
+  BuildInputs& in = plan_to_write->Inputs;
+  const char* installer = in.Installer.c_str();
   // Its own new file: two builds into one installer each write their own,
   // and whichever ends last replaces the other whole.
   NewFile out;
   char prefix[FilePathSize];
-  TempInstallerPrefix(prefix, sizeof prefix);
+  TempInstallerPrefix(installer, prefix, sizeof prefix);
   FileHandle output = InvalidFile;
-  if (CreateNewFile(&out, Settings.Installer, FileModeProgram, prefix, TempInstallerSuffix)) {
+  if (CreateNewFile(&out, installer, FileModeProgram, prefix, TempInstallerSuffix)) {
     CopyText(TempInstallerName, out.Path, sizeof TempInstallerName);
     ArmCleanup(out.Path);
     // The progress window follows the transfers into the installer, and only them.
@@ -88,30 +91,30 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
     DiscardNewFile(&out);
     DisarmCleanup();
     GlueClose(plan.Source);
-    TellAboutFile(Settings.Installer, reason.c_str());
+    TellAboutFile(installer, reason.c_str());
     ShowMessageDialog(owner, MessageCannotCreate);
     return false;
   }
 
   // The records are filled once the output exists; a projector name they
   // refuse has been told, and the new file goes.
-  if (!FillInstallerRecord()) {
+  if (!FillInstallerRecord(&in)) {
     GlueClose(plan.Source);
     GlueClose(output);
     DiscardNewFile(&out);
     DisarmCleanup();
     return false;
   }
-  WriteInstallerEntries(plan.Compress);
-  SaverRecord[SaverHasPreview] = static_cast<uint8_t>(Settings.UsePreviewPicture);
+  WriteInstallerEntries(in, plan.Compress);
+  SaverRecord[SaverHasPreview] = static_cast<uint8_t>(in.UsePreview);
   SaverRecord[SaverFlag851] = 1;
-  FillSaverRecord();
-  WriteSaverEntries(plan.Compress, plan.PictureUsable);
-  WriteIdleStarter(plan.Compress);
+  FillSaverRecord(in);
+  WriteSaverEntries(in, plan.Compress, plan.PictureUsable);
+  WriteIdleStarter(in.Target, plan.Compress);
   // The projector that was copied must be the one that was checked.
   FileStamp copied;
-  if (!GlueError && (!FileStampAt(Settings.ProjectorFile, &copied) || !(copied == plan.Projector))) {
-    GlueLatchFailure(Settings.ProjectorFile,
+  if (!GlueError && (!FileStampAt(in.Projector.c_str(), &copied) || !(copied == plan.Projector))) {
+    GlueLatchFailure(in.Projector.c_str(),
                      "it changed while the installer was being made: build again once it is finished");
   }
   GlueAddChecksums();
@@ -141,13 +144,13 @@ bool WriteInstaller(HWND owner, const BuildPlan& plan) {
   DisarmCleanup();
   if (MessageShown) return false;
   if (!GlueError) {
-    TellAboutFile(Settings.Installer,
+    TellAboutFile(installer,
                   "could not take its name: check that the folder may be written and nothing holds the file, "
                   "then build again");
   } else if (GlueFailureReason[0] != '\0') {
     TellProblem(GlueFailureReason);
   } else {
-    TellAboutFile(Settings.Installer, "could not be written: make room on the disk, then build again");
+    TellAboutFile(installer, "could not be written: make room on the disk, then build again");
   }
   ShowMessageDialog(owner, MessageCannotCreate);
   return false;

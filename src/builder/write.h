@@ -34,5 +34,6 @@ inline constexpr uint8_t PictureXor = 0x5C;  // pictures and the readme
 
 // Writes the installer and gives it its name; closes the plan's source
 // archive. True when the installer took its name. On false the file is gone
-// and the user has been told why (unless a message was shown already).
-bool WriteInstaller(ui::HWND owner, const BuildPlan& plan);
+// and the user has been told why (unless a message was shown already). A
+// readme gone since the plan turns the plan's action into 0 (FillInstallerRecord).
+bool WriteInstaller(ui::HWND owner, BuildPlan* plan);

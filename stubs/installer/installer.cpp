@@ -41,6 +41,7 @@
 #include "records/program_sets.h"
 #include "records/records.h"
 #include "stubs/common/idle_settings.h"
+#include "stubs/common/pieces.h"
 #include "stubs/common/runner.h"
 #include "stubs/installer/desktop.h"
 #include "stubs/installer/idle_starter.h"
@@ -114,18 +115,29 @@ int Fail(const std::string& reason) {
   return ExitFailed;
 }
 
-// A piece of the screensaver and the file it becomes.
-struct Piece {
-  std::string Entry;
-  std::string File;
-  bool Program = false;
-};
+// What is wrong with a piece, as the user reads it.
+std::string PieceFaultText(const char* self, const Piece& p, PieceFault fault) {
+  switch (fault) {
+    case PieceFault::Missing:
+      return std::string(self) + ": the piece " + p.Entry + " is missing";
+    case PieceFault::NotPlain:
+      return "the file name \"" + p.File + "\" of the piece " + p.Entry + " is not a plain file name";
+    case PieceFault::SameFile:
+      return "two pieces are both named \"" + p.File + "\"";
+    case PieceFault::OwnName:
+    case PieceFault::None:
+      break;
+  }
+  return "the piece " + p.Entry + " is named \"" + p.File + "\", a name the installer keeps for itself";
+}
 
 unsigned CurrentUmask() {
   mode_t mask = umask(0);
   umask(mask);
   return mask;
 }
+
+bool PlainFileName(const std::string& name) { return GlueNameIsSafe(name.c_str()); }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -770,8 +782,25 @@ int PlaceInPlace(const std::vector<Piece>& pieces, const OwnFilesMaker& make_own
   return ExitInstalled;
 }
 
-int Install(const Options& options, bool unpacked, const uint8_t* tagged, const std::string& saver,
-            const std::string& name) {
+// What an install will do, read from the record and the archive and checked
+// before anything is written: the screensaver, its pieces and its folder.
+struct InstallPlan {
+  const char* Self = nullptr;  // the installer's own file
+  std::string Saver;           // the screensaver program's file name, NAME.scr
+  std::string Name;            // the screensaver's name
+  std::vector<Piece> Pieces;   // PiecesFromRecord's order: the screensaver first, the projector third
+  std::string Readme;          // the readme's file name (for the action after installing)
+  std::string Folder;          // the install folder, absolute
+};
+
+// PlanInstall's answer when the plan is made and the run goes on.
+constexpr int PlanMade = -1;
+
+// The plan step: the record checked before any of its texts is used, the
+// archive checked, the pieces listed and checked, the folder chosen.
+// PlanMade, or the run's status when it ends here.
+int PlanInstall(const Options& options, bool unpacked, const uint8_t* tagged, const std::string& saver,
+                const std::string& name, InstallPlan* plan) {
   if (LoadU32(tagged) == InjectionMarkerFirst) {
     User->Error("", "this installer is incomplete: its settings were never written.");
     return ExitDeclined;
@@ -793,43 +822,18 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     if (!sound) return Fail(std::string(self) + ": " + reason);
   }
 
-  std::string projector = Field(InstallerProjector, InstallerProjectorWidth);
-  std::string library = Field(InstallerLibrary, InstallerLibraryWidth);
-  std::vector<Piece> pieces = {
-      {Field(InstallerSaverEntry, InstallerSaverEntryWidth), saver, true},
-      {Field(InstallerDllEntry, InstallerDllEntryWidth), library, false},
-      {"PROJECTOR", projector, true},
-  };
-  std::string preview = Field(InstallerPreviewEntry, InstallerPreviewEntryWidth);
-  std::string setting = Field(InstallerSettingEntry, InstallerSettingEntryWidth);
-  std::string extra = Field(InstallerExtraEntry, InstallerExtraEntryWidth);
-  if (Present(preview.c_str())) pieces.push_back({preview, preview + ".bmp", false});
-  if (Present(setting.c_str())) pieces.push_back({setting, setting + ".bmp", false});
-  std::string readme = Field(InstallerReadme, InstallerReadmeWidth);
-  if (Present("README")) pieces.push_back({"README", readme, false});
-  if (Present(extra.c_str())) pieces.push_back({extra, Field(InstallerExtraName, InstallerExtraNameWidth), false});
+  std::vector<Piece> pieces = PiecesFromRecord(Record, saver);
+  std::string projector = pieces[2].File;
+  std::string library = pieces[1].File;
 
   // Whatever the records say, every file stays inside the folder, no two
   // pieces take one name (nor names that differ only in case, which are one
   // file where names ignore case), and none takes a name the installer keeps
   // for itself. The same checks for --check and --list.
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    if (!Present(p.Entry.c_str())) return Fail(std::string(self) + ": the piece " + p.Entry + " is missing");
-    if (!GlueNameIsSafe(p.File.c_str())) {
-      return Fail("the file name \"" + p.File + "\" of the piece " + p.Entry + " is not a plain file name");
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (SameIgnoringCase(pieces[j].File, p.File)) {
-        return Fail("two pieces are both named \"" + p.File + "\"");
-      }
-    }
-    for (const char* own : {ManifestName, RunnerFileName, XScreenSaverBackupName, StagingJournalName, InPlaceLockName}) {
-      if (SameIgnoringCase(p.File, own)) {
-        return Fail("the piece " + p.Entry + " is named \"" + p.File + "\", a name the installer keeps for itself");
-      }
-    }
-  }
+  PieceProblem fault = CheckPieces(pieces, {PlainFileName, SameIgnoringCase},
+                                   {ManifestName, RunnerFileName, XScreenSaverBackupName, StagingJournalName,
+                                    InPlaceLockName});
+  if (fault.Fault != PieceFault::None) return Fail(PieceFaultText(self, pieces[fault.Index], fault.Fault));
   if (!GlueNameIsSafe(name.c_str())) return Fail("the screensaver's name \"" + name + "\" is not a plain name");
   std::string saver_problem = SaverRecordProblem(pieces[0].Entry, projector, library);
   if (!saver_problem.empty()) return Fail(std::string(self) + ": " + saver_problem);
@@ -842,32 +846,51 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     User->Error("The screensaver \"" + name + "\" could not be removed.", refusal);
     return ExitFailed;
   }
-  if (options.List || options.Check || options.Info) {
-    if (options.Info) PrintInfo(name, folder, pieces, options.AllUsers);
-    if (options.List) {
-      std::printf("Screensaver \"%s\", into %s:\n", name.c_str(), folder.c_str());
-      for (const Piece& p : pieces) {
-        const GlueEntry* e = GlueFind(p.Entry.c_str(), FindData);
-        std::printf("  %-10s %10d bytes  %s\n", p.Entry.c_str(), EntryDataSize(*e), p.File.c_str());
-      }
-    }
-    if (options.Check && GlueArchiveHasChecksums()) std::printf("%s: every piece is sound.\n", self);
-    if (options.Check && !GlueArchiveHasChecksums()) {
-      std::printf("%s: every piece is sound (it carries no checksums: its plain pieces were checked for place and "
-                  "size only).\n", self);
-    }
-    return OutputWritten() ? ExitInstalled : ExitFailed;
-  }
-  if (options.Uninstall) return Uninstall(options, name, folder, saver, pieces);
+  *plan = InstallPlan{self, saver, name, std::move(pieces), Field(InstallerReadme, InstallerReadmeWidth), folder};
+  return PlanMade;
+}
 
-  std::string question = Field(InstallerMessages, InstallerMessageWidth);
-  if (!question.empty() && !Ask(question, options.Yes, options.Quiet)) {
-    if (!options.Quiet) std::printf("Nothing was installed.\n");
-    return ExitDeclined;
+// What --list, --check and --info print of the plan.
+int AnswerQueries(const Options& options, const InstallPlan& plan) {
+  if (options.Info) PrintInfo(plan.Name, plan.Folder, plan.Pieces, options.AllUsers);
+  if (options.List) {
+    std::printf("Screensaver \"%s\", into %s:\n", plan.Name.c_str(), plan.Folder.c_str());
+    for (const Piece& p : plan.Pieces) {
+      const GlueEntry* e = GlueFind(p.Entry.c_str(), FindData);
+      std::printf("  %-10s %10d bytes  %s\n", p.Entry.c_str(), EntryDataSize(*e), p.File.c_str());
+    }
   }
-  std::string unpacking = Field(InstallerMessages + 4 * InstallerMessageWidth, InstallerMessageWidth);
-  if (Record[InstallerCompressed] == 0 || unpacking.empty()) unpacking = "Installing the screensaver...";
+  if (options.Check && GlueArchiveHasChecksums()) std::printf("%s: every piece is sound.\n", plan.Self);
+  if (options.Check && !GlueArchiveHasChecksums()) {
+    std::printf("%s: every piece is sound (it carries no checksums: its plain pieces were checked for place and "
+                "size only).\n", plan.Self);
+  }
+  return OutputWritten() ? ExitInstalled : ExitFailed;
+}
 
+// What the place step leaves for the register step: the folder's lock and
+// the user's settings' lock, both still held, the manifest as written with
+// the pieces, the registration planned under the settings' lock, and what
+// the user is told at the end.
+struct PlacedInstall {
+  FolderLock Lock;
+  FolderLock SettingsLock;
+  Manifest InstallManifest;
+  RegistrationPlan Registration;
+  std::vector<std::string> Details;
+  std::vector<std::string> Problems;
+};
+
+// The place step: the folder made and locked, the room checked, the pieces
+// placed together with the installer's own files (the runner, the backup of
+// the user's settings, the manifest), and the movie's wine made ready.
+// ExitInstalled with both locks held; any other status leaves the folder as
+// it was and the locks released.
+int PlaceInstall(const Options& options, const InstallPlan& install, const std::string& unpacking,
+                 PlacedInstall* placed) {
+  const std::string& folder = install.Folder;
+  const std::string& name = install.Name;
+  const std::vector<Piece>& pieces = install.Pieces;
   std::vector<std::string> made;
   if (!MakeFolders(ParentOf(folder), 0755, &made)) {
     return Fail(folder + ": the folder cannot be made (" + std::strerror(errno) + ")");
@@ -875,7 +898,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   auto remove_made = [&] {
     for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
   };
-  FolderLock lock;
+  FolderLock& lock = placed->Lock;
   bool in_place = false;
   std::string error;
   if (!TakeFolder(folder, pieces, &lock, &in_place, &error)) {
@@ -905,9 +928,10 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   // The manifest says all the install will do before any of it is done: it
   // goes into the folder with the pieces, and an install that cannot write
   // it fails and leaves everything as it was.
-  std::vector<std::string> details = {"The screensaver \"" + name + "\" is in " + folder};
-  std::vector<std::string> problems;
-  Manifest manifest;
+  std::vector<std::string>& details = placed->Details;
+  std::vector<std::string>& problems = placed->Problems;
+  details = {"The screensaver \"" + name + "\" is in " + folder};
+  Manifest& manifest = placed->InstallManifest;
   manifest.Name = name;
   for (const Piece& p : pieces) manifest.Files.push_back(p.File);
   // The folders this run made, and those an earlier install made (another
@@ -924,16 +948,16 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     std::stable_sort(manifest.MadeFolders.begin(), manifest.MadeFolders.end(),
                      [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   };
-  RegistrationPlan plan;
+  RegistrationPlan& plan = placed->Registration;
   // The action "open the screensaver settings" opens them on the new one,
   // when it runs (in a desktop session).
   bool opens_settings = (LoadU32(Record + InstallerAction) & 0xFF) == ActionDisplaySettings;
-  SaverToRegister to_register{name, folder, folder + "/" + saver, options.AllUsers,
+  SaverToRegister to_register{name, folder, folder + "/" + install.Saver, options.AllUsers,
                               opens_settings && InDesktopSession()};
   bool carries_starter = !options.AllUsers && Present(IdleStarterEntry);
   // The registration is planned once the pieces are written, with the
   // user's shared settings held until the last of them is written.
-  FolderLock settings_lock;
+  FolderLock& settings_lock = placed->SettingsLock;
   auto make_own = [&](const std::string& projector_written, std::vector<OwnFile>* own, std::string* why) {
     if (!options.AllUsers && !LockUserSettings(name, &settings_lock, why)) return false;
     // The earlier install's record as it is now, under the lock.
@@ -943,7 +967,7 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
     if (read && found && now != old_manifest) ParseManifest(now, &previous);
     note_made_folders();
     PlanRegistration(to_register, previous, folder, &plan, &manifest, &details, &problems);
-    PlanIdleStarter(carries_starter, folder + "/" + saver, &manifest);
+    PlanIdleStarter(carries_starter, folder + "/" + install.Saver, &manifest);
     std::string runner = RunnerToRecord(projector_written, std::getenv("LUMIVERT_RUNNER"));
     if (!runner.empty()) {
       own->push_back({RunnerFileName, RunnerFileText(runner), 0644});
@@ -985,10 +1009,20 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
                   details.end());
     details.push_back(wine.Warning);
   }
+  return ExitInstalled;
+}
 
-  // The desktop told, now that the folder is in place; the manifest follows
-  // what could not be done.
-  if (!ApplyRegistration(plan, &manifest, &details, &problems) &&
+// The register step: the desktop told, now that the folder is in place, and
+// the idle starter placed, the manifest following what could not be done;
+// the locks released; the user told, and the action after installing.
+int RegisterInstall(const Options& options, const InstallPlan& install, PlacedInstall* placed) {
+  const std::string& folder = install.Folder;
+  const std::string& name = install.Name;
+  Manifest& manifest = placed->InstallManifest;
+  std::vector<std::string>& details = placed->Details;
+  std::vector<std::string>& problems = placed->Problems;
+  std::string error;
+  if (!ApplyRegistration(placed->Registration, &manifest, &details, &problems) &&
       !WriteOwnFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
     problems.push_back(error);
   }
@@ -998,8 +1032,8 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
       !WriteOwnFile(folder + "/" + ManifestName, ManifestText(manifest), 0644, &error)) {
     problems.push_back(error);
   }
-  UnlockInstallFolder(&settings_lock, true);
-  UnlockInstallFolder(&lock, true);
+  UnlockInstallFolder(&placed->SettingsLock, true);
+  UnlockInstallFolder(&placed->Lock, true);
   for (const std::string& p : problems) User->Note(p);
 
   std::string installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
@@ -1014,8 +1048,33 @@ int Install(const Options& options, bool unpacked, const uint8_t* tagged, const 
   int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
   // The readme that is shown is the one just installed, never another path.
   if (action == ActionReadme && !readme_installed) action = 0;
-  ActionAfterInstall(action, folder, saver, readme, name);
+  ActionAfterInstall(action, folder, install.Saver, install.Readme, name);
   return OutputWritten() ? ExitInstalled : ExitFailed;
+}
+
+// An install, as the builder's plan and write are: plan, then (once the
+// user agreed) place, then register. The queries and the uninstall take the
+// plan alone.
+int Install(const Options& options, bool unpacked, const uint8_t* tagged, const std::string& saver,
+            const std::string& name) {
+  InstallPlan plan;
+  int status = PlanInstall(options, unpacked, tagged, saver, name, &plan);
+  if (status != PlanMade) return status;
+  if (options.List || options.Check || options.Info) return AnswerQueries(options, plan);
+  if (options.Uninstall) return Uninstall(options, name, plan.Folder, saver, plan.Pieces);
+
+  std::string question = Field(InstallerMessages, InstallerMessageWidth);
+  if (!question.empty() && !Ask(question, options.Yes, options.Quiet)) {
+    if (!options.Quiet) std::printf("Nothing was installed.\n");
+    return ExitDeclined;
+  }
+  std::string unpacking = Field(InstallerMessages + 4 * InstallerMessageWidth, InstallerMessageWidth);
+  if (Record[InstallerCompressed] == 0 || unpacking.empty()) unpacking = "Installing the screensaver...";
+
+  PlacedInstall placed;
+  status = PlaceInstall(options, plan, unpacking, &placed);
+  if (status != ExitInstalled) return status;
+  return RegisterInstall(options, plan, &placed);
 }
 
 }  // namespace

@@ -368,7 +368,11 @@ int AppendMenu(HMENU menu, UINT flags, uintptr_t id, const char* text);
 
 int DisplayColorDepth();  // planes x bits per pixel of the display
 int HasUser();            // somebody can answer windows (a display, or a test's script)
-int IsNtFamily();         // this host is not of the NT family; tests may change the answer
+// Whether the host is of the NT family: Windows says so itself (every
+// Windows the program runs on is); the Linux host is not. A test may set the
+// answer (nonzero or 0); on Windows a negative value gives the system's
+// answer back.
+int IsNtFamily();
 void SetNtFamilyForTesting(int nt);
 
 }  // namespace ui

@@ -28,6 +28,7 @@
 #include "platform/file.h"
 #include "platform/wide.h"
 #include "records/records.h"
+#include "stubs/common/pieces.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/installer/entry.h"
 #include "stubs/windows/installer/files.h"
@@ -116,11 +117,6 @@ std::wstring ProjectLink(const std::string& saver_entry) {
 
 // ---------------------------------------------------------------------------
 // The pieces.
-struct Piece {
-  std::string Entry;
-  std::wstring File;
-};
-
 int64_t ProgressDone;
 int64_t ProgressTotal;
 int Ticks;
@@ -131,6 +127,29 @@ void CountRead(int32_t bytes) {
 
 void Tick() {
   if (++Ticks % 64 == 0) PumpWindowMessages();
+}
+
+// File names as Windows takes them: a plain name is one Windows gives a file
+// in the folder, and two names that differ only in the case of their
+// letters are one file.
+bool PlainFileName(const std::string& name) { return WindowsNameIsSafe(Widen(name)); }
+bool SameFile(const std::string& a, const std::string& b) { return Lower(Widen(a)) == Lower(Widen(b)); }
+
+// What is wrong with a piece, as the user reads it.
+std::wstring PieceFaultText(const std::wstring& self, const Piece& p, PieceFault fault) {
+  std::wstring file = Widen(p.File);
+  switch (fault) {
+    case PieceFault::Missing:
+      return self + L": the piece " + Widen(p.Entry) + L" is missing.";
+    case PieceFault::NotPlain:
+      return L"The file name \"" + file + L"\" of the piece " + Widen(p.Entry) + L" is not a plain file name.";
+    case PieceFault::SameFile:
+      return L"Two pieces are both named \"" + file + L"\".";
+    case PieceFault::OwnName:
+    case PieceFault::None:
+      break;
+  }
+  return L"A piece is named like the install's own records (" + file + L").";
 }
 
 // Writes a piece into its temporary; false with the reason.
@@ -156,7 +175,7 @@ bool WritePiece(const Transaction& t, const TransactionFile& file, const Piece& 
   }
   if (!ok) {
     *why = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL
-               ? FolderOf(t, file) + L": the disk is full while " + p.File + L" is written"
+               ? FolderOf(t, file) + L": the disk is full while " + Widen(p.File) + L" is written"
                : L"The piece " + Widen(p.Entry) + L" cannot be unpacked to " + FolderOf(t, file) + L" (" +
                      Widen(GlueFailureReason[0] ? GlueFailureReason : FileErrorText()) + L")";
     return false;
@@ -209,7 +228,22 @@ void ActionAfterInstall(int action, const std::wstring& folder, const std::wstri
   }
 }
 
-int Install(const Options& options) {
+// A step's answer when the install goes on.
+constexpr int GoOn = -1;
+
+// What an install will do, read from the record and the archive and checked
+// before anything is written.
+struct InstallPlan {
+  std::string Saver;           // the screensaver program's file name, NAME.scr
+  std::string Name;            // the screensaver's name
+  std::vector<Piece> Pieces;   // PiecesFromRecord's order, then the uninstaller
+  std::string Readme;          // the readme's file name (for the action after installing)
+  bool ReadmeCarried = false;  // the archive carries the readme
+};
+
+// The plan step: the archive checked, the pieces listed and checked (the
+// record was checked when it was read). GoOn, or the run's status.
+int PlanInstall(InstallPlan* plan) {
   // Its own file, as an archive, every piece checked before anything is written.
   GlueResetErrors(0);
   std::wstring self = OwnFile();
@@ -217,80 +251,62 @@ int Install(const Options& options) {
   char reason[GlueReasonSize];
   if (!GlueVerifyArchive(reason)) return Fail(self + L": " + Widen(reason));
 
-  std::string saver = FieldText(InstallerSaverName, 64);
+  std::string saver = FieldText(InstallerSaverName, InstallerSaverNameWidth);
   std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
   Title = Widen(name);
-  std::string preview = FieldText(InstallerPreviewEntry, 8);
-  std::string setting = FieldText(InstallerSettingEntry, 8);
-  std::string extra = FieldText(InstallerExtraEntry, 8);
-  std::string saver_entry = FieldText(InstallerSaverEntry, 12);
-  std::vector<Piece> pieces;
-  auto add = [&](const std::string& entry, const std::string& file) { pieces.push_back(Piece{entry, Widen(file)}); };
-  add(saver_entry, saver);
-  add(FieldText(InstallerDllEntry, 4), FieldText(InstallerLibrary, 12));
-  add("PROJECTOR", FieldText(InstallerProjector, 64));
-  auto present = [](const std::string& entry) { return GlueFind(entry.c_str(), FindData) != nullptr; };
-  if (present(preview)) add(preview, preview + ".bmp");
-  if (present(setting)) add(setting, setting + ".bmp");
-  std::string readme = FieldText(InstallerReadme, 64);
-  bool readme_carried = present("README");
-  if (readme_carried) add("README", readme);
-  if (present(extra)) add(extra, FieldText(InstallerExtraName, 64));
-  add("INSTALLER", Narrow(UninstallerName));
+  std::vector<Piece> pieces = PiecesFromRecord(Record, saver);
+  pieces.push_back({"INSTALLER", Narrow(UninstallerName), true});
+  std::string readme = FieldText(InstallerReadme, InstallerReadmeWidth);
+  bool readme_carried = GlueFind("README", FindData) != nullptr;
 
   // Whatever the record says, every file stays inside the folder.
   if (!WindowsNameIsSafe(name)) return Fail(L"The screensaver's name \"" + Widen(name) + L"\" is not a plain name.");
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    if (!present(p.Entry)) return Fail(self + L": the piece " + Widen(p.Entry) + L" is missing.");
-    if (!WindowsNameIsSafe(p.File)) {
-      return Fail(L"The file name \"" + p.File + L"\" of the piece " + Widen(p.Entry) + L" is not a plain file name.");
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (Lower(pieces[j].File) == Lower(p.File)) return Fail(L"Two pieces are both named \"" + p.File + L"\".");
-    }
-    if (Lower(p.File) == Lower(ManifestName) || Lower(p.File) == Lower(JournalName)) {
-      return Fail(L"A piece is named like the install's own records (" + p.File + L").");
-    }
-  }
+  PieceProblem fault = CheckPieces(pieces, {PlainFileName, SameFile}, {Narrow(ManifestName), Narrow(JournalName)});
+  if (fault.Fault != PieceFault::None) return Fail(PieceFaultText(self, pieces[fault.Index], fault.Fault));
+  *plan = InstallPlan{saver, name, std::move(pieces), readme, readme_carried};
+  return GoOn;
+}
 
-  // One run at a time in the folder, from here to the end (the question
-  // included); the folder follows the answer when it asks for all users.
-  std::wstring why;
+void Unlock(HANDLE held) {
+  if (held == nullptr) return;
+  ReleaseMutex(held);
+  CloseHandle(held);
+}
+
+// The user's choice: one run at a time in the folder, from here to the end
+// (the question included), and the question with the choice of an install
+// for all users, which needs administrator rights: a run without them starts
+// itself again with them and hands on its answer, and its status is this
+// run's. GoOn with *lock held (or nullptr and *why when the folder cannot
+// be locked) and *all_users as chosen; else the run's status.
+int ChooseInstall(const Options& options, bool* all_users, HANDLE* lock, std::wstring* why) {
+  // The folder follows the answer when it asks for all users.
   auto folder_for = [&](bool for_all) { return options.Target.empty() ? DefaultTarget(Title, for_all) : options.Target; };
   auto lock_folder = [&](bool for_all) {
     std::wstring folder = folder_for(for_all);
     return folder.empty() || !FolderProblem(folder).empty() ? nullptr
-                                                            : LockFolder(folder, Title, Silent, LockWaitMilliseconds, &why);
+                                                            : LockFolder(folder, Title, Silent, LockWaitMilliseconds, why);
   };
-  auto unlock = [](HANDLE held) {
-    if (held == nullptr) return;
-    ReleaseMutex(held);
-    CloseHandle(held);
-  };
-  bool all_users = options.AllUsers;
-  HANDLE lock = lock_folder(all_users);
-  if (lock == nullptr && !why.empty()) return Fail(why);
+  *all_users = options.AllUsers;
+  *lock = lock_folder(*all_users);
+  if (*lock == nullptr && !why->empty()) return Fail(*why);
 
-  // The question, and with it the choice of an install for all users,
-  // which needs administrator rights: a run without them starts itself
-  // again with them and hands on its answer.
   std::wstring question = Field(InstallerMessages, InstallerMessageWidth);
   if (!Silent && !options.Elevated && !question.empty()) {
-    std::wstring yes = Field(InstallerYes, 32);
-    std::wstring no = Field(InstallerNo, 32);
-    if (!AskQuestion(Title, question, yes.empty() ? L"Yes" : yes, no.empty() ? L"No" : no, &all_users)) {
+    std::wstring yes = Field(InstallerYes, InstallerYesWidth);
+    std::wstring no = Field(InstallerNo, InstallerNoWidth);
+    if (!AskQuestion(Title, question, yes.empty() ? L"Yes" : yes, no.empty() ? L"No" : no, all_users)) {
       Step(L"declined");
       return ExitDeclined;
     }
   }
-  if (all_users && !IsAdministrator()) {
+  if (*all_users && !IsAdministrator()) {
     if (options.Elevated) return Fail(L"An install for all users needs administrator rights.");
     Options again = options;
     again.AllUsers = true;
     again.Elevated = true;
     GlueClose(GlueReaderHandle());
-    unlock(lock);  // the run with the rights takes it
+    Unlock(*lock);  // the run with the rights takes it
     int status = RunElevated(again);
     if (status < 0) {
       return Fail(L"An install for all users needs administrator rights, and they were not given. Run the "
@@ -299,16 +315,41 @@ int Install(const Options& options) {
     Step(L"the run with administrator rights ended with " + std::to_wstring(status));
     return status;
   }
-  if (all_users != options.AllUsers && options.Target.empty()) {
-    unlock(lock);
-    lock = lock_folder(all_users);
+  if (*all_users != options.AllUsers && options.Target.empty()) {
+    Unlock(*lock);
+    *lock = lock_folder(*all_users);
   }
+  return GoOn;
+}
 
-  Transaction t;
+// What the place step leaves for the register step: the transaction with
+// every file in place and its journal, not yet committed, and what the
+// registration writes.
+struct PlacedInstall {
+  Transaction T;
+  std::wstring Usual;      // the usual folder of an install for this scope
+  std::wstring SaverPath;  // the screensaver the system starts
+  Manifest Now;            // what the manifest says (in the folder now)
+  std::wstring Key;        // the uninstall entry's key
+  std::wstring SaverKey;   // for all users: the key that names the folder
+  std::wstring Link;       // the project's web link, or empty
+  int64_t SizeKib = 0;     // the pieces' size for the uninstall entry
+};
+
+// The place step: the folder checked, recovered from an interrupted run and
+// made, the room checked, the plan written to the journal, then every piece
+// and the manifest written under temporary names and put in place. GoOn
+// with the transaction open; else the run's status, with what was placed
+// put back.
+int PlaceInstall(const Options& options, const InstallPlan& plan, bool all_users, HANDLE lock, std::wstring why,
+                 PlacedInstall* placed) {
+  const std::vector<Piece>& pieces = plan.Pieces;
+  Transaction& t = placed->T;
   t.AllUsers = all_users;
   HKEY root = all_users ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-  std::wstring usual = DefaultTarget(Title, all_users);
-  t.Folder = folder_for(all_users);
+  std::wstring& usual = placed->Usual;
+  usual = DefaultTarget(Title, all_users);
+  t.Folder = options.Target.empty() ? DefaultTarget(Title, all_users) : options.Target;
   if (t.Folder.empty()) {
     return Fail(all_users ? L"The folder for programs (Program Files) is not known."
                           : L"The folder for the user's programs (local application data) is not known.");
@@ -324,10 +365,10 @@ int Install(const Options& options) {
   // A folder where a file goes is the user's: it is neither replaced nor
   // stepped aside (a folder set aside would be lost with the earlier files).
   std::vector<std::wstring> targets;
-  for (const Piece& p : pieces) targets.push_back(t.Folder + L"\\" + p.File);
+  for (const Piece& p : pieces) targets.push_back(t.Folder + L"\\" + Widen(p.File));
   targets.push_back(t.Folder + L"\\" + ManifestName);
   targets.push_back(t.Folder + L"\\" + JournalName);
-  if (all_users) targets.push_back(system + L"\\" + Widen(saver));
+  if (all_users) targets.push_back(system + L"\\" + Widen(plan.Saver));
   for (const std::wstring& path : targets) {
     if (IsFolder(path)) return Fail(path + L" is a folder. Move it away, then run the installer again.");
   }
@@ -358,8 +399,9 @@ int Install(const Options& options) {
   std::wstring manifest_path = t.Folder + L"\\" + ManifestName;
   Manifest earlier;
   bool reinstall = ReadManifest(manifest_path, &earlier);
-  std::wstring saver_path = (all_users ? system : t.Folder) + L"\\" + Widen(saver);
-  Manifest now;
+  std::wstring& saver_path = placed->SaverPath;
+  saver_path = (all_users ? system : t.Folder) + L"\\" + Widen(plan.Saver);
+  Manifest& now = placed->Now;
   std::wstring current;
   bool has_current = ReadUserValue(DesktopKey, L"SCRNSAVE.EXE", &current);
   if (reinstall && NamesThisSaver(current, saver_path)) {
@@ -369,18 +411,23 @@ int Install(const Options& options) {
     now.PreviousSaver = current;
     now.HadPreviousSaver = true;
   }
-  for (const Piece& p : pieces) now.Files.push_back(p.File);
-  if (all_users) now.SystemFiles.push_back(Widen(saver));
+  for (const Piece& p : pieces) now.Files.push_back(Widen(p.File));
+  if (all_users) now.SystemFiles.push_back(Widen(plan.Saver));
   now.AllUsers = all_users;
-  std::wstring key = UninstallKeyFor(Title, t.Folder, usual);
+  std::wstring& key = placed->Key;
+  key = UninstallKeyFor(Title, t.Folder, usual);
   now.UninstallKey = key;
-  std::wstring saver_key = std::wstring(MachineSaversKey) + Title;
+  std::wstring& saver_key = placed->SaverKey;
+  saver_key = std::wstring(MachineSaversKey) + Title;
 
   // The plan, in the journal before anything is made.
   std::wstring existing;
-  t.Saver = Widen(saver);
-  for (const Piece& p : pieces) t.Files.push_back(TransactionFile{p.File, Exists(t.Folder + L"\\" + p.File), false});
-  if (all_users) t.Files.push_back(TransactionFile{Widen(saver), Exists(saver_path), true});
+  t.Saver = Widen(plan.Saver);
+  for (const Piece& p : pieces) {
+    std::wstring file = Widen(p.File);
+    t.Files.push_back(TransactionFile{file, Exists(t.Folder + L"\\" + file), false});
+  }
+  if (all_users) t.Files.push_back(TransactionFile{Widen(plan.Saver), Exists(saver_path), true});
   t.Files.push_back(TransactionFile{ManifestName, Exists(manifest_path), false});
   for (const std::wstring& old : earlier.Files) {
     bool kept = false;
@@ -401,18 +448,33 @@ int Install(const Options& options) {
   for (size_t i = 0; i < pieces.size() && written; ++i) written = WritePiece(t, t.Files[i], pieces[i], &why);
   // The all-users .scr: the same piece again, into the system folder.
   if (written && all_users) written = WritePiece(t, t.Files[pieces.size()], pieces[0], &why);
-  std::wstring link = ProjectLink(saver_entry);
+  placed->Link = ProjectLink(pieces[0].Entry);
   int64_t size_kib = 0;
   for (const Piece& p : pieces) size_kib += EntryDataSize(*GlueFind(p.Entry.c_str(), FindData));
+  placed->SizeKib = size_kib;
   GlueClose(GlueReaderHandle());
   if (!written || !WriteText(t, t.Files.back(), ManifestText(now), &why) || !PlaceFiles(&t, &why)) {
     UndoTransaction(&t);
     return Fail(why);
   }
+  return GoOn;
+}
 
-  // The user's screensaver and the uninstall entry; for all users, where
-  // the saver in the system folder finds its pieces.
-  EntryFacts facts{Title, t.Folder, saver_path, t.Folder + L"\\" + UninstallerName, link, (size_kib + 1023) / 1024};
+// The register step: the user's screensaver and the uninstall entry (for
+// all users also where the saver in the system folder finds its pieces),
+// then the transaction committed; the user told, and the action after
+// installing. A failure puts back all the run did.
+int RegisterInstall(const InstallPlan& plan, PlacedInstall* placed) {
+  Transaction& t = placed->T;
+  bool all_users = t.AllUsers;
+  HKEY root = all_users ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  const std::wstring& key = placed->Key;
+  const std::wstring& saver_key = placed->SaverKey;
+  const std::wstring& usual = placed->Usual;
+  const std::wstring& saver_path = placed->SaverPath;
+  std::wstring existing, why;
+  EntryFacts facts{Title, t.Folder, saver_path, t.Folder + L"\\" + UninstallerName, placed->Link,
+                   (placed->SizeKib + 1023) / 1024};
   Step(L"registry " + std::wstring(all_users ? L"HKLM\\" : L"HKCU\\") + key);
   bool registered = WriteUserValue(DesktopKey, L"SCRNSAVE.EXE", ShortPath(saver_path)) &&
                     WriteUserValue(DesktopKey, L"ScreenSaveActive", L"1") && WriteUninstallEntry(root, key, facts) &&
@@ -437,16 +499,33 @@ int Install(const Options& options) {
 
   ProgressClose();
   Step(L"installed in " + t.Folder);
-  TellStdErr("installer: the screensaver \"" + name + "\" is in " + Narrow(t.Folder) +
+  TellStdErr("installer: the screensaver \"" + plan.Name + "\" is in " + Narrow(t.Folder) +
              (all_users ? " (for all users; " + Narrow(saver_path) + ")" : ""));
   if (Silent) return ExitInstalled;
   std::wstring installed = Field(InstallerMessages + InstallerMessageWidth, InstallerMessageWidth);
   ShowMessage(Title, installed.empty() ? L"Installed." : installed, MB_ICONINFORMATION);
   int action = static_cast<int>(LoadU32(Record + InstallerAction) & 0xFF);
   // The readme that is shown is the one just installed, never another path.
-  if (action == ActionReadme && !readme_carried) action = ActionNothing;
-  ActionAfterInstall(action, t.Folder, saver_path, Widen(readme), Title);
+  if (action == ActionReadme && !plan.ReadmeCarried) action = ActionNothing;
+  ActionAfterInstall(action, t.Folder, saver_path, Widen(plan.Readme), Title);
   return ExitInstalled;
+}
+
+// An install, as the builder's plan and write are: plan, the user's choice,
+// place, register.
+int Install(const Options& options) {
+  InstallPlan plan;
+  int status = PlanInstall(&plan);
+  if (status != GoOn) return status;
+  bool all_users = false;
+  HANDLE lock = nullptr;
+  std::wstring why;
+  status = ChooseInstall(options, &all_users, &lock, &why);
+  if (status != GoOn) return status;
+  PlacedInstall placed;
+  status = PlaceInstall(options, plan, all_users, lock, why, &placed);
+  if (status != GoOn) return status;
+  return RegisterInstall(plan, &placed);
 }
 
 // Uninstallers that stepped out of their folders earlier (see Uninstall) and
@@ -472,7 +551,7 @@ void RemoveSteppedOutUninstallers() {
 // Removes what the manifest beside this program lists, the registration,
 // this program and the folder.
 int Uninstall(const Options& options) {
-  std::string saver = FieldText(InstallerSaverName, 64);
+  std::string saver = FieldText(InstallerSaverName, InstallerSaverNameWidth);
   std::string name = saver.size() > 4 ? saver.substr(0, saver.size() - 4) : saver;
   Title = Widen(name);
   if (!WindowsNameIsSafe(name) || !WindowsNameIsSafe(saver)) return Fail(L"This uninstaller's settings are damaged.");

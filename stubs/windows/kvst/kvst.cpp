@@ -54,18 +54,19 @@ extern "C" __declspec(dllexport) int kvst_settings_window(const unsigned char* r
                                                           char* out, int size) {
   if (r == nullptr || length < SaverRecordSize) return -1;
   std::string text;
-  for (int field : {SaverMessage1, SaverMessage2, SaverMessage3}) text += RecordText(r + field, 48) + "\n";
+  static_assert(SaverMessage2Width == SaverMessage1Width && SaverMessage3Width == SaverMessage1Width);
+  for (int field : {SaverMessage1, SaverMessage2, SaverMessage3}) text += RecordText(r + field, SaverMessage1Width) + "\n";
   std::string picture = Join(folder, "SETTING.bmp");
   text += "picture: " + picture + (Readable(picture) ? "" : " (missing)") + "\n";
   int32_t x = LoadI32(r + SaverLinkX);
   if (x == -1) {
     text += "link: none\n";
   } else {
-    text += "link: " + RecordText(r + SaverLinkUrl, 128) + " at " + std::to_string(x) + ", " +
+    text += "link: " + RecordText(r + SaverLinkUrl, SaverLinkUrlWidth) + " at " + std::to_string(x) + ", " +
             std::to_string(LoadI32(r + SaverLinkY)) + ", " + std::to_string(LoadI32(r + SaverLinkWidth)) + " x " +
             std::to_string(LoadI32(r + SaverLinkHeight)) + "\n";
   }
-  text += RecordText(r + SaverTextA, 48) + "\n";
+  text += RecordText(r + SaverTextA, SaverTextAWidth) + "\n";
   return Emit(text, out, size);
 }
 
@@ -82,7 +83,7 @@ extern "C" __declspec(dllexport) int kvst_run_command(const unsigned char* r, in
                                                       const char* runner, char* storage, int storage_size,
                                                       char** argv, int max, char* out, int size) {
   if (r == nullptr || length < SaverRecordSize || argv == nullptr || max < 2) return -1;
-  std::string projector = Join(folder, RecordText(r + SaverExeName, 128));
+  std::string projector = Join(folder, RecordText(r + SaverExeName, SaverExeNameWidth));
   if (!WindowsProgram(projector)) {
     Emit(projector + " is missing or is not a Windows program", out, size);
     return 0;

@@ -103,10 +103,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   context.Instance = instance;
   context.Record = Record;
   context.Folder = PiecesFolder();
-  context.Name = RecordWide(Record, SaverName, 64);
+  context.Name = RecordWide(Record, SaverName, SaverNameWidth);
   if (!context.Name.empty()) title = context.Name;
 
-  std::string library = RecordText(Record + SaverLibrary, 9);
+  std::string library = RecordText(Record + SaverLibrary, SaverLibraryWidth);
   std::wstring why;
   if (!GlueNameIsSafe(library.c_str())) {
     why = L"The run-time library's name in this screensaver's settings is not a plain file name.";

@@ -108,8 +108,10 @@ int RunSettings(const SaverContext& context, HWND owner) {
   const uint8_t* r = context.Record;
   std::string picture = LibraryLine(context, "kvst_settings_window", "picture");
   LoadPicture(Widen(picture), &Shown);
+  static_assert(SaverMessage2Width == SaverMessage1Width && SaverMessage3Width == SaverMessage1Width &&
+                SaverTextAWidth == SaverMessage1Width);
   for (int field : {SaverMessage1, SaverMessage2, SaverMessage3, SaverTextA}) {
-    std::wstring line = RecordWide(r, field, 48);
+    std::wstring line = RecordWide(r, field, SaverMessage1Width);
     if (!line.empty()) Lines.push_back(line);
   }
   Font = MessageFont();
@@ -122,7 +124,7 @@ int RunSettings(const SaverContext& context, HWND owner) {
   PictureArea = {Margin, Margin, Margin + width, Margin + height};
   SetRectEmpty(&LinkArea);
   int32_t x = LoadI32(r + SaverLinkX);
-  LinkAddress = RecordWide(r, SaverLinkUrl, 128);
+  LinkAddress = RecordWide(r, SaverLinkUrl, SaverLinkUrlWidth);
   if (x != -1 && Shown.Info != nullptr && WebAddress(LinkAddress)) {
     int32_t y = LoadI32(r + SaverLinkY);
     int32_t w = LoadI32(r + SaverLinkWidth);

@@ -3,11 +3,10 @@
 // at the pointer like a tooltip. The popup is the active window while it is
 // shown: it ends at the next key (which does nothing else), at a click (which
 // acts where it lands, as the window it lands on becomes the active one), and
-// when a dialog comes or goes. And the start of the user interface.
+// when a dialog comes or goes. The backend object that shows it is in
+// backend.cpp.
 #include <algorithm>
 
-#include "platform/ui/backend.h"
-#include "platform/ui/select.h"
 #include "platform/ui/win32/native.h"
 
 namespace ui::win32 {
@@ -150,7 +149,9 @@ void RegisterHelpClasses() {
   RegisterClassExW(&wc);
 }
 
-void ShowTopic(::HWND owner, const std::string& title, const std::string& text) {
+}  // namespace
+
+void ShowHelpTopic(::HWND owner, const std::string& title, const std::string& text) {
   RegisterHelpClasses();
   std::wstring caption = Widen(title + " - Lumivert Help");
   if (Topic == nullptr) {
@@ -177,7 +178,7 @@ void ShowTopic(::HWND owner, const std::string& title, const std::string& text) 
   ::SetForegroundWindow(Topic);
 }
 
-void ShowPopup(const std::string& text, ui::POINT at) {
+void ShowHelpPopup(const std::string& text, ui::POINT at) {
   RegisterHelpClasses();
   ::HWND active = ::GetForegroundWindow();
   EndPopup();
@@ -207,53 +208,11 @@ void ShowPopup(const std::string& text, ui::POINT at) {
   ::SetFocus(Popup);
 }
 
-void CloseViewer() {
+void CloseHelpViewer() {
   EndPopup();
   if (Topic != nullptr) ::DestroyWindow(Topic);
 }
 
-class Win32Help : public detail::Backend {
- public:
-  const char* Name() const override { return "win32"; }
-  // The system runs the windows; this object only shows the help.
-  bool WaitForInput() override { return false; }
-  int FileDialog(bool save, ui::OPENFILENAME* ofn) override {
-    return save ? ui::GetSaveFileName(ofn) : ui::GetOpenFileName(ofn);
-  }
-  int MessageBox(ui::HWND owner, const char* text, const char* caption) override {
-    return ui::MessageBox(owner, text, caption, ui::MB_OK);
-  }
-  int ColorDepth() override { return ui::DisplayColorDepth(); }
-  void ShowHelpTopic(ui::HWND owner, int, const std::string& title, const std::string& text) override {
-    ShowTopic(Native(owner), title, text);
-  }
-  void ShowHelpPopup(ui::HWND, int, const std::string& text, ui::POINT at) override { ShowPopup(text, at); }
-  void CloseHelpViewer() override { CloseViewer(); }
-};
-
-Win32Help Help;
-
-}  // namespace
-
 void CloseHelpPopup() { EndPopup(); }
 
 }  // namespace ui::win32
-
-namespace ui::detail {
-
-Backend& CurrentBackend() { return win32::Help; }
-void UseBackend(Backend*) {}
-
-}  // namespace ui::detail
-
-namespace ui {
-
-BackendKind StartUserInterface() {
-  INITCOMMONCONTROLSEX controls = {};
-  controls.dwSize = sizeof controls;
-  controls.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
-  InitCommonControlsEx(&controls);
-  return BackendKind::Win32;
-}
-
-}  // namespace ui

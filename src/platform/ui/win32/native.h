@@ -211,7 +211,13 @@ int CopyNarrow(const std::wstring& text, char* buffer, int size);
 // the focus (dialogs.cpp).
 void CommitBeforeKey(const ::MSG& msg);
 
-// The help viewer's windows: the popup ends when a dialog comes or goes.
+// The help viewer's windows (help.cpp): a topic in a window of its own,
+// shown again when it is there, for the program window `owner`; a popup at
+// `at` (screen pixels of the layer); both closed. The popup also ends when a
+// dialog comes or goes.
+void ShowHelpTopic(::HWND owner, const std::string& title, const std::string& text);
+void ShowHelpPopup(const std::string& text, ui::POINT at);
+void CloseHelpViewer();
 void CloseHelpPopup();
 
 }  // namespace ui::win32
