@@ -604,27 +604,6 @@ void StatesOf(::Window w, bool* hidden, bool* above) {
 
 bool OnlyModifier(int key) { return key >= FL_Shift_L && key <= FL_Alt_R; }
 
-// The events by which the user acts on a window.
-bool TakesInput(int event) {
-  switch (event) {
-    case FL_PUSH:
-    case FL_RELEASE:
-    case FL_DRAG:
-    case FL_MOUSEWHEEL:
-    case FL_KEYBOARD:
-    case FL_KEYUP:
-    case FL_SHORTCUT:
-    case FL_CLOSE:
-    case FL_DND_ENTER:
-    case FL_DND_DRAG:
-    case FL_DND_RELEASE:
-    case FL_PASTE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // What the user does, in the order done: FLTK handles every X event that
 // waits in one go, but a key or click acts on what the layer has made of the
 // ones before (a Tab moves the focus only when the layer takes it from its
@@ -636,6 +615,7 @@ bool TakesInput(int event) {
 bool InLayerWait = false;
 std::deque<XEvent> WaitingInput;
 
+// The keys and clicks by which the user acts on a window.
 bool IsUserInput(int event) {
   switch (event) {
     case FL_PUSH:
@@ -650,6 +630,13 @@ bool IsUserInput(int event) {
     default:
       return false;
   }
+}
+
+// What reaches a window from the user: keys and clicks, and what is dropped
+// on it.
+bool TakesInput(int event) {
+  return IsUserInput(event) || event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_RELEASE ||
+         event == FL_PASTE;
 }
 
 // Every event passes here first. A click or key anywhere ends a help popup;
