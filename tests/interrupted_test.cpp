@@ -6,7 +6,10 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -287,6 +290,44 @@ TEST_F(Interrupted, TwoScreensaversAreBothMadeKnownAndBothGo) {
     ASSERT_EQ(both("--yes --uninstall", at_once), "done\n");
     EXPECT_EQ(Tree(), home_);
   }
+}
+
+// An uninstall hands the folders it made on by writing another
+// screensaver's manifest, through a temporary, while it holds the user's
+// shared settings. The other's installer, started meanwhile, takes its own
+// folder and waits for the settings: it leaves that temporary alone until
+// it holds them (had it cleared it at once, as leftovers of a killed run,
+// the hand-on would be lost and the shared folders left behind), and clears
+// it then.
+TEST_F(Interrupted, AManifestWrittenByAnotherUninstallIsLeftAloneUntilItEnds) {
+  FreshHome();
+  CommandResult installed = Installer("setup.exe", "--yes");
+  ASSERT_EQ(installed.Status, 0) << installed.Err;
+  std::string lock_path = dir / "home/.xscreensaver.lumivert-lock";
+  int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  std::string handing_on = Folder() + "/" + ManifestName + ".lumivert-Ab12Cd.tmp";
+  WriteText(handing_on, "being written");
+  std::string log = dir / "uninstall.log";
+  RunCommand("(" + Env() + Quote(dir / "setup.exe") + " --yes --uninstall >" + Quote(log) + " 2>&1; echo $? >" +
+             Quote(dir / "uninstall.status") + ") >/dev/null 2>&1 &");
+  bool waiting = false;
+  for (int i = 0; i < 600 && !waiting; ++i) {
+    waiting = RunCommand("grep -q 'waiting for it to finish' " + Quote(log)).Status == 0;
+    if (!waiting) usleep(100000);
+  }
+  EXPECT_TRUE(waiting) << RunCommand("cat " + Quote(log)).Out;
+  EXPECT_TRUE(std::filesystem::exists(handing_on));
+  unlink(lock_path.c_str());
+  close(lock);
+  std::string status;
+  for (int i = 0; i < 600 && status.empty(); ++i) {
+    status = RunCommand("cat " + Quote(dir / "uninstall.status") + " 2>/dev/null").Out;
+    if (status.empty()) usleep(100000);
+  }
+  EXPECT_EQ(status, "0\n") << RunCommand("cat " + Quote(log)).Out;
+  EXPECT_EQ(Tree(), home_);
 }
 
 }  // namespace

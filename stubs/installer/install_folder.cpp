@@ -336,9 +336,6 @@ void RecoverInstallFolder(const std::string& folder, const std::vector<std::stri
   }
   if (IsOwnFolder(f)) {
     if (HasJournal(f)) unlink((f + "/" + StagingJournalName).c_str());
-    // The manifest is written again after the swap (what the registration
-    // could not do is taken out of it).
-    RemoveOwnTemporaries(f + "/" + ManifestName);
     std::vector<std::string> names = own;
     std::string text, error;
     bool exists = false;

@@ -433,23 +433,48 @@ void SayWaitingForSettings() {
   User->Note("another installer is changing this user's screensaver settings; waiting for it to finish");
 }
 
+// The lock of the installs for all users, in a folder only the system's
+// administrator writes.
+constexpr const char* SystemRecordsLock = "/usr/local/lib/.lumivert-lock";
+
+void SayWaitingForAllUsers() {
+  User->Note("another installer is changing the screensavers of all users; waiting for it to finish");
+}
+
 // The user's settings that the installs of different screensavers share
 // (~/.xscreensaver, the idle starter's list) are read, changed and written
 // whole by one installer at a time, from its plan to its last write: a lock
 // file beside ~/.xscreensaver. A home that takes no file goes without (its
 // settings cannot be written either, which is told where it fails).
+// Installs for all users share no settings, but they too hand on the
+// folders they made: theirs is one lock beside the system's program folders.
 // Held, it also clears what a run killed while it wrote them left: their
-// temporaries (and the launcher's, for the screensaver `name`).
-bool LockUserSettings(const std::string& name, FolderLock* lock, std::string* error) {
-  std::string path = XScreenSaverSettingsPath() + ".lumivert-lock";
-  if (access(ParentOf(path).c_str(), W_OK | X_OK) != 0) return true;
-  if (!LockFile(path, 120, SayWaitingForSettings,
-                "another installer is changing this user's screensaver settings; try again when it has finished", lock,
-                error)) {
-    return false;
+// temporaries (and the launcher's and the manifest's, for the screensaver
+// `name` in `folder`). The manifest's are cleared here and not with the rest
+// of the folder: an uninstall of another screensaver writes a manifest
+// (the folders it hands on) under this lock only.
+bool LockSharedRecords(bool all_users, const std::string& name, const std::string& folder, FolderLock* lock,
+                       std::string* error) {
+  std::string path = all_users ? std::string(SystemRecordsLock) : XScreenSaverSettingsPath() + ".lumivert-lock";
+  if (access(ParentOf(path).c_str(), W_OK | X_OK) == 0) {
+    bool held = all_users ? LockFile(path, 120, SayWaitingForAllUsers,
+                                     "another installer is changing the screensavers of all users; try again when it "
+                                     "has finished",
+                                     lock, error)
+                          : LockFile(path, 120, SayWaitingForSettings,
+                                     "another installer is changing this user's screensaver settings; try again when "
+                                     "it has finished",
+                                     lock, error);
+    if (!held) return false;
   }
-  RemoveOwnTemporaries(XScreenSaverSettingsPath());
-  RemoveOwnTemporaries(LauncherPath(name, false));
+  if (!all_users) {
+    RemoveOwnTemporaries(XScreenSaverSettingsPath());
+    RemoveOwnTemporaries(LauncherPath(name, false));
+  }
+  struct stat st;
+  if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
+    RemoveOwnTemporaries(folder + "/" + ManifestName);
+  }
   return true;
 }
 
@@ -499,7 +524,7 @@ int Uninstall(const Options& options, const std::string& name, const std::string
   // The user's shared settings are held from the reading of the manifest
   // (which another uninstall may hand folders on to) to the last folder.
   FolderLock settings_lock;
-  if (!options.AllUsers && !LockUserSettings(name, &settings_lock, &error)) {
+  if (!LockSharedRecords(options.AllUsers, name, folder, &settings_lock, &error)) {
     UnlockInstallFolder(&lock, true);
     return Fail(error);
   }
@@ -959,7 +984,7 @@ int PlaceInstall(const Options& options, const InstallPlan& install, const std::
   // user's shared settings held until the last of them is written.
   FolderLock& settings_lock = placed->SettingsLock;
   auto make_own = [&](const std::string& projector_written, std::vector<OwnFile>* own, std::string* why) {
-    if (!options.AllUsers && !LockUserSettings(name, &settings_lock, why)) return false;
+    if (!LockSharedRecords(options.AllUsers, name, folder, &settings_lock, why)) return false;
     // The earlier install's record as it is now, under the lock.
     std::string now;
     bool found = false, read = ReadOwnFile(folder + "/" + ManifestName, &now, &found, why);
