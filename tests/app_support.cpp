@@ -5,14 +5,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/app.h"
-#include "glue/glue.h"
-#include "glue/inject.h"
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/ui.h"
-#include "records/records.h"
+#include "app/start/app.h"
+#include "core/glue/glue.h"
+#include "core/glue/inject.h"
+#include "os/bytes.h"
+#include "os/file.h"
+#include "ui/headless/headless.h"
+#include "ui/ui.h"
+#include "core/records/records.h"
 #include "stubs/installer/installer.h"
 
 void LumivertTest::SetUp() {

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
 #include "stubs/common/runner.h"
 #include "stubs/installer/manifest.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "glue/glue.h"
-#include "platform/file.h"
-#include "records/program_sets.h"
+#include "core/glue/glue.h"
+#include "os/file.h"
+#include "core/records/program_sets.h"
 #include "stubs/common/idle_desktop.h"
 #include "stubs/common/idle_settings.h"
 #include "stubs/idle_starter/hosts.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/ids.h"
-#include "platform/ui/resources.h"
-#include "platform/ui/templates.h"
+#include "app/shell/ids.h"
+#include "ui/resources.h"
+#include "ui/templates.h"
 
 using namespace ui;
 

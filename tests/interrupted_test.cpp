@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
 #include "stubs/installer/install_folder.h"
 #include "stubs/installer/manifest.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "os/process.h"
 #include "stubs/common/probe.h"
 #include "stubs/common/runner.h"
 #include "stubs/screensaver/options.h"

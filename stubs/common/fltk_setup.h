@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display_scale.h"
+#include "os/desktop/display_scale.h"
 
 // The desktop's scale for the windows (LUMIVERT_SCALE, GDK_SCALE, Xft.dpi):
 // their sizes, fonts and pictures are this many times those at 1x.

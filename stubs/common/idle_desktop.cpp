@@ -15,8 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/file.h"
-#include "platform/folders.h"
+#include "os/file.h"
+#include "os/folders.h"
 
 extern char** environ;
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file.h"
-#include "platform/folders.h"
-#include "platform/new_file.h"
+#include "os/file.h"
+#include "os/folders.h"
+#include "os/new_file.h"
 
 namespace {
 

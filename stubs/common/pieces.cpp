@@ -1,6 +1,6 @@
 #include "stubs/common/pieces.h"
 
-#include "glue/glue.h"
+#include "core/glue/glue.h"
 
 namespace {
 

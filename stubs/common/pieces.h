@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "records/records.h"
+#include "core/records/records.h"
 
 // A piece of the screensaver and the file it becomes.
 struct Piece {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file.h"
-#include "platform/process.h"
+#include "os/file.h"
+#include "os/process.h"
 
 namespace {
 

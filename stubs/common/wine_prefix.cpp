@@ -15,10 +15,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/file.h"
-#include "platform/folders.h"
-#include "platform/new_file.h"
-#include "platform/process.h"
+#include "os/file.h"
+#include "os/folders.h"
+#include "os/new_file.h"
+#include "os/process.h"
 #include "stubs/common/probe.h"
 
 extern char** environ;

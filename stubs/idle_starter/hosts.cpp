@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 
-#include "platform/file.h"
+#include "os/file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file.h"
+#include "os/file.h"
 #include "stubs/idle_starter/starter.h"
 
 #ifndef LUMIVERT_VERSION

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "platform/folders.h"
+#include "os/folders.h"
 
 namespace {
 

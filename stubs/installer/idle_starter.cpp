@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "glue/glue.h"
-#include "platform/file.h"
-#include "platform/folders.h"
-#include "platform/new_file.h"
-#include "platform/process.h"
-#include "records/program_sets.h"
+#include "core/glue/glue.h"
+#include "os/file.h"
+#include "os/folders.h"
+#include "os/new_file.h"
+#include "os/process.h"
+#include "core/records/program_sets.h"
 #include "stubs/common/idle_desktop.h"
 #include "stubs/common/idle_settings.h"
 #include "stubs/installer/desktop.h"

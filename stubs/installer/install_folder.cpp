@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/folders.h"
-#include "platform/file.h"
-#include "platform/process.h"
+#include "os/folders.h"
+#include "os/file.h"
+#include "os/process.h"
 #include "stubs/installer/manifest.h"
 #include "stubs/installer/own_files.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "glue/inject.h"
-#include "platform/file.h"
-#include "records/records.h"
+#include "core/glue/inject.h"
+#include "os/file.h"
+#include "core/records/records.h"
 #include "stubs/installer/installer.h"
 #include "stubs/installer/shell_start.h"
 #include "stubs/installer/windows.h"

@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/folders.h"
-#include "platform/new_file.h"
+#include "os/file.h"
+#include "os/folders.h"
+#include "os/new_file.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file.h"
-#include "platform/folders.h"
-#include "platform/new_file.h"
-#include "platform/process.h"
+#include "os/file.h"
+#include "os/folders.h"
+#include "os/new_file.h"
+#include "os/process.h"
 #include "stubs/installer/desktop.h"
 #include "stubs/installer/own_files.h"
 #include "stubs/installer/xscreensaver.h"

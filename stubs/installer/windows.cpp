@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <time.h>
 
-#include "platform/x11_keyboard.h"
+#include "os/desktop/x11_keyboard.h"
 #include "stubs/common/fltk_setup.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/file.h"
+#include "os/file.h"
 #include "stubs/common/idle_desktop.h"
 #include "stubs/common/idle_settings.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "records/records.h"
+#include "core/records/records.h"
 #include "stubs/common/runner.h"
 #include "stubs/kvst/player.h"
 #include "stubs/kvst/preview.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/file.h"
-#include "platform/ui/bitmap.h"
+#include "os/file.h"
+#include "core/picture/bitmap.h"
 
 namespace {
 

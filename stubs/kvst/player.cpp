@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "records/records.h"
+#include "core/records/records.h"
 #include "stubs/common/runner.h"
 #include "stubs/common/wine_prefix.h"
 #include "stubs/kvst/notice.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/display_scale.h"
-#include "records/records.h"
+#include "os/desktop/display_scale.h"
+#include "core/records/records.h"
 #include "stubs/kvst/picture.h"
 #include "stubs/kvst/session.h"
 

@@ -14,11 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "platform/process.h"
-#include "platform/x11_keyboard.h"
-#include "records/records.h"
+#include "os/bytes.h"
+#include "os/file.h"
+#include "os/process.h"
+#include "os/desktop/x11_keyboard.h"
+#include "core/records/records.h"
 #include "stubs/common/fltk_setup.h"
 #include "stubs/kvst/idle_setting.h"
 #include "stubs/kvst/picture.h"

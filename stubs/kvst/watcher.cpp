@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/file.h"
+#include "os/file.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <dlfcn.h>
 #include <string>
 
-#include "glue/inject.h"
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "records/records.h"
+#include "core/glue/inject.h"
+#include "os/bytes.h"
+#include "os/file.h"
+#include "core/records/records.h"
 #include "stubs/kvst/kvst.h"
 #include "stubs/screensaver/options.h"
 

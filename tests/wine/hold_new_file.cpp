@@ -11,8 +11,8 @@
 
 #include <cstring>
 
-#include "platform/new_file.h"
-#include "platform/wide.h"
+#include "os/new_file.h"
+#include "os/wide.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int count = 0;

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "glue/glue.h"
-#include "glue/inject.h"
-#include "glue/verify.h"
-#include "lzhuf/stream.h"
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "records/program_sets.h"
-#include "platform/new_file.h"
+#include "core/glue/glue.h"
+#include "core/glue/inject.h"
+#include "core/glue/verify.h"
+#include "core/lzhuf/stream.h"
+#include "os/bytes.h"
+#include "os/file.h"
+#include "core/records/program_sets.h"
+#include "os/new_file.h"
 
 namespace {
 

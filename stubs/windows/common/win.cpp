@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "glue/inject.h"
-#include "platform/bytes.h"
-#include "platform/wide.h"
-#include "records/records.h"
+#include "core/glue/inject.h"
+#include "os/bytes.h"
+#include "os/wide.h"
+#include "core/records/records.h"
 
 int ReadOwnRecord(const volatile unsigned char* area, size_t area_size, int length, uint8_t* record) {
   std::vector<uint8_t> tagged(RecordHeaderSize + static_cast<size_t>(length), 0);

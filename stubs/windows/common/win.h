@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wide.h"  // QuoteArgument
+#include "os/wide.h"  // QuoteArgument
 
 // The record the build wrote at the program's marker: 1 read (unscrambled
 // into record, `length` bytes), 0 never written (the marker is still there),

@@ -1,7 +1,7 @@
 #include "stubs/windows/installer/files.h"
 
-#include "glue/verify.h"
-#include "platform/wide.h"
+#include "core/glue/verify.h"
+#include "os/wide.h"
 
 bool WindowsNameIsSafe(const std::string& name) {
   if (!GlueNameIsSafe(name.c_str())) return false;

@@ -10,7 +10,7 @@
 // installer program, kept in the folder as uninstall.exe) removes what the
 // manifest lists. The command line is in options.h.
 // The block stream before the shell headers, which declare a global `byte`.
-#include "lzhuf/stream.h"
+#include "core/lzhuf/stream.h"
 #include "stubs/windows/installer/install.h"
 
 #include <windows.h>
@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "glue/glue.h"
-#include "glue/inject.h"
-#include "glue/verify.h"
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "platform/wide.h"
-#include "records/records.h"
+#include "core/glue/glue.h"
+#include "core/glue/inject.h"
+#include "core/glue/verify.h"
+#include "os/bytes.h"
+#include "os/file.h"
+#include "os/wide.h"
+#include "core/records/records.h"
 #include "stubs/common/pieces.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/installer/entry.h"

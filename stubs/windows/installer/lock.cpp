@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/wide.h"
+#include "os/wide.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/installer/files.h"
 #include "stubs/windows/installer/log.h"

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "platform/new_file.h"
-#include "platform/wide.h"
+#include "os/new_file.h"
+#include "os/wide.h"
 
 namespace {
 

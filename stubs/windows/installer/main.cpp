@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "glue/inject.h"
-#include "records/records.h"
+#include "core/glue/inject.h"
+#include "core/records/records.h"
 #include "stubs/windows/installer/install.h"
 
 namespace {

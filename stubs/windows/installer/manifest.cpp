@@ -1,7 +1,7 @@
 #include "stubs/windows/installer/manifest.h"
 
-#include "platform/file.h"
-#include "platform/wide.h"
+#include "os/file.h"
+#include "os/wide.h"
 #include "stubs/windows/installer/files.h"
 
 namespace {

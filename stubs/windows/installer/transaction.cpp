@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/new_file.h"
-#include "platform/wide.h"
+#include "os/new_file.h"
+#include "os/wide.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/installer/files.h"
 #include "stubs/windows/installer/log.h"

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "os/file.h"
 
 inline const wchar_t* const JournalName = L"Lumivert.journal";
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "platform/wide.h"
-#include "records/records.h"
+#include "os/bytes.h"
+#include "os/file.h"
+#include "os/wide.h"
+#include "core/records/records.h"
 
 namespace {
 

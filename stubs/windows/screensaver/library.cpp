@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "platform/wide.h"
-#include "records/records.h"
+#include "os/wide.h"
+#include "core/records/records.h"
 #include "stubs/windows/screensaver/saver.h"
 
 using DescribeFunction = int (*)(const unsigned char*, int, const char*, char*, int);

@@ -12,11 +12,11 @@
 #include <cwchar>
 #include <string>
 
-#include "glue/inject.h"
-#include "glue/verify.h"
-#include "platform/bytes.h"
-#include "platform/wide.h"
-#include "records/records.h"
+#include "core/glue/inject.h"
+#include "core/glue/verify.h"
+#include "os/bytes.h"
+#include "os/wide.h"
+#include "core/records/records.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/screensaver/saver.h"
 

@@ -1,8 +1,8 @@
 // /p HWND: the preview picture, scaled to the client area of a child window
 // of the given window (the display settings' little monitor). It ends when
 // that window goes.
-#include "platform/wide.h"
-#include "records/records.h"
+#include "os/wide.h"
+#include "core/records/records.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/screensaver/saver.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/wide.h"
-#include "records/records.h"
+#include "os/wide.h"
+#include "core/records/records.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/screensaver/saver.h"
 

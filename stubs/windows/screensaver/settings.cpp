@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
-#include "platform/wide.h"
-#include "records/records.h"
+#include "os/bytes.h"
+#include "os/wide.h"
+#include "core/records/records.h"
 #include "stubs/windows/common/win.h"
 #include "stubs/windows/screensaver/saver.h"
 
