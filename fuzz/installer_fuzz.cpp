@@ -14,7 +14,7 @@
 #include "core/glue/inject.h"
 #include "os/file.h"
 #include "core/records/records.h"
-#include "stubs/installer/installer.h"
+#include "programs/installer/linux/installer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ui/headless/headless.h"
 #include "ui/ui.h"
 #include "core/records/records.h"
-#include "stubs/installer/installer.h"
+#include "programs/installer/linux/installer.h"
 
 void LumivertTest::SetUp() {
   char cwd[4096];

@@ -13,8 +13,8 @@
 
 #include "app/start/app.h"
 #include "app_support.h"
-#include "stubs/common/runner.h"
-#include "stubs/installer/manifest.h"
+#include "programs/common/runner.h"
+#include "programs/installer/linux/manifest.h"
 
 namespace {
 

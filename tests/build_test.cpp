@@ -23,10 +23,10 @@
 #include "core/records/records.h"
 #include "app/settings/builtin_texts.h"
 #include "app/settings/settings.h"
-#include "stubs/common/runner.h"
-#include "stubs/installer/desktop.h"
-#include "stubs/installer/register.h"
-#include "stubs/installer/xscreensaver.h"
+#include "programs/common/runner.h"
+#include "programs/installer/linux/desktop.h"
+#include "programs/installer/linux/register.h"
+#include "programs/installer/linux/xscreensaver.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "core/records/records.h"
 #include "app/settings/settings.h"
 #include "core/glue/verify.h"
-#include "stubs/installer/installer.h"
+#include "programs/installer/linux/installer.h"
 
 namespace hl = ui::headless;
 

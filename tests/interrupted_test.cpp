@@ -16,8 +16,8 @@
 
 #include "app/start/app.h"
 #include "app_support.h"
-#include "stubs/installer/install_folder.h"
-#include "stubs/installer/manifest.h"
+#include "programs/installer/linux/install_folder.h"
+#include "programs/installer/linux/manifest.h"
 
 namespace {
 

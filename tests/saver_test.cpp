@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "os/process.h"
-#include "stubs/common/probe.h"
-#include "stubs/common/runner.h"
-#include "stubs/screensaver/options.h"
+#include "programs/common/probe.h"
+#include "programs/common/runner.h"
+#include "programs/screensaver/linux/options.h"
 #include "support.h"
 
 namespace {
