@@ -1,4 +1,4 @@
-// The id table (frame/ids.h) against the dialog templates of
+// The id table (app/shell/ids.h) against the dialog templates of
 // resources/dialogs.txt: every template the program has is named, and holds
 // exactly the controls and pictures the code knows it by.
 #include <gtest/gtest.h>

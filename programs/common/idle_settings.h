@@ -1,4 +1,4 @@
-// What the idle starter (stubs/idle_starter) knows of a user's Lumivert
+// What the idle starter (programs/idle_starter) knows of a user's Lumivert
 // screensavers, shared by the installers that put it in place, the settings
 // windows of the screensavers and the starter itself: which screensavers it
 // serves, which of them plays, after how long, and what the installs made for

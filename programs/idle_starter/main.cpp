@@ -1,7 +1,7 @@
 // lumivert-idle-starter: plays a user's Lumivert screensaver on desktops
 // that run no screensaver host (GNOME, KDE Plasma, Wayland sessions, a bare
 // window manager). It travels inside every Linux installer, which puts it in
-// place once per user with an XDG autostart entry (stubs/idle_starter/starter.h).
+// place once per user with an XDG autostart entry (programs/idle_starter/starter.h).
 #include <cstdio>
 #include <cstring>
 

@@ -9,7 +9,7 @@
 // the user to come back before it starts one again.
 //
 // Its settings and the list of screensavers it serves are the file of
-// stubs/common/idle_settings.h, read again whenever it changes; when the
+// programs/common/idle_settings.h, read again whenever it changes; when the
 // file goes (the last screensaver was uninstalled) the starter ends.
 #pragma once
 

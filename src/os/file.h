@@ -31,7 +31,7 @@ inline constexpr unsigned FileModePrivate = 0600;
 // Creates a new file for reading and writing. Fails when the name exists,
 // whatever it names (a planted link is never followed); mode is reduced by
 // the process umask. Files that are to replace others are made through
-// platform/new_file.h instead. On Windows the new file is deleted when its
+// os/new_file.h instead. On Windows the new file is deleted when its
 // last handle closes, a killed process's included, until FileKeepWhenClosed
 // says otherwise: a temporary never outlives the run that made it.
 FileHandle FileCreateNew(const char* path, unsigned mode = FileModeData);
@@ -132,7 +132,7 @@ void SetOwnModulePath(const char* path);
 
 void SleepMilliseconds(unsigned milliseconds);
 
-// What platform/new_file.h is made of, on each system.
+// What os/new_file.h is made of, on each system.
 // Gives an open file this mode, less the umask unless `exact`; where files
 // have no modes, nothing.
 void FileSetMode(FileHandle file, unsigned mode, bool exact);

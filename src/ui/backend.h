@@ -1,7 +1,7 @@
 // What a backend of the ui layer provides: user input, the drawing of the
 // windows the layer keeps, file dialogs, message boxes, the display's answers
 // and other programs' windows. One file per backend; the choice is made once,
-// at start (platform/ui/select.h).
+// at start (ui/select.h).
 #pragma once
 
 #include <string>

@@ -27,9 +27,9 @@
 // - Geometry is in screen pixels. Dialog units convert with base units 6 x 13.
 //
 // On Linux two backends provide the input and the drawing
-// (platform/ui/backend.h): a headless one for tests and runs without a
+// (ui/backend.h): a headless one for tests and runs without a
 // display, and an FLTK one. On Windows the calls are the system's own
-// (platform/ui/win32/).
+// (ui/win32/).
 #pragma once
 
 #include <cstddef>

@@ -47,7 +47,7 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
 // Sets the PE checksum of a Windows program to 0, "not computed": the one
 // the linker wrote no longer holds once a build writes a record into the
 // program, and a signature sets its own. With 0 there, a reader sees a signed
-// installer's program as it was before the signing (glue/reader.cpp).
+// installer's program as it was before the signing (core/glue/reader.cpp).
 bool ClearPeChecksum(std::vector<uint8_t>* bytes) {
   if (bytes->size() < 0x40 || (*bytes)[0] != 'M' || (*bytes)[1] != 'Z') return false;
   uint64_t pe = LoadU32(bytes->data() + 0x3C);

@@ -1,8 +1,8 @@
-// The idle starter (stubs/idle_starter) as the installer puts it in place:
+// The idle starter (programs/idle_starter) as the installer puts it in place:
 // one program per user for all Lumivert screensavers,
 // $XDG_DATA_HOME/lumivert/idle-starter/lumivert-idle-starter, started at login
 // by $XDG_CONFIG_HOME/autostart/lumivert-idle-starter.desktop, with the list
-// of the screensavers it serves in its settings file (stubs/common/idle_settings.h).
+// of the screensavers it serves in its settings file (programs/common/idle_settings.h).
 // Each install adds its screensaver to the list and makes it the one that
 // plays; each uninstall takes its screensaver out, and the last takes the
 // starter, its entry, its settings and the folders made for them away.

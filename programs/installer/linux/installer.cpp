@@ -4,7 +4,7 @@
 // an archive, checks every piece, asks the record's question, and installs
 // the screensaver into a folder of its own: the screensaver program under its
 // .scr name, the run-time library, the projector, the pictures, the readme and
-// the extra file. It records how the movie runs (stubs/common/runner.h),
+// the extra file. It records how the movie runs (programs/common/runner.h),
 // makes the screensaver known to xscreensaver and the desktop
 // (register.h) and notes all it did in a manifest, which --uninstall
 // follows. Then it says the record's "installed" message and does the action

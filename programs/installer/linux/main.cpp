@@ -2,8 +2,8 @@
 //
 // It finds its settings record at its marker's place, opens its own file as
 // an archive, checks every piece, asks the record's question, and installs
-// the screensaver into a folder of its own (stubs/installer/installer.cpp),
-// in the terminal it was started from or in windows (windows.cpp).
+// the screensaver into a folder of its own (installer.cpp), in the terminal
+// it was started from or in windows (dialogs.cpp).
 #include <csignal>
 #include <cstring>
 #include <unistd.h>

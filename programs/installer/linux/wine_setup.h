@@ -1,5 +1,5 @@
 // The installer's part in a movie that plays through wine: the screensavers'
-// own wine prefix (stubs/common/wine_prefix.h) made and booted while the
+// own wine prefix (programs/common/wine_prefix.h) made and booted while the
 // user sees "Preparing to play Windows movies...", so that the saver's first
 // start shows the movie and nothing of wine's; what the movie needs that
 // this machine lacks, said plainly; and at the uninstall of the last saver

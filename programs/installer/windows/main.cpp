@@ -1,5 +1,5 @@
 // The installer program at the front of every Windows installer Lumivert
-// writes (stubs/windows/installer/install.cpp does the work).
+// writes (programs/installer/windows/install.cpp does the work).
 #include <windows.h>
 #include <objbase.h>
 

@@ -11,7 +11,7 @@
 inline const wchar_t* const DesktopKey = L"Control Panel\\Desktop";
 #include "programs/common/win32.h"
 
-// Where an all-users saver finds its pieces (common/win.h).
+// Where an all-users saver finds its pieces (programs/common/win32.h).
 inline const wchar_t* const MachineSaversKey = AllUsersSaversKey;
 
 bool ReadValue(HKEY root, const std::wstring& key, const wchar_t* name, std::wstring* value);

@@ -1,8 +1,8 @@
-// The one setting the idle starter (stubs/idle_starter) adds to the
+// The one setting the idle starter (programs/idle_starter) adds to the
 // screensaver's settings window, when the starter serves this screensaver:
 // whether it is the screensaver that plays where no screensaver host runs,
 // and after how long idle. Both go to the starter's settings
-// file (stubs/common/idle_settings.h) when the window closes; the starter
+// file (programs/common/idle_settings.h) when the window closes; the starter
 // reads them at once.
 #pragma once
 

@@ -1,5 +1,5 @@
 // kvst.dll for Windows: the same functions as the Linux library
-// (stubs/kvst/kvst.h), with Windows paths. The screensaver loads it from its
+// (programs/saverlib/linux/kvst.h), with Windows paths. The screensaver loads it from its
 // own folder with LoadLibraryW and calls these by name.
 #include "programs/saverlib/linux/kvst.h"
 

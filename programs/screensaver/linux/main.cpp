@@ -1,6 +1,6 @@
 // The screensaver program an installer installs. It reads its settings record
 // at its marker's place, takes its command line the way screensaver hosts
-// give it (stubs/screensaver/options.h), loads its run-time library
+// give it (programs/screensaver/linux/options.h), loads its run-time library
 // (kvst.dll) from its own folder and lets it run the mode asked for:
 //   -c  the settings window,
 //   -p  the preview picture,

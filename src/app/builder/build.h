@@ -1,7 +1,7 @@
 // The build: writes the installer file from the project settings and the
-// program's own archive, in two steps: a plan (builder/plan.h) that checks
+// program's own archive, in two steps: a plan (app/builder/plan.h) that checks
 // and fills everything before anything is written, and the writing
-// (builder/write.h) under a temporary name (builder/temporary.h).
+// (app/builder/write.h) under a temporary name (app/builder/temporary.h).
 #pragma once
 
 #include "ui/ui.h"

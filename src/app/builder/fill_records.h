@@ -1,5 +1,5 @@
 // The two settings records of a build, filled from the build's inputs
-// (builder/plan.h; layouts in records/records.h).
+// (app/builder/plan.h; layouts in core/records/records.h).
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@ extern int MessageShown;
 // over it; the build installs the progress window's end here.
 extern void (*BeforeMessageDialog)();
 
-// Runs the message dialog of a MessageId (frame/ids.h).
+// Runs the message dialog of a MessageId (app/shell/ids.h).
 void ShowMessageDialog(ui::HWND owner, int base);
 // MessageReadError ("Error reading input file.") titled with the text.
 void ReportError(ui::HWND owner, const char* text);

@@ -2,7 +2,7 @@
 // pages, help and web links.
 //
 // Every page is a modal dialog opened by the hidden main window from a
-// template (PageTemplateBase + page + SkinOffset, frame/ids.h); all pages
+// template (PageTemplateBase + page + SkinOffset, app/shell/ids.h); all pages
 // share PageDialogProc. The bitmap skin's templates hold only pictures and
 // the program makes their controls; the plain skin's templates hold
 // everything.

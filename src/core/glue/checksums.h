@@ -1,4 +1,4 @@
-// The hash of the CHECKSUMS entry (format in glue/format.h): XXH3-128, from
+// The hash of the CHECKSUMS entry (format in core/glue/format.h): XXH3-128, from
 // xxHash, compiled into the program so that the installer needs nothing on
 // the machine it runs on.
 #pragma once

@@ -1,5 +1,5 @@
 // The archive code: the error latch, the reader, the writer, the transfer of
-// entry bytes and extraction. The file format is in glue/format.h.
+// entry bytes and extraction. The file format is in core/glue/format.h.
 //
 // Everything here is module-level and single-instance: one reader, one
 // writer, one transfer in progress, all on the one thread. Results are 1 (or
@@ -111,7 +111,7 @@ FileHandle GlueCreate(const char* path, const StreamProgress& progress = {});
 // `progress` as for GlueCreate. Honours the latch.
 FileHandle GlueCreateOn(FileHandle file, const char* name, const StreamProgress& progress = {});
 
-// Adds the CHECKSUMS entry (glue/format.h) over every entry added so far:
+// Adds the CHECKSUMS entry (core/glue/format.h) over every entry added so far:
 // the last addition before GlueClose. Honours the latch and sets it on
 // failure (no free slot, a short write).
 int GlueAddChecksums();

@@ -1,4 +1,4 @@
-// The coder's side of its channel (lzhuf/coder.h): a byte from or into the
+// The coder's side of its channel (core/lzhuf/coder.h): a byte from or into the
 // channel's windows while no slow path is due, everything else through the
 // slow paths, so that every byte counts exactly once whichever way it goes.
 // For the coder's own files.

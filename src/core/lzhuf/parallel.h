@@ -1,7 +1,7 @@
 // The encoder's match search on worker threads.
 //
 // Each worker owns a set of first-byte values and keeps a whole search of
-// its own (lzhuf/search.h), on which it replays the encoder's sequence of
+// its own (core/lzhuf/search.h), on which it replays the encoder's sequence of
 // positions, deleting and inserting only the strings that start with its
 // bytes. The trees never touch each other and every position is inserted
 // whatever the coder does with the results, so each worker's results are

@@ -1,6 +1,6 @@
 // The compressed block stream: the LZHUF coder connected to files.
 //
-// A stream is a sequence of blocks (lzhuf/block.h): a block with the 4-byte
+// A stream is a sequence of blocks (core/lzhuf/block.h): a block with the 4-byte
 // size prefix alone, then the coded bytes in blocks of 10240 bytes up to a
 // shorter last one. Joining the payloads gives the published LZHUF layout.
 // An empty source is the 16 bytes 52 43 A5 68 0A 00 00 00 00 00 52 43 A5 68

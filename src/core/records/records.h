@@ -1,6 +1,6 @@
 // The settings records that make the installer and screensaver programs of
 // an installer belong to one project. The build writes them over a marker in
-// each program (glue/inject.h); the programs read them back.
+// each program (core/glue/inject.h); the programs read them back.
 //
 // Text fields are 8-bit texts zero-padded to the field; a text that fills its
 // field has no terminator, so readers bound every text by its width. Numbers

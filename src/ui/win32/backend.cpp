@@ -1,6 +1,6 @@
 // The Win32 backend of the user-interface layer, and the start of the user
 // interface on Windows. The system itself runs the windows, their messages
-// and the dialogs (windows.cpp, messages.cpp, dialogs.cpp); the backend
+// and the dialogs (native.cpp, messages.cpp, dialogs.cpp); the backend
 // object answers what the layer asks of a backend: the file dialogs, the
 // message box, the display's colour depth and the help viewer (help.cpp).
 // There is no choice to make: the system's windows are always there, as

@@ -1,4 +1,4 @@
-// The help viewer on the system (what WinHelp shows, platform/ui/help.h):
+// The help viewer on the system (what WinHelp shows, ui/help.h):
 // a topic in a window of its own titled "TITLE - Lumivert Help", and a popup
 // at the pointer like a tooltip. The popup is the active window while it is
 // shown: it ends at the next key (which does nothing else), at a click (which

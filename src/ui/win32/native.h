@@ -5,7 +5,7 @@
 // and the backend calls the system by the explicit names of the wide
 // functions (MessageBoxW, CreateWindowExW). The numbers of both are the same.
 //
-// Texts: the program's 8-bit texts are UTF-8, like its paths (platform/wide.h);
+// Texts: the program's 8-bit texts are UTF-8, like its paths (os/wide.h);
 // the backend hands the system wide texts, so a name outside the ANSI code
 // page survives a window title, an edit or a file dialog.
 #pragma once
