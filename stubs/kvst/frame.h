@@ -35,8 +35,9 @@ struct FrameRequest {
   long OwnEvents = 0;
   long HostEvents = 0;
   // A host may give its window a size only after it started the saver
-  // (mate-screensaver-preferences' preview starts at 1 x 1): wait a moment
-  // for a real one before the mode starts.
+  // (mate-screensaver-preferences' preview starts at 1 x 1), and a mode may
+  // take the size once (the movie's desktop): a moment is given for a real
+  // one before the mode starts.
   bool AwaitHostSize = false;
   std::string Who;           // "the preview": who needs the display, in the messages
   std::string NoDisplay;     // the message without a display, when not the usual one
