@@ -77,13 +77,25 @@ bool Frame::OpenTarget(const FrameRequest& request) {
 
 int Frame::Run(const FrameRequest& request, FrameMode& mode) {
   SaverSignalPipe();
-  display_ = OpenSaverDisplay(request.Display);
+  // A toolkit may end the process when it cannot open the display: it is
+  // asked first.
+  display_ = request.Toolkit ? XOpenDisplay(request.Display.empty() ? nullptr : request.Display.c_str())
+                             : OpenSaverDisplay(request.Display);
   if (display_ == nullptr) {
     std::string name = request.Display.empty() ? "$DISPLAY" : request.Display;
     std::string why = !request.NoDisplay.empty() ? request.NoDisplay
                                                  : request.Who + " needs a display, and " + name + " cannot be opened";
     std::fprintf(stderr, "screensaver: %s\n", why.c_str());
     return 1;
+  }
+  if (request.Toolkit) {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    kind_ = FrameTarget::Toolkit;
+    target_ = request.Window;
+    if (mode.Start(*this)) ToolkitLoop(mode);
+    mode.Stop(*this);
+    return status_;
   }
   if (!OpenTarget(request)) {
     std::fprintf(stderr, "screensaver: the window 0x%lx does not exist\n", request.Window);
@@ -142,5 +154,15 @@ void Frame::Loop(FrameMode& mode) {
     if (ending_) break;
     XFlush(display_);
     WaitForDisplayOrSignal(display_, timeout);
+  }
+}
+
+void Frame::ToolkitLoop(FrameMode& mode) {
+  while (!ending_) {
+    mode.Wait(*this, SaverSignalPipe());
+    if (ending_) break;
+    SaverSignals signals = TakeSaverSignals();
+    if (signals.End) break;
+    if (signals.Child) mode.ChildEnded(*this);
   }
 }

@@ -3,7 +3,7 @@
 // session.h), chooses the window that the mode draws in, and runs the one
 // event loop, which waits on the display and on the signals by which a host
 // ends a hack (SIGTERM, SIGINT, SIGHUP) and on a child's end. A mode (the
-// movie, the preview) is a few callbacks on it.
+// movie, the preview, the settings window) is a few callbacks on it.
 //
 // The window is, in this order of choice: the host's (-window-id,
 // XSCREENSAVER_WINDOW); the screen's root (--root without a host's window);
@@ -11,6 +11,11 @@
 // managed as any window. The loop ends when the mode ends it, a signal ends
 // the saver, the host's window is destroyed, or the user closes the saver's
 // own small window.
+//
+// A mode whose window a toolkit makes (the settings window, FLTK's) has the
+// display and its events read by the toolkit: the frame sees that the
+// display can be opened, and its loop waits by the mode's Wait, which
+// watches the signals' pipe beside the display.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -21,6 +26,7 @@ enum class FrameTarget {
   Root,        // the screen's root window
   FullScreen,  // the saver's own, over the whole screen, unmanaged
   Small,       // the saver's own, as large as the mode asks, managed
+  Toolkit,     // the mode's toolkit's, belonging to the host's window when one is given
 };
 
 struct FrameRequest {
@@ -28,6 +34,7 @@ struct FrameRequest {
   unsigned long Window = 0;  // the host's window; 0 = none
   bool Root = false;         // without a host's window: the root (else an own window)
   bool FullScreen = false;   // the own window: full screen (else small)
+  bool Toolkit = false;      // the mode's toolkit makes the window and reads the display
   int Width = 0, Height = 0; // the small window's size at 1x (made at the desktop's scale)
   std::string Title;         // the own window's name
   // Events the mode needs of its window beyond the frame's own (exposures
@@ -59,6 +66,9 @@ class FrameMode {
   virtual void Draw(Frame&) {}
   // A child process ended (SIGCHLD); the mode reaps it.
   virtual void ChildEnded(Frame&) {}
+  // A toolkit's mode: waits for and handles what arrives on the display or
+  // on signal_pipe, the signals' pipe, which the frame reads after.
+  virtual void Wait(Frame&, int /*signal_pipe*/) {}
   // Once each turn of the loop, after the events and signals; returns the
   // longest wait in milliseconds until the next turn (-1: no limit).
   virtual int Tick(Frame&, double) { return -1; }
@@ -70,7 +80,8 @@ class Frame {
  public:
   // Runs the mode until the loop ends; the exit status: 1 when the display
   // or the host's window cannot be had (the reason on standard error), else
-  // what the mode set (SetStatus), 0 by default.
+  // what the mode set (SetStatus), 0 by default. A toolkit's mode has no
+  // Connection(), and Target() is the host's window (0 none).
   int Run(const FrameRequest& request, FrameMode& mode);
 
   // Ends the loop after the current callback.
@@ -89,6 +100,7 @@ class Frame {
  private:
   bool OpenTarget(const FrameRequest& request);
   void Loop(FrameMode& mode);
+  void ToolkitLoop(FrameMode& mode);
 
   Display* display_ = nullptr;
   Window root_ = 0;
