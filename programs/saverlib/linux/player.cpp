@@ -22,6 +22,7 @@
 #include "core/records/records.h"
 #include "programs/common/runner.h"
 #include "programs/common/wine_prefix.h"
+#include "programs/saverlib/linux/frame.h"
 #include "programs/saverlib/linux/notice.h"
 #include "programs/saverlib/linux/picture.h"
 #include "programs/saverlib/linux/preview.h"
@@ -56,13 +57,21 @@ enum class Role {
   Preview,    // another saver of this display plays the movie: the preview picture
 };
 
-class Player {
+class Player : public FrameMode {
  public:
   explicit Player(const PlayRequest& request) : request_(request) {}
   int Run();
 
  private:
-  bool OpenTarget();
+  bool Start(Frame& frame) override;
+  void Event(Frame& frame, XEvent& e) override;
+  void Resized(Frame&) override { Layout(); }
+  void Draw(Frame&) override;
+  void ChildEnded(Frame& frame) override;
+  int Tick(Frame& frame, double now) override;
+  void Stop(Frame& frame) override;
+
+  void PrepareTarget();
   void BeginMovie();
   bool TakeMovieLock();
   void StartPreparation();
@@ -72,7 +81,6 @@ class Player {
   void Redraw();
   bool StartMovie();
   void MovieEnded(int status);
-  void HandleEvent(XEvent& e);
   void Consider(Window w, bool mapped_now);
   void Embed(Window w, bool fill);
   void Layout();
@@ -81,15 +89,18 @@ class Player {
   void Grab();
   bool IsOurs(Window w) const;
   int Fail(const std::string& why);
+  int Width() const { return frame_->Width(); }
+  int Height() const { return frame_->Height(); }
 
   const PlayRequest& request_;
+  Frame* frame_ = nullptr;
+  // The frame's, which stay for the saver's life.
   Display* d_ = nullptr;
   Window root_ = 0;
   Window target_ = 0;
   bool own_window_ = false;
   bool target_is_root_ = false;
   bool interactive_ = false;
-  int width_ = 0, height_ = 0;
   Window shield_ = 0;
   Atom net_wm_pid_ = 0, net_wm_name_ = 0, utf8_ = 0;
 
@@ -105,8 +116,9 @@ class Player {
   std::vector<Embedded> embedded_;
   bool grabbed_ = false;
   int pointer_x_ = -1, pointer_y_ = -1;
-  bool done_ = false;
   int status_ = 0;
+  double next_scan_ = 0;
+  double next_lock_try_ = 0;
 
   Role role_ = Role::Movie;
   std::string notice_;
@@ -124,61 +136,24 @@ int Player::Fail(const std::string& why) {
 
 bool Player::IsOurs(Window w) const { return w == target_ || w == shield_ || w == root_; }
 
-bool Player::OpenTarget() {
-  root_ = DefaultRootWindow(d_);
+// The frame's window, black, with what the movie needs of it: new top-level
+// windows are watched, to find the movie's before it is shown, and without
+// interaction an input-only window covers the movie.
+void Player::PrepareTarget() {
   int screen = DefaultScreen(d_);
-  if (request_.Window != 0) {
-    target_ = request_.Window;
-  } else if (request_.Root) {
-    target_ = root_;
-    target_is_root_ = true;
-  } else {
-    // Full screen, on a window of the saver's own above everything else.
-    XSetWindowAttributes a = {};
-    a.override_redirect = True;
-    a.background_pixel = BlackPixel(d_, screen);
-    a.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | StructureNotifyMask | ExposureMask;
-    target_ = XCreateWindow(d_, root_, 0, 0, static_cast<unsigned>(DisplayWidth(d_, screen)),
-                            static_cast<unsigned>(DisplayHeight(d_, screen)), 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
-    std::string name = RecordText(request_.Record + SaverName, SaverNameWidth);
-    XStoreName(d_, target_, name.c_str());
-    XClassHint hint = {const_cast<char*>("lumivert"), const_cast<char*>("Lumivert")};
-    XSetClassHint(d_, target_, &hint);
-    if (!interactive_) {
-      // No pointer over a saver that any movement ends.
-      static char empty[8] = {};
-      Pixmap blank = XCreateBitmapFromData(d_, target_, empty, 8, 8);
-      XColor black = {};
-      Cursor none = XCreatePixmapCursor(d_, blank, blank, &black, &black, 0, 0);
-      XDefineCursor(d_, target_, none);
-      XFreePixmap(d_, blank);
-    }
-    XMapRaised(d_, target_);
-    own_window_ = true;
-  }
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(d_, target_, &attributes)) return false;
-  width_ = attributes.width;
-  height_ = attributes.height;
-  if (!own_window_) {
-    long mask = StructureNotifyMask | ExposureMask | (target_is_root_ ? SubstructureNotifyMask : 0);
-    XSelectInput(d_, target_, attributes.your_event_mask | mask);
-    // A host may give its window a size only after it has started the
-    // saver (the preview of mate-screensaver-preferences starts at 1 x 1),
-    // and the movie's desktop takes the window's size once: a moment is
-    // given for a real one.
-    for (int tries = 0; tries < 40 && (width_ <= 1 || height_ <= 1); ++tries) {
-      usleep(50000);
-      if (!XGetWindowAttributes(d_, target_, &attributes)) return false;
-      width_ = attributes.width;
-      height_ = attributes.height;
-    }
+  if (own_window_ && !interactive_) {
+    // No pointer over a saver that any movement ends.
+    static char empty[8] = {};
+    Pixmap blank = XCreateBitmapFromData(d_, target_, empty, 8, 8);
+    XColor black = {};
+    Cursor none = XCreatePixmapCursor(d_, blank, blank, &black, &black, 0, 0);
+    XDefineCursor(d_, target_, none);
+    XFreePixmap(d_, blank);
   }
   if (target_is_root_) {
     GC gc = XCreateGC(d_, root_, 0, nullptr);
     XSetForeground(d_, gc, BlackPixel(d_, screen));
-    XFillRectangle(d_, root_, gc, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+    XFillRectangle(d_, root_, gc, 0, 0, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
     XFreeGC(d_, gc);
   } else {
     XSetWindowBackground(d_, target_, BlackPixel(d_, screen));
@@ -189,7 +164,7 @@ bool Player::OpenTarget() {
   if (!interactive_) {
     XSetWindowAttributes a = {};
     a.event_mask = own_window_ ? (KeyPressMask | ButtonPressMask | PointerMotionMask) : 0;
-    shield_ = XCreateWindow(d_, target_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0, 0,
+    shield_ = XCreateWindow(d_, target_, 0, 0, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()), 0, 0,
                             InputOnly, CopyFromParent, CWEventMask, &a);
     if (target_is_root_) {
       XSetWindowAttributes o = {};
@@ -199,7 +174,6 @@ bool Player::OpenTarget() {
     XMapRaised(d_, shield_);
   }
   XSync(d_, False);
-  return true;
 }
 
 void Player::Grab() {
@@ -230,7 +204,7 @@ bool Player::StartMovie() {
     // window is known by its title.
     desktop_name_ = "Lumivert-" + std::to_string(getpid()) + "-" + std::to_string(runs_);
     argv.push_back("explorer");
-    argv.push_back("/desktop=" + desktop_name_ + "," + std::to_string(width_) + "x" + std::to_string(height_));
+    argv.push_back("/desktop=" + desktop_name_ + "," + std::to_string(Width()) + "x" + std::to_string(Height()));
   }
   argv.push_back(projector_);
   char window[32];
@@ -259,7 +233,7 @@ void Player::MovieEnded(int status) {
   EndDescendants(GraceMs, true);
   embedded_.clear();
   if (own_window_ && interactive_) {
-    done_ = true;  // the user ended the movie
+    frame_->End();  // the user ended the movie
     return;
   }
   double ran = SaverClock() - started_at_;
@@ -358,21 +332,21 @@ void Player::Embed(Window w, bool fill) {
 void Player::Layout() {
   for (const Embedded& e : embedded_) {
     if (e.Fill) {
-      XMoveResizeWindow(d_, e.Id, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+      XMoveResizeWindow(d_, e.Id, 0, 0, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
     } else {
       XWindowAttributes a;
       if (XGetWindowAttributes(d_, e.Id, &a)) {
-        XMoveWindow(d_, e.Id, std::max(0, (width_ - a.width) / 2), std::max(0, (height_ - a.height) / 2));
+        XMoveWindow(d_, e.Id, std::max(0, (Width() - a.width) / 2), std::max(0, (Height() - a.height) / 2));
       }
     }
   }
   if (shield_ != 0) {
-    XMoveResizeWindow(d_, shield_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+    XMoveResizeWindow(d_, shield_, 0, 0, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
     XRaiseWindow(d_, shield_);
   }
 }
 
-void Player::HandleEvent(XEvent& e) {
+void Player::Event(Frame&, XEvent& e) {
   switch (e.type) {
     case CreateNotify:
       if (e.xcreatewindow.parent == root_ && !e.xcreatewindow.override_redirect) {
@@ -407,27 +381,15 @@ void Player::HandleEvent(XEvent& e) {
         }
       }
       break;
-    case ConfigureNotify:
-      if (e.xconfigure.window == target_ && (e.xconfigure.width != width_ || e.xconfigure.height != height_)) {
-        width_ = e.xconfigure.width;
-        height_ = e.xconfigure.height;
-        Layout();
-        if (role_ != Role::Movie) Redraw();
-      }
-      break;
     case DestroyNotify:
-      if (e.xdestroywindow.window == target_) {
-        done_ = true;  // the host took its window away
-      } else {
+      if (e.xdestroywindow.window != target_) {
         embedded_.erase(std::remove_if(embedded_.begin(), embedded_.end(),
                                        [&](const Embedded& em) { return em.Id == e.xdestroywindow.window; }),
                         embedded_.end());
       }
       break;
     case Expose:
-      if (role_ != Role::Movie) {
-        if (e.xexpose.window == target_ && e.xexpose.count == 0) Redraw();
-      } else if (target_is_root_ && e.xexpose.window == root_) {
+      if (role_ == Role::Movie && target_is_root_ && e.xexpose.window == root_) {
         GC gc = XCreateGC(d_, root_, 0, nullptr);
         XSetForeground(d_, gc, BlackPixel(d_, DefaultScreen(d_)));
         XFillRectangle(d_, root_, gc, e.xexpose.x, e.xexpose.y, static_cast<unsigned>(e.xexpose.width),
@@ -438,7 +400,7 @@ void Player::HandleEvent(XEvent& e) {
     case KeyPress:
     case ButtonPress:
       // Without a movie, nothing else ends the saver's own window.
-      if (own_window_ && (!interactive_ || role_ != Role::Movie)) done_ = true;
+      if (own_window_ && (!interactive_ || role_ != Role::Movie)) frame_->End();
       break;
     case MotionNotify:
       if (own_window_ && !interactive_) {
@@ -446,7 +408,7 @@ void Player::HandleEvent(XEvent& e) {
         if (pointer_x_ < 0) {
           pointer_x_ = x, pointer_y_ = y;
         } else if (std::abs(x - pointer_x_) > PointerSlack || std::abs(y - pointer_y_) > PointerSlack) {
-          done_ = true;
+          frame_->End();
         }
       }
       break;
@@ -494,7 +456,7 @@ void Player::Redraw() {
     DrawFitted(d_, target_, preview_);
     XFlush(d_);
   } else if (role_ != Role::Movie) {
-    DrawNotice(d_, target_, width_, height_, notice_);
+    DrawNotice(d_, target_, Width(), Height(), notice_);
   }
 }
 
@@ -620,86 +582,94 @@ void Player::PreparationEnded(int status) {
   PlayIfItRuns();
 }
 
+void Player::Draw(Frame&) {
+  if (role_ != Role::Movie) Redraw();
+}
+
+bool Player::Start(Frame& frame) {
+  frame_ = &frame;
+  d_ = frame.Connection();
+  root_ = frame.Root();
+  target_ = frame.Target();
+  own_window_ = frame.OwnWindow();
+  target_is_root_ = frame.Kind() == FrameTarget::Root;
+  net_wm_pid_ = XInternAtom(d_, "_NET_WM_PID", False);
+  net_wm_name_ = XInternAtom(d_, "_NET_WM_NAME", False);
+  utf8_ = XInternAtom(d_, "UTF8_STRING", False);
+  PrepareTarget();
+  // The watcher first: it must not be one of the processes the saver adopts.
+  StartWatcher();
+  AdoptOrphans();
+  BeginMovie();
+  next_scan_ = SaverClock() + 1.0;
+  next_lock_try_ = SaverClock() + LockRetrySeconds;
+  return true;
+}
+
+void Player::ChildEnded(Frame&) {
+  int status = 0;
+  if (preparation_ > 0) {
+    if (ReapChildren(preparation_, &status)) PreparationEnded(status);
+  } else if (ReapChildren(movie_, &status) && movie_ > 0) {
+    MovieEnded(status);
+  }
+}
+
+int Player::Tick(Frame& frame, double now) {
+  Grab();
+  if (role_ == Role::Preview && now >= next_lock_try_) {
+    next_lock_try_ = now + LockRetrySeconds;
+    BeginMovie();
+  }
+  if (role_ == Role::Movie && movie_ < 0 && restart_at_ > 0 && now >= restart_at_) {
+    restart_at_ = 0;
+    if (!StartMovie()) {
+      status_ = 1;
+      ShowNotice("The movie cannot be started:\n" + std::string(std::strerror(errno)));
+    }
+  }
+  if (movie_ > 0 && now >= next_scan_) {
+    // A window whose events came before it could be watched.
+    next_scan_ = now + 1.0;
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d_, root_, &root_return, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count; ++i) Consider(children[i], false);
+      if (children) XFree(children);
+    }
+  }
+  int timeout = 250;
+  if (movie_ < 0 && restart_at_ > 0) timeout = std::max(1, static_cast<int>((restart_at_ - now) * 1000));
+  if (!grabbed_ && frame.OwnWindow() && !interactive_) timeout = 50;
+  return timeout;
+}
+
+void Player::Stop(Frame& frame) {
+  EndDescendants(GraceMs);
+  if (shield_ != 0 && !own_window_) XDestroyWindow(d_, shield_);
+  frame.SetStatus(status_);
+}
+
 int Player::Run() {
   const uint8_t* r = request_.Record;
   interactive_ = r[SaverInteractive] != 0;
   projector_ = request_.Folder + "/" + RecordText(r + SaverExeName, SaverExeNameWidth);
   runner_ = ChooseRunner(projector_, std::getenv("LUMIVERT_RUNNER"), ReadRecordedRunner(request_.Folder));
 
-  SaverSignalPipe();
-  d_ = OpenSaverDisplay(request_.Display);
-  if (d_ == nullptr) {
-    if (runner_.Kind == RunnerKind::Unavailable) return Fail(runner_.Problem);
-    return Fail("the screensaver needs a display, and " +
-                (request_.Display.empty() ? std::string("$DISPLAY") : request_.Display) + " cannot be opened");
-  }
-  net_wm_pid_ = XInternAtom(d_, "_NET_WM_PID", False);
-  net_wm_name_ = XInternAtom(d_, "_NET_WM_NAME", False);
-  utf8_ = XInternAtom(d_, "UTF8_STRING", False);
-  if (!OpenTarget()) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", request_.Window);
-    XCloseDisplay(d_);
-    return Fail(std::string("the window ") + id + " does not exist");
-  }
-  // The watcher first: it must not be one of the processes the saver adopts.
-  StartWatcher();
-  AdoptOrphans();
-  BeginMovie();
-  double next_scan = SaverClock() + 1.0;
-  double next_lock_try = SaverClock() + LockRetrySeconds;
-  while (!done_) {
-    while (!done_ && XPending(d_) > 0) {
-      XEvent e;
-      XNextEvent(d_, &e);
-      HandleEvent(e);
-    }
-    SaverSignals s = TakeSaverSignals();
-    if (s.End) break;
-    if (s.Child) {
-      int status = 0;
-      if (preparation_ > 0) {
-        if (ReapChildren(preparation_, &status)) PreparationEnded(status);
-      } else if (ReapChildren(movie_, &status) && movie_ > 0) {
-        MovieEnded(status);
-      }
-    }
-    if (done_) break;
-    Grab();
-    double now = SaverClock();
-    if (role_ == Role::Preview && now >= next_lock_try) {
-      next_lock_try = now + LockRetrySeconds;
-      BeginMovie();
-    }
-    if (role_ == Role::Movie && movie_ < 0 && restart_at_ > 0 && now >= restart_at_) {
-      restart_at_ = 0;
-      if (!StartMovie()) {
-        status_ = 1;
-        ShowNotice("The movie cannot be started:\n" + std::string(std::strerror(errno)));
-      }
-    }
-    if (movie_ > 0 && now >= next_scan) {
-      // A window whose events came before it could be watched.
-      next_scan = now + 1.0;
-      Window root_return, parent;
-      Window* children = nullptr;
-      unsigned count = 0;
-      if (XQueryTree(d_, root_, &root_return, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) Consider(children[i], false);
-        if (children) XFree(children);
-      }
-    }
-    XFlush(d_);
-    int timeout = 250;
-    if (movie_ < 0 && restart_at_ > 0) timeout = std::max(1, static_cast<int>((restart_at_ - now) * 1000));
-    if (!grabbed_ && own_window_ && !interactive_) timeout = 50;
-    WaitForDisplayOrSignal(d_, timeout);
-  }
-  EndDescendants(GraceMs);
-  if (own_window_) XDestroyWindow(d_, target_);
-  if (shield_ != 0 && !own_window_) XDestroyWindow(d_, shield_);
-  XCloseDisplay(d_);
-  return status_;
+  FrameRequest frame_request;
+  frame_request.Display = request_.Display;
+  frame_request.Window = request_.Window;
+  frame_request.Root = request_.Root;
+  frame_request.FullScreen = true;
+  frame_request.Title = RecordText(r + SaverName, SaverNameWidth);
+  frame_request.OwnEvents = KeyPressMask | ButtonPressMask | PointerMotionMask;
+  frame_request.HostEvents = request_.Window == 0 && request_.Root ? SubstructureNotifyMask : 0;
+  frame_request.AwaitHostSize = true;
+  frame_request.Who = "the screensaver";
+  if (runner_.Kind == RunnerKind::Unavailable) frame_request.NoDisplay = runner_.Problem;
+  Frame frame;
+  return frame.Run(frame_request, *this);
 }
 
 }  // namespace

@@ -3,15 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "os/desktop/display_scale.h"
 #include "core/records/records.h"
+#include "programs/saverlib/linux/frame.h"
 #include "programs/saverlib/linux/picture.h"
-#include "programs/saverlib/linux/session.h"
 
 namespace {
 
@@ -29,86 +24,46 @@ std::string PreviewPicturePath(const uint8_t* record, const std::string& folder)
   return "";
 }
 
-int ShowPreview(const uint8_t* record, const std::string& folder, unsigned long window, const std::string& display) {
-  SaverSignalPipe();
-  Display* d = OpenSaverDisplay(display);
-  if (d == nullptr) {
-    std::fprintf(stderr, "screensaver: the preview needs a display, and %s cannot be opened\n",
-                 display.empty() ? "$DISPLAY" : display.c_str());
-    return 1;
+namespace {
+
+// The picture, fitted to the window whenever it needs drawing; Escape or Q
+// in the saver's own window close it.
+class PreviewMode : public FrameMode {
+ public:
+  explicit PreviewMode(const Picture& picture) : picture_(picture) {}
+
+ private:
+  bool Start(Frame& frame) override {
+    if (!frame.OwnWindow()) DrawFitted(frame.Connection(), frame.Target(), picture_);
+    return true;
   }
+  void Draw(Frame& frame) override { DrawFitted(frame.Connection(), frame.Target(), picture_); }
+  void Event(Frame& frame, XEvent& e) override {
+    if (e.type != KeyPress || e.xkey.window != frame.Target()) return;
+    KeySym key = XLookupKeysym(&e.xkey, 0);
+    if (key == XK_Escape || key == XK_q) frame.End();
+  }
+
+  const Picture& picture_;
+};
+
+}  // namespace
+
+int ShowPreview(const uint8_t* record, const std::string& folder, unsigned long window, const std::string& display) {
   Picture picture;
   std::string path = PreviewPicturePath(record, folder);
   if (!path.empty()) LoadPicture(path, &picture);
-
-  Window target = window;
-  bool own = target == 0;
-  Atom close_request = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  if (own) {
-    int w = OwnWidth, h = OwnHeight;
-    if (picture.Width > 0 && picture.Width <= OwnWidth && picture.Height <= OwnHeight) {
-      w = picture.Width, h = picture.Height;
-    }
-    // At the desktop's scale, as the screensaver's other windows.
-    double scale = ui::DisplayScale(std::getenv("LUMIVERT_SCALE"), std::getenv("GDK_SCALE"), XResourceManagerString(d));
-    w = static_cast<int>(std::lround(w * scale));
-    h = static_cast<int>(std::lround(h * scale));
-    int screen = DefaultScreen(d);
-    target = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                                 BlackPixel(d, screen), BlackPixel(d, screen));
-    std::string title = RecordText(record + SaverName, SaverNameWidth) + " - preview";
-    XStoreName(d, target, title.c_str());
-    XClassHint hint = {const_cast<char*>("lumivert"), const_cast<char*>("Lumivert")};
-    XSetClassHint(d, target, &hint);
-    XSetWMProtocols(d, target, &close_request, 1);
-    XSelectInput(d, target, ExposureMask | StructureNotifyMask | KeyPressMask);
-    XMapWindow(d, target);
-  } else {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, target, &a)) {
-      std::fprintf(stderr, "screensaver: the window 0x%lx does not exist\n", window);
-      XCloseDisplay(d);
-      return 1;
-    }
-    XSelectInput(d, target, a.your_event_mask | ExposureMask | StructureNotifyMask);
-    DrawFitted(d, target, picture);
+  FrameRequest request;
+  request.Display = display;
+  request.Window = window;
+  request.Who = "the preview";
+  request.Title = RecordText(record + SaverName, SaverNameWidth) + " - preview";
+  request.OwnEvents = KeyPressMask;
+  request.Width = OwnWidth, request.Height = OwnHeight;
+  if (picture.Width > 0 && picture.Width <= OwnWidth && picture.Height <= OwnHeight) {
+    request.Width = picture.Width, request.Height = picture.Height;
   }
-  XFlush(d);
-  bool done = false;
-  while (!done) {
-    bool redraw = false;
-    while (!done && XPending(d) > 0) {
-      XEvent e;
-      XNextEvent(d, &e);
-      if (e.xany.window != target) continue;
-      switch (e.type) {
-        case Expose:
-          redraw = redraw || e.xexpose.count == 0;
-          break;
-        case ConfigureNotify:
-          redraw = true;
-          break;
-        case DestroyNotify:
-          done = true;
-          break;
-        case ClientMessage:
-          done = own && static_cast<Atom>(e.xclient.data.l[0]) == close_request;
-          break;
-        case KeyPress: {
-          KeySym key = XLookupKeysym(&e.xkey, 0);
-          done = key == XK_Escape || key == XK_q;
-          break;
-        }
-        default:
-          break;
-      }
-    }
-    if (done || TakeSaverSignals().End) break;
-    if (redraw) DrawFitted(d, target, picture);
-    XFlush(d);
-    WaitForDisplayOrSignal(d, -1);
-  }
-  if (own) XDestroyWindow(d, target);
-  XCloseDisplay(d);
-  return 0;
+  PreviewMode mode(picture);
+  Frame frame;
+  return frame.Run(request, mode);
 }

@@ -2,7 +2,7 @@
 // an X error about a window that has just gone is not fatal and a lost
 // connection still ends the movie's processes, and the signals by which a
 // host ends a hack (SIGTERM, SIGINT, SIGHUP), delivered through a pipe that
-// the event loops wait on beside the display.
+// the frame's loop (frame.h) waits on beside the display.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -20,6 +20,7 @@
 #include "os/desktop/x11_keyboard.h"
 #include "core/records/records.h"
 #include "programs/common/fltk_setup.h"
+#include "programs/saverlib/linux/frame.h"
 #include "programs/saverlib/linux/idle_setting.h"
 #include "programs/saverlib/linux/picture.h"
 #include "programs/saverlib/linux/session.h"
@@ -94,9 +95,30 @@ class PictureBox : public Fl_Widget {
 
 void CloseWindow(Fl_Widget*, void* window) { static_cast<Fl_Window*>(window)->hide(); }
 
-void SignalArrived(int, void* window) {
-  if (TakeSaverSignals().End) static_cast<Fl_Window*>(window)->hide();
-}
+// The frame reads the signals' pipe after each wait.
+void SignalArrived(int, void*) {}
+
+// The window, FLTK's, for as long as it is shown; what the user set is
+// saved as it closes.
+class SettingsMode : public FrameMode {
+ public:
+  SettingsMode(const uint8_t* record, const std::string& folder, const std::string& display)
+      : record_(record), folder_(folder), display_(display) {}
+
+ private:
+  bool Start(Frame& frame) override;
+  void Wait(Frame& frame, int) override {
+    Fl::wait(1e20);
+    if (!window_->shown()) frame.End();
+  }
+  void Stop(Frame&) override;
+
+  const uint8_t* record_;
+  const std::string& folder_;
+  const std::string& display_;
+  Picture picture_;
+  Fl_Double_Window* window_ = nullptr;
+};
 
 }  // namespace
 
@@ -128,16 +150,13 @@ std::string SettingsText(const uint8_t* record, const std::string& folder) {
   return text;
 }
 
-int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long parent, const std::string& display) {
-  // FLTK ends the process when it cannot open the display: ask first.
-  Display* probe = XOpenDisplay(display.empty() ? nullptr : display.c_str());
-  if (probe == nullptr) {
-    std::fprintf(stderr, "screensaver: the settings window needs a display, and %s cannot be opened\n",
-                 display.empty() ? "$DISPLAY" : display.c_str());
-    return 1;
-  }
-  XCloseDisplay(probe);
-  if (!display.empty()) Fl::display(display.c_str());
+namespace {
+
+bool SettingsMode::Start(Frame& frame) {
+  const uint8_t* record = record_;
+  const std::string& folder = folder_;
+  Picture& picture = picture_;
+  if (!display_.empty()) Fl::display(display_.c_str());
   SetUpFltk();
   fl_open_display();
   ApplyDesktopScale();
@@ -145,7 +164,6 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
 
   // The picture at the desktop's scale (its link area with it), and
   // smaller when it would be larger than the window may be.
-  Picture picture;
   LinkArea link = RecordLink(record);
   if (LoadPicture(folder + "/SETTING.bmp", &picture) &&
       (WindowScale != 1.0 || picture.Width > PictureMaxWidth || picture.Height > PictureMaxHeight)) {
@@ -174,7 +192,7 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
     return std::max(h, fl_height());
   };
 
-  Fl_Double_Window* window = new Fl_Double_Window(width, 100, title.c_str());
+  Fl_Double_Window* window = window_ = new Fl_Double_Window(width, 100, title.c_str());
   window->xclass("lumivert");
   int y = Margin;
   if (picture.Width > 0) {
@@ -203,18 +221,36 @@ int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long
   window->size_range(width, y, width, y);
   window->callback(CloseWindow, window);
   window->position((Fl::w() - width) / 2, (Fl::h() - y) / 3);
-  Fl::add_fd(SaverSignalPipe(), FL_READ, SignalArrived, window);
+  Fl::add_fd(SaverSignalPipe(), FL_READ, SignalArrived, nullptr);
   window->show();
   close->take_focus();  // Return closes, as it did before the window had other controls
-  if (parent != 0) {
+  if (frame.Target() != 0) {
     Fl::flush();
-    XSetTransientForHint(fl_display, fl_xid(window), parent);
+    XSetTransientForHint(fl_display, fl_xid(window), frame.Target());
   }
   GiveKeyboardOnceShown(window);
-  while (window->shown()) Fl::wait(1e20);
+  return true;
+}
+
+void SettingsMode::Stop(Frame&) {
+  if (window_ == nullptr) return;
+  window_->hide();
   std::string unsaved = SaveIdleSetting();
   if (!unsaved.empty()) fl_alert("%s", unsaved.c_str());
   Fl::remove_fd(SaverSignalPipe());
-  delete window;
-  return 0;
+  delete window_;
+  window_ = nullptr;
+}
+
+}  // namespace
+
+int ShowSettings(const uint8_t* record, const std::string& folder, unsigned long parent, const std::string& display) {
+  FrameRequest request;
+  request.Display = display;
+  request.Window = parent;
+  request.Toolkit = true;
+  request.Who = "the settings window";
+  SettingsMode mode(record, folder, display);
+  Frame frame;
+  return frame.Run(request, mode);
 }

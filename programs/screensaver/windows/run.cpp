@@ -12,6 +12,7 @@
 #include "os/wide.h"
 #include "core/records/records.h"
 #include "programs/common/win32.h"
+#include "programs/screensaver/windows/frame.h"
 #include "programs/screensaver/windows/saver.h"
 
 namespace {
@@ -36,6 +37,8 @@ std::wstring MovieCommand;
 std::wstring MovieProgram;
 std::wstring Folder;
 std::wstring StartFailure;
+HHOOK KeyboardHookHandle;
+HHOOK MouseHookHandle;
 
 void EndSaver() {
   if (Ending) return;
@@ -114,44 +117,82 @@ void StopMovie() {
   }
 }
 
-LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+// The movie behind the saver's window, started again when it ends; the
+// input that ends the saver.
+class SaverMode : public FrameMode {
+  bool Start(Frame& frame) override;
+  bool Message(Frame& frame, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override;
+  HANDLE Awaited() override { return Movie; }
+  void Signalled(Frame&) override;
+  DWORD Tick(Frame& frame) override;
+
+  DWORD restart_at_ = 0;
+};
+
+bool SaverMode::Start(Frame& frame) {
+  Saver = frame.Window();
+  GetCursorPos(&StartCursor);
+  KeyboardHookHandle = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHook, frame.Instance(), 0);
+  MouseHookHandle = SetWindowsHookExW(WH_MOUSE_LL, MouseHook, frame.Instance(), 0);
+  SetTimer(Saver, WatchTimer, WatchMs, nullptr);
+  if (StartMovie()) return true;
+  frame.SetStatus(1);
+  return false;
+}
+
+bool SaverMode::Message(Frame& frame, UINT message, WPARAM wparam, LPARAM, LRESULT* result) {
   switch (message) {
     case WM_TIMER: {
       POINT p;
       if (!Interactive && GetCursorPos(&p) && MovedFar(p)) EndSaver();
       EnumWindows(RaiseMovieWindow, 0);
-      return 0;
+      return true;
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (!Interactive || wparam == VK_ESCAPE) EndSaver();
-      return 0;
+      return true;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
       if (!Interactive) EndSaver();
-      return 0;
+      return true;
     case WM_SETCURSOR:
-      if (!Interactive) {
-        SetCursor(nullptr);
-        return TRUE;
-      }
-      return DefWindowProcW(window, message, wparam, lparam);
+      if (Interactive) return false;
+      SetCursor(nullptr);
+      *result = TRUE;
+      return true;
     case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_SCREENSAVE) return 0;  // already running
-      return DefWindowProcW(window, message, wparam, lparam);
+      return (wparam & 0xFFF0) == SC_SCREENSAVE;  // already running
     case WM_END_SAVER:
-      DestroyWindow(window);
-      return 0;
+      frame.End();
+      return true;
     case WM_CLOSE:
       EndSaver();
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+      return true;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return false;
   }
+}
+
+// The movie ended: it starts again, at once unless it ended at once.
+void SaverMode::Signalled(Frame&) {
+  DWORD ran = GetTickCount() - MovieStarted;
+  CloseHandle(Movie);
+  Movie = nullptr;
+  restart_at_ = GetTickCount() + (ran < QuickExitMs ? QuickExitMs : 0);
+}
+
+DWORD SaverMode::Tick(Frame& frame) {
+  if (Movie != nullptr || restart_at_ == 0) return INFINITE;
+  DWORD now = GetTickCount();
+  if (static_cast<int32_t>(restart_at_ - now) > 0) return restart_at_ - now;
+  restart_at_ = 0;
+  if (!Ending && !StartMovie()) {
+    frame.SetStatus(1);
+    frame.End();
+  }
+  return INFINITE;
 }
 
 }  // namespace
@@ -190,69 +231,16 @@ int RunSaver(const SaverContext& context) {
     SetInformationJobObject(Job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
 
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = SaverProc;
-  wc.hInstance = context.Instance;
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  wc.lpszClassName = L"LumivertSaver";
-  RegisterClassW(&wc);
-  int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  int w = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  int h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  Saver = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, context.Name.c_str(),
-                          WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr, context.Instance, nullptr);
-  if (Saver == nullptr) return 1;
-  SetForegroundWindow(Saver);
-  GetCursorPos(&StartCursor);
-  HHOOK keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHook, context.Instance, 0);
-  HHOOK mouse = SetWindowsHookExW(WH_MOUSE_LL, MouseHook, context.Instance, 0);
-  SetTimer(Saver, WatchTimer, WatchMs, nullptr);
-
-  int status = 0;
-  if (!StartMovie()) {
-    DestroyWindow(Saver);
-    status = 1;
-  }
-  DWORD restart_at = 0;
-  for (;;) {
-    DWORD waiting = Movie != nullptr ? 1 : 0;
-    DWORD timeout = INFINITE;
-    if (Movie == nullptr && restart_at != 0) {
-      DWORD now = GetTickCount();
-      timeout = static_cast<int32_t>(restart_at - now) > 0 ? restart_at - now : 0;
-    }
-    DWORD woke = MsgWaitForMultipleObjects(waiting, &Movie, FALSE, timeout, QS_ALLINPUT);
-    if (waiting == 1 && woke == WAIT_OBJECT_0) {
-      // The movie ended: it starts again, at once unless it ended at once.
-      DWORD ran = GetTickCount() - MovieStarted;
-      CloseHandle(Movie);
-      Movie = nullptr;
-      restart_at = GetTickCount() + (ran < QuickExitMs ? QuickExitMs : 0);
-      continue;
-    }
-    if (Movie == nullptr && restart_at != 0 && woke == WAIT_TIMEOUT) {
-      restart_at = 0;
-      if (!Ending && !StartMovie()) {
-        status = 1;
-        DestroyWindow(Saver);
-      }
-      continue;
-    }
-    MSG msg;
-    bool quit = false;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        quit = true;
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (quit) break;
-  }
-  if (keyboard != nullptr) UnhookWindowsHookEx(keyboard);
-  if (mouse != nullptr) UnhookWindowsHookEx(mouse);
+  FrameRequest request;
+  request.Target = FrameTarget::FullScreen;
+  request.Class = L"LumivertSaver";
+  request.Title = context.Name;
+  request.Background = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  SaverMode mode;
+  Frame frame;
+  int status = frame.Run(context.Instance, request, mode);
+  if (KeyboardHookHandle != nullptr) UnhookWindowsHookEx(KeyboardHookHandle);
+  if (MouseHookHandle != nullptr) UnhookWindowsHookEx(MouseHookHandle);
   StopMovie();
   if (Job != nullptr) CloseHandle(Job);
   if (!StartFailure.empty()) MessageBoxW(nullptr, StartFailure.c_str(), context.Name.c_str(), MB_OK | MB_ICONERROR);

@@ -11,6 +11,7 @@
 #include "os/wide.h"
 #include "core/records/records.h"
 #include "programs/common/win32.h"
+#include "programs/screensaver/windows/frame.h"
 #include "programs/screensaver/windows/saver.h"
 
 namespace {
@@ -33,6 +34,7 @@ std::wstring LinkAddress;
 std::vector<std::wstring> Lines;
 HFONT Font;  // the system's message font, kept for the program's life
 HWND OkButton;
+int ClientWidth, ClientHeight;
 
 // Only an address with a scheme ("http://...") is opened, so a record can
 // never make the click start a program by its path.
@@ -52,54 +54,61 @@ bool InLink(int x, int y) {
   return !IsRectEmpty(&LinkArea) && PtInRect(&LinkArea, p);
 }
 
-LRESULT CALLBACK SettingsProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+// The picture, the lines under it and OK; a click on the link opens it.
+class SettingsMode : public FrameMode {
+  bool Start(Frame& frame) override;
+  bool Message(Frame& frame, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override;
+  void Paint(Frame&, HDC dc, const RECT& client) override;
+};
+
+void SettingsMode::Paint(Frame&, HDC dc, const RECT& client) {
+  if (Shown.Info != nullptr) DrawPicture(dc, Shown, PictureArea);
+  HGDIOBJ old = SelectObject(dc, Font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  int y = PictureArea.bottom + Margin;
+  for (const std::wstring& line : Lines) {
+    RECT r = {Margin, y, client.right - Margin, y + LineHeight};
+    DrawTextW(dc, line.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    y += LineHeight;
+  }
+  SelectObject(dc, old);
+}
+
+bool SettingsMode::Message(Frame& frame, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  HWND window = frame.Window();
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(window, &ps);
-      if (Shown.Info != nullptr) DrawPicture(dc, Shown, PictureArea);
-      HGDIOBJ old = SelectObject(dc, Font);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      int y = PictureArea.bottom + Margin;
-      RECT client;
-      GetClientRect(window, &client);
-      for (const std::wstring& line : Lines) {
-        RECT r = {Margin, y, client.right - Margin, y + LineHeight};
-        DrawTextW(dc, line.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-        y += LineHeight;
-      }
-      SelectObject(dc, old);
-      EndPaint(window, &ps);
-      return 0;
-    }
     case WM_SETCURSOR: {
       POINT p;
       GetCursorPos(&p);
       ScreenToClient(window, &p);
-      if (LOWORD(lparam) == HTCLIENT && InLink(p.x, p.y)) {
-        SetCursor(LoadCursorW(nullptr, IDC_HAND));
-        return TRUE;
-      }
-      return DefWindowProcW(window, message, wparam, lparam);
+      if (LOWORD(lparam) != HTCLIENT || !InLink(p.x, p.y)) return false;
+      SetCursor(LoadCursorW(nullptr, IDC_HAND));
+      *result = TRUE;
+      return true;
     }
     case WM_LBUTTONUP:
       if (InLink(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)))) {
         ShellExecuteW(window, L"open", LinkAddress.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
       }
-      return 0;
+      return true;
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) DestroyWindow(window);
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) frame.End();
+      return true;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return false;
   }
+}
+
+bool SettingsMode::Start(Frame& frame) {
+  const int ButtonWidth = ScaleForDpi(ButtonWidthAt96), ButtonHeight = ScaleForDpi(ButtonHeightAt96);
+  OkButton = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                             ClientWidth - Margin - ButtonWidth, ClientHeight - Margin - ButtonHeight, ButtonWidth,
+                             ButtonHeight, frame.Window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(OkId)),
+                             frame.Instance(), nullptr);
+  SendMessageW(OkButton, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
+  SetFocus(OkButton);
+  return true;
 }
 
 }  // namespace
@@ -117,7 +126,7 @@ int RunSettings(const SaverContext& context, HWND owner) {
   Font = MessageFont();
   Margin = ScaleForDpi(MarginAt96);
   LineHeight = ScaleForDpi(LineHeightAt96);
-  const int ButtonWidth = ScaleForDpi(ButtonWidthAt96), ButtonHeight = ScaleForDpi(ButtonHeightAt96);
+  const int ButtonHeight = ScaleForDpi(ButtonHeightAt96);
 
   int width = ScaleForDpi(Shown.Info != nullptr ? Shown.Width : 320);
   int height = Shown.Info != nullptr ? ScaleForDpi(Shown.Height) : 0;
@@ -141,49 +150,21 @@ int RunSettings(const SaverContext& context, HWND owner) {
   int text_bottom = PictureArea.bottom + Margin + LineHeight * static_cast<int>(Lines.size());
   int client_height = text_bottom + Margin + ButtonHeight + Margin;
 
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = SettingsProc;
-  wc.hInstance = context.Instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.hIcon = LoadIconW(context.Instance, MAKEINTRESOURCEW(1));
-  if (wc.hIcon == nullptr) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  wc.lpszClassName = L"LumivertSettings";
-  RegisterClassW(&wc);
-  DWORD style = WS_CAPTION | WS_SYSMENU | WS_POPUP;
-  RECT frame = {0, 0, client_width, client_height};
-  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
-  int fw = frame.right - frame.left;
-  int fh = frame.bottom - frame.top;
-  RECT work;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  if (owner != nullptr && IsWindow(owner)) GetWindowRect(owner, &work);
-  int left = work.left + ((work.right - work.left) - fw) / 2;
-  int top = work.top + ((work.bottom - work.top) - fh) / 2;
-  std::wstring title = context.Name.empty() ? std::wstring(L"Screensaver") : context.Name;
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, wc.lpszClassName, title.c_str(), style, left, top, fw, fh,
-                                owner != nullptr && IsWindow(owner) ? owner : nullptr, nullptr, context.Instance,
-                                nullptr);
-  if (window == nullptr) return 1;
-  OkButton = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                             client_width - Margin - ButtonWidth, client_height - Margin - ButtonHeight, ButtonWidth,
-                             ButtonHeight, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(OkId)),
-                             context.Instance, nullptr);
-  SendMessageW(OkButton, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
-  bool owned = owner != nullptr && IsWindow(owner);
-  if (owned) EnableWindow(owner, FALSE);
-  ShowWindow(window, SW_SHOW);
-  SetForegroundWindow(window);
-  SetFocus(OkButton);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(window, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  if (owned) {
-    EnableWindow(owner, TRUE);
-    SetForegroundWindow(owner);
-  }
-  return 0;
+  ClientWidth = client_width;
+  ClientHeight = client_height;
+
+  FrameRequest request;
+  request.Target = FrameTarget::Owned;
+  request.Host = owner;
+  request.Class = L"LumivertSettings";
+  request.Title = context.Name.empty() ? std::wstring(L"Screensaver") : context.Name;
+  request.Cursor = LoadCursorW(nullptr, IDC_ARROW);
+  request.Background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  request.Icon = LoadIconW(context.Instance, MAKEINTRESOURCEW(1));
+  if (request.Icon == nullptr) request.Icon = LoadIconW(nullptr, IDI_APPLICATION);
+  request.ClientWidth = client_width;
+  request.ClientHeight = client_height;
+  SettingsMode mode;
+  Frame frame;
+  return frame.Run(context.Instance, request, mode);
 }
