@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "datagen.h"
-#include "lzhuf/stream.h"
+#include "core/lzhuf/stream.h"
 
 namespace {
 

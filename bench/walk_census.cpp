@@ -6,7 +6,7 @@
 // tree, whose walk decides between matches of equal length.
 //
 // The search below is the published one, written plainly and counted; it is
-// not the product's coder (src/lzhuf/coder.cpp) and shares nothing with it.
+// not the product's coder (src/core/lzhuf/coder.cpp) and shares nothing with it.
 // Its visit count on a file equals the product's, which callgrind shows as
 // the executions of the walk's first load.
 //

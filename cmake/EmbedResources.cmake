@@ -11,7 +11,7 @@ function(hex_bytes file out_var)
 endfunction()
 
 set(text "// Made by cmake/EmbedResources.cmake from resources/; do not edit.\n")
-string(APPEND text "#include \"platform/ui/resources.h\"\n\nnamespace {\n")
+string(APPEND text "#include \"ui/resources.h\"\n\nnamespace {\n")
 
 hex_bytes("${SOURCE}/dialogs.txt" dialogs)
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app.h"
-#include "checks/checks.h"
+#include "app/start/app.h"
+#include "app/checks/checks.h"
 #include "fuzz_support.h"
-#include "platform/ui/headless.h"
+#include "ui/headless/headless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
-#include "frame/frame.h"
-#include "settings/settings.h"
+#include "app/start/app.h"
+#include "app/shell/frame.h"
+#include "app/settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "platform/file.h"
+#include "os/file.h"
 
 const std::string& ScratchFolder() {
   static std::string folder = [] {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "glue/glue.h"
-#include "glue/verify.h"
+#include "core/glue/glue.h"
+#include "core/glue/verify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = WriteInput("archive", data, size);

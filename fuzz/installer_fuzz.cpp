@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "glue/inject.h"
-#include "platform/file.h"
-#include "records/records.h"
-#include "stubs/installer/installer.h"
+#include "core/glue/inject.h"
+#include "os/file.h"
+#include "core/records/records.h"
+#include "programs/installer/linux/installer.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "fuzz_support.h"
-#include "glue/inject.h"
-#include "platform/profile.h"
-#include "settings/builtin_texts.h"
-#include "settings/settings.h"
+#include "core/glue/inject.h"
+#include "os/profile.h"
+#include "app/settings/builtin_texts.h"
+#include "app/settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "lzhuf/stream.h"
+#include "core/lzhuf/stream.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/app.h"
-#include "glue/glue.h"
-#include "glue/inject.h"
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/ui.h"
-#include "records/records.h"
-#include "stubs/installer/installer.h"
+#include "app/start/app.h"
+#include "core/glue/glue.h"
+#include "core/glue/inject.h"
+#include "os/bytes.h"
+#include "os/file.h"
+#include "ui/headless/headless.h"
+#include "ui/ui.h"
+#include "core/records/records.h"
+#include "programs/installer/linux/installer.h"
 
 void LumivertTest::SetUp() {
   char cwd[4096];

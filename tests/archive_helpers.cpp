@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "glue/checksums.h"
-#include "glue/glue.h"
-#include "glue/scramble.h"
+#include "core/glue/checksums.h"
+#include "core/glue/glue.h"
+#include "core/glue/scramble.h"
 
 GlueEntry MakeEntry(const char* name, uint8_t kind, uint8_t xor_byte, uint32_t offset, int32_t stored,
                     int32_t data, int32_t marker) {

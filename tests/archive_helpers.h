@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "glue/format.h"
+#include "core/glue/format.h"
 #include "support.h"
 
 GlueEntry MakeEntry(const char* name, uint8_t kind, uint8_t xor_byte, uint32_t offset, int32_t stored,

@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "stubs/common/runner.h"
-#include "stubs/installer/manifest.h"
+#include "programs/common/runner.h"
+#include "programs/installer/linux/manifest.h"
 
 namespace {
 

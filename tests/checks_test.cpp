@@ -1,15 +1,15 @@
 // Projector and picture checks, their messages, and the path helpers.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "checks/checks.h"
-#include "checks/paths.h"
-#include "checks/report.h"
-#include "frame/frame.h"
-#include "frame/ids.h"
-#include "platform/bytes.h"
-#include "platform/ui/headless.h"
+#include "app/checks/checks.h"
+#include "app/checks/paths.h"
+#include "app/checks/report.h"
+#include "app/shell/frame.h"
+#include "app/shell/ids.h"
+#include "os/bytes.h"
+#include "ui/headless/headless.h"
 
 namespace hl = ui::headless;
 

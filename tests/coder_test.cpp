@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "lzhuf/parallel.h"
-#include "lzhuf/stream.h"
+#include "core/lzhuf/parallel.h"
+#include "core/lzhuf/stream.h"
 #include "stream_helpers.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "app/app.h"
-#include "frame/frame.h"
-#include "records/program_sets.h"
-#include "settings/settings.h"
+#include "app/start/app.h"
+#include "app/shell/frame.h"
+#include "core/records/program_sets.h"
+#include "app/settings/settings.h"
 
 namespace {
 

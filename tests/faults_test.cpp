@@ -11,18 +11,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
 #include "archive_helpers.h"
-#include "glue/glue.h"
-#include "glue/inject.h"
-#include "platform/bytes.h"
-#include "platform/profile.h"
-#include "platform/ui/headless.h"
-#include "records/records.h"
-#include "settings/settings.h"
-#include "glue/verify.h"
-#include "stubs/installer/installer.h"
+#include "core/glue/glue.h"
+#include "core/glue/inject.h"
+#include "os/bytes.h"
+#include "os/profile.h"
+#include "ui/headless/headless.h"
+#include "core/records/records.h"
+#include "app/settings/settings.h"
+#include "core/glue/verify.h"
+#include "programs/installer/linux/installer.h"
 
 namespace hl = ui::headless;
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "archive_helpers.h"
-#include "glue/glue.h"
-#include "lzhuf/stream.h"
-#include "platform/bytes.h"
+#include "core/glue/glue.h"
+#include "core/lzhuf/stream.h"
+#include "os/bytes.h"
 #include "support.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "glue/glue.h"
-#include "platform/file.h"
-#include "records/program_sets.h"
-#include "stubs/common/idle_desktop.h"
-#include "stubs/common/idle_settings.h"
-#include "stubs/idle_starter/hosts.h"
-#include "stubs/idle_starter/idle_watch.h"
-#include "stubs/installer/idle_starter.h"
+#include "core/glue/glue.h"
+#include "os/file.h"
+#include "core/records/program_sets.h"
+#include "programs/common/idle_desktop.h"
+#include "programs/common/idle_settings.h"
+#include "programs/idle_starter/hosts.h"
+#include "programs/idle_starter/idle_watch.h"
+#include "programs/installer/linux/idle_starter.h"
 #include "support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The id table (frame/ids.h) against the dialog templates of
+// The id table (app/shell/ids.h) against the dialog templates of
 // resources/dialogs.txt: every template the program has is named, and holds
 // exactly the controls and pictures the code knows it by.
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/ids.h"
-#include "platform/ui/resources.h"
-#include "platform/ui/templates.h"
+#include "app/shell/ids.h"
+#include "ui/resources.h"
+#include "ui/templates.h"
 
 using namespace ui;
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "archive_helpers.h"
-#include "glue/glue.h"
-#include "glue/inject.h"
-#include "platform/bytes.h"
+#include "core/glue/glue.h"
+#include "core/glue/inject.h"
+#include "os/bytes.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "stubs/installer/install_folder.h"
-#include "stubs/installer/manifest.h"
+#include "programs/installer/linux/install_folder.h"
+#include "programs/installer/linux/manifest.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The message dialogs: which template, their size and place, their title.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "builder/progress.h"
-#include "checks/report.h"
-#include "frame/frame.h"
-#include "frame/ids.h"
-#include "frame/message_dialog.h"
-#include "platform/ui/headless.h"
+#include "app/builder/progress.h"
+#include "app/checks/report.h"
+#include "app/shell/frame.h"
+#include "app/shell/ids.h"
+#include "app/shell/message_dialog.h"
+#include "ui/headless/headless.h"
 
 namespace hl = ui::headless;
 

@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "glue/glue.h"
-#include "glue/verify.h"
+#include "core/glue/glue.h"
+#include "core/glue/verify.h"
 
 namespace {
 

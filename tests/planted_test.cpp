@@ -7,15 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "glue/glue.h"
-#include "glue/verify.h"
-#include "platform/new_file.h"
-#include "platform/profile.h"
-#include "settings/builtin_texts.h"
-#include "settings/settings.h"
-#include "glue/inject.h"
+#include "core/glue/glue.h"
+#include "core/glue/verify.h"
+#include "os/new_file.h"
+#include "os/profile.h"
+#include "app/settings/builtin_texts.h"
+#include "app/settings/settings.h"
+#include "core/glue/inject.h"
 
 namespace {
 

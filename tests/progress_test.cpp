@@ -1,14 +1,14 @@
 // The progress window and the message pump of a compressed build.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "builder/progress.h"
-#include "frame/frame.h"
-#include "frame/ids.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/model.h"
-#include "settings/settings.h"
+#include "app/builder/progress.h"
+#include "app/shell/frame.h"
+#include "app/shell/ids.h"
+#include "ui/headless/headless.h"
+#include "ui/model.h"
+#include "app/settings/settings.h"
 #include "stream_helpers.h"
 
 namespace hl = ui::headless;

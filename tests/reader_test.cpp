@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "archive_helpers.h"
-#include "glue/glue.h"
-#include "glue/verify.h"
-#include "platform/bytes.h"
+#include "core/glue/glue.h"
+#include "core/glue/verify.h"
+#include "os/bytes.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "stubs/installer/desktop.h"
-#include "stubs/installer/manifest.h"
-#include "stubs/installer/register.h"
-#include "stubs/installer/xscreensaver.h"
+#include "programs/installer/linux/desktop.h"
+#include "programs/installer/linux/manifest.h"
+#include "programs/installer/linux/register.h"
+#include "programs/installer/linux/xscreensaver.h"
 #include "support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
 
 namespace {

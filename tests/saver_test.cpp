@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-#include "stubs/common/probe.h"
-#include "stubs/common/runner.h"
-#include "stubs/screensaver/options.h"
+#include "os/process.h"
+#include "programs/common/probe.h"
+#include "programs/common/runner.h"
+#include "programs/screensaver/linux/options.h"
 #include "support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "glue/format.h"
-#include "glue/scramble.h"
+#include "core/glue/format.h"
+#include "core/glue/scramble.h"
 #include "support.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "glue/inject.h"
-#include "platform/profile.h"
-#include "settings/builtin_texts.h"
-#include "settings/settings.h"
+#include "core/glue/inject.h"
+#include "os/profile.h"
+#include "app/settings/builtin_texts.h"
+#include "app/settings/settings.h"
 
 namespace {
 

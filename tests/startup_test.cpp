@@ -2,14 +2,14 @@
 // runs without a display, and the end of the run.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "frame/frame.h"
-#include "frame/ids.h"
-#include "platform/file.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/ui.h"
-#include "settings/settings.h"
+#include "app/shell/frame.h"
+#include "app/shell/ids.h"
+#include "os/file.h"
+#include "ui/headless/headless.h"
+#include "ui/ui.h"
+#include "app/settings/settings.h"
 
 namespace hl = ui::headless;
 

@@ -1,6 +1,6 @@
 #include "stream_helpers.h"
 
-#include "lzhuf/stream.h"
+#include "core/lzhuf/stream.h"
 
 Bytes Compress(const Bytes& data, const StreamHooks& hooks) {
   ScratchDir dir;

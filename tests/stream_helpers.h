@@ -2,7 +2,7 @@
 // files, as the archive code does.
 #pragma once
 
-#include "lzhuf/stream.h"
+#include "core/lzhuf/stream.h"
 #include "support.h"
 
 struct Expanded {

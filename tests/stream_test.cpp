@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "lzhuf/stream.h"
-#include "platform/bytes.h"
+#include "core/lzhuf/stream.h"
+#include "os/bytes.h"
 #include "stream_helpers.h"
 
 namespace {

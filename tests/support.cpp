@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "lzhuf/stream.h"
-#include "platform/bytes.h"
+#include "core/lzhuf/stream.h"
+#include "os/bytes.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datagen.h"
-#include "platform/file.h"
+#include "os/file.h"
 
 // A fresh folder under the build's temporary area, removed at destruction.
 class ScratchDir {

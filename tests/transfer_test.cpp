@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_helpers.h"
-#include "glue/glue.h"
+#include "core/glue/glue.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/ids.h"
-#include "platform/display_scale.h"
-#include "platform/ui/drop.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/templates.h"
-#include "platform/ui/ui.h"
+#include "app/shell/ids.h"
+#include "os/desktop/display_scale.h"
+#include "ui/drop.h"
+#include "ui/headless/headless.h"
+#include "ui/templates.h"
+#include "ui/ui.h"
 
 namespace {
 

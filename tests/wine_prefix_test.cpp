@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "stubs/common/wine_prefix.h"
+#include "programs/common/wine_prefix.h"
 #include "support.h"
 
 namespace {

@@ -1,22 +1,22 @@
 // The wizard, driven by the scripted user through the headless backend.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/start/app.h"
 #include "app_support.h"
-#include "frame/controls.h"
-#include "frame/frame.h"
-#include "frame/ids.h"
-#include "frame/message_dialog.h"
-#include "platform/file.h"
-#include "platform/registry.h"
-#include "platform/ui/help.h"
-#include "platform/ui/headless.h"
-#include "records/program_sets.h"
-#include "records/program_sets.h"
-#include "settings/builtin_texts.h"
-#include "settings/settings.h"
-#include "wizard/pages.h"
-#include "wizard/wizard.h"
+#include "app/shell/controls.h"
+#include "app/shell/frame.h"
+#include "app/shell/ids.h"
+#include "app/shell/message_dialog.h"
+#include "os/file.h"
+#include "os/registry.h"
+#include "ui/help.h"
+#include "ui/headless/headless.h"
+#include "core/records/program_sets.h"
+#include "core/records/program_sets.h"
+#include "app/settings/builtin_texts.h"
+#include "app/settings/settings.h"
+#include "app/wizard/pages.h"
+#include "app/wizard/wizard.h"
 
 namespace hl = ui::headless;
 using namespace ui;

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/backend.h"
-#include "platform/ui/bitmap.h"
-#include "platform/ui/fltk.h"
-#include "platform/ui/model.h"
-#include "platform/ui/resources.h"
-#include "platform/ui/templates.h"
+#include "ui/backend.h"
+#include "core/picture/bitmap.h"
+#include "ui/fltk/fltk.h"
+#include "ui/model.h"
+#include "ui/resources.h"
+#include "ui/templates.h"
 
 using namespace ui;
 using namespace ui::detail;

@@ -1,4 +1,4 @@
-// Makes a new file the way every Lumivert program does (platform/new_file)
+// Makes a new file the way every Lumivert program does (os/new_file)
 // and stays in the middle of writing it, to be killed there.
 //
 //   hold_new_file DESTINATION READY SECONDS
@@ -11,8 +11,8 @@
 
 #include <cstring>
 
-#include "platform/new_file.h"
-#include "platform/wide.h"
+#include "os/new_file.h"
+#include "os/wide.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int count = 0;

@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app.h"
-#include "frame/ids.h"
-#include "platform/file.h"
-#include "platform/ui/headless.h"
+#include "app/start/app.h"
+#include "app/shell/ids.h"
+#include "os/file.h"
+#include "ui/headless/headless.h"
 
 namespace {
 

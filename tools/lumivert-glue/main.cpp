@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "glue/glue.h"
-#include "glue/scramble.h"
-#include "glue/verify.h"
-#include "records/program_sets.h"
-#include "platform/new_file.h"
+#include "core/glue/glue.h"
+#include "core/glue/scramble.h"
+#include "core/glue/verify.h"
+#include "core/records/program_sets.h"
+#include "os/new_file.h"
 #include "tools/lumivert-glue/escape.h"
 #include "tools/lumivert-glue/records.h"
 

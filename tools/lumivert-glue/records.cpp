@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "glue/glue.h"
-#include "glue/inject.h"
-#include "glue/verify.h"
-#include "platform/bytes.h"
-#include "records/program_sets.h"
-#include "records/records.h"
+#include "core/glue/glue.h"
+#include "core/glue/inject.h"
+#include "core/glue/verify.h"
+#include "os/bytes.h"
+#include "core/records/program_sets.h"
+#include "core/records/records.h"
 #include "tools/lumivert-glue/escape.h"
 
 namespace {

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "glue/glue.h"
-#include "glue/inject.h"
-#include "glue/verify.h"
-#include "lzhuf/stream.h"
-#include "platform/bytes.h"
-#include "platform/file.h"
-#include "records/program_sets.h"
-#include "platform/new_file.h"
+#include "core/glue/glue.h"
+#include "core/glue/inject.h"
+#include "core/glue/verify.h"
+#include "core/lzhuf/stream.h"
+#include "os/bytes.h"
+#include "os/file.h"
+#include "core/records/program_sets.h"
+#include "os/new_file.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
 // Sets the PE checksum of a Windows program to 0, "not computed": the one
 // the linker wrote no longer holds once a build writes a record into the
 // program, and a signature sets its own. With 0 there, a reader sees a signed
-// installer's program as it was before the signing (glue/reader.cpp).
+// installer's program as it was before the signing (core/glue/reader.cpp).
 bool ClearPeChecksum(std::vector<uint8_t>* bytes) {
   if (bytes->size() < 0x40 || (*bytes)[0] != 'M' || (*bytes)[1] != 'Z') return false;
   uint64_t pe = LoadU32(bytes->data() + 0x3C);
