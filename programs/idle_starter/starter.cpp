@@ -323,7 +323,20 @@ void Starter::HandleSettingsChange() {
 
 int Starter::Run() {
   std::string why;
-  if (!Open(true, &why) || !LoadSettings(&why)) {
+  if (!Open(true, &why)) {
+    Say(why);
+    return 1;
+  }
+  // The settings' folder is watched before the settings are read: a change
+  // made just as the starter starts (a new delay set the moment it was
+  // armed) is seen, not lost until the next one.
+  std::string folder = settings_path_.substr(0, settings_path_.rfind('/'));
+  inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_ >= 0 && !folder.empty()) {
+    inotify_add_watch(inotify_, folder.c_str(),
+                      IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF);
+  }
+  if (!LoadSettings(&why)) {
     Say(why);
     return 1;
   }
@@ -373,12 +386,6 @@ int Starter::Run() {
   action.sa_flags = SA_RESTART;
   for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(s, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  std::string folder = settings_path_.substr(0, settings_path_.rfind('/'));
-  inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (inotify_ >= 0) {
-    inotify_add_watch(inotify_, folder.c_str(),
-                      IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF);
-  }
   XSelectInput(x_, own_, 0);
   XFlush(x_);
 
