@@ -347,6 +347,11 @@ void RecoverInstallFolder(const std::string& folder, const std::vector<std::stri
   }
 }
 
+void ClearManifestTemporaries(const std::string& folder) {
+  std::string f = SwapPath(folder);
+  if (IsOwnFolder(f)) RemoveOwnTemporaries(f + "/" + ManifestName);
+}
+
 int BeginStagedFolder(const std::string& folder, const std::vector<std::string>& names, StagedFolder* staged,
                       std::string* error) {
   staged->Folder = SwapPath(folder);

@@ -67,6 +67,13 @@ void UnlockInstallFolder(FolderLock* lock, bool remove);
 // added to *notes.
 void RecoverInstallFolder(const std::string& folder, const std::vector<std::string>& own, std::vector<std::string>* notes);
 
+// Clears what a run killed while it wrote the manifest of `folder` left: its
+// temporaries. Not part of the recovery above: an uninstall of another
+// screensaver writes this manifest (the folders it hands on) under the lock
+// of the records the installs share, so only a run that holds that lock
+// clears them.
+void ClearManifestTemporaries(const std::string& folder);
+
 // The new folder while it is built.
 struct StagedFolder {
   std::string Folder;   // the install folder

@@ -456,25 +456,18 @@ void SayWaitingForAllUsers() {
 bool LockSharedRecords(bool all_users, const std::string& name, const std::string& folder, FolderLock* lock,
                        std::string* error) {
   std::string path = all_users ? std::string(SystemRecordsLock) : XScreenSaverSettingsPath() + ".lumivert-lock";
-  if (access(ParentOf(path).c_str(), W_OK | X_OK) == 0) {
-    bool held = all_users ? LockFile(path, 120, SayWaitingForAllUsers,
-                                     "another installer is changing the screensavers of all users; try again when it "
-                                     "has finished",
-                                     lock, error)
-                          : LockFile(path, 120, SayWaitingForSettings,
-                                     "another installer is changing this user's screensaver settings; try again when "
-                                     "it has finished",
-                                     lock, error);
-    if (!held) return false;
+  std::string busy = all_users ? "another installer is changing the screensavers of all users"
+                               : "another installer is changing this user's screensaver settings";
+  if (access(ParentOf(path).c_str(), W_OK | X_OK) == 0 &&
+      !LockFile(path, 120, all_users ? SayWaitingForAllUsers : SayWaitingForSettings,
+                busy + "; try again when it has finished", lock, error)) {
+    return false;
   }
   if (!all_users) {
     RemoveOwnTemporaries(XScreenSaverSettingsPath());
     RemoveOwnTemporaries(LauncherPath(name, false));
   }
-  struct stat st;
-  if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
-    RemoveOwnTemporaries(folder + "/" + ManifestName);
-  }
+  ClearManifestTemporaries(folder);
   return true;
 }
 
